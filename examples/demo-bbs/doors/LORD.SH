@@ -1,0 +1,3 @@
+#!/bin/sh
+# Started by the host after Portico copied it into its batch file.
+echo "Starting LORD for $1"

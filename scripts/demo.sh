@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts a LOCAL visit on the sample board in examples/demo-bbs, on
+# this terminal. The board is copied first, so the visit's write-backs leave the sample
+# as it is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target portico
+
+board=$(mktemp -d "${TMPDIR:-/tmp}/portico-demo-XXXXXX")
+trap 'rm -rf "$board"' EXIT
+cp -r examples/demo-bbs/. "$board"
+cd "$board"
+set +e
+"$root/build/portico" PORTICO.CFG DOOR.SYS LOCAL
+code=$?
+set -e
+echo
+echo "Portico ended with exit code $code."
+if [ -f DOOR.BAT ]; then
+    echo "The host would now run DOOR.BAT:"
+    cat DOOR.BAT
+fi

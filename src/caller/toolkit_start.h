@@ -1,0 +1,24 @@
+// The toolkit's start-up: break handling, the debug switch, and the steps that bring a
+// known caller onto the console and the line.
+#pragma once
+
+namespace caller {
+
+// The last command-line argument is exactly "LOCAL".
+inline bool local_argument = false;
+
+// Module initialisation, before the caller state: log_output is standard output and
+// debug_trace is on when WIKDEBUG is exactly "ON".
+void init_debug_trace();
+// Break keys ignored.
+void install_handlers();
+// The last argument is exactly "LOCAL".
+bool last_argument_is_local();
+// The PCBoard start-up: PCBOARD.SYS, PCBOARD.DAT and the user record, or the local
+// defaults, then open_visit.
+void start_toolkit();
+// The steps both start-ups end with: the local colour, the port, one carrier check, the
+// status rows, the resource names, the capture file (when wanted) with its first line.
+void open_visit(bool open_debug_capture);
+
+}  // namespace caller

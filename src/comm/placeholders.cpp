@@ -1,0 +1,16 @@
+// Placeholders for the serial port and the carrier, until they land: no caller is reached
+// over a line, so every visit is served on the console alone.
+
+#include "comm/carrier.h"
+#include "comm/uart_driver.h"
+
+namespace comm {
+
+void init_com() {}
+void com_start() {}
+void com_close() { bios_mode = true; }
+void carrier_check() {}
+void hang_up() {}
+void go_off_hook() {}
+
+}  // namespace comm

@@ -1,0 +1,172 @@
+#include "menu/startup.h"
+
+#include "caller/caller_state.h"
+#include "caller/toolkit_start.h"
+#include "comm/uart_driver.h"
+#include "display/display_file.h"
+#include "display/macros.h"
+#include "menu/callinfo.h"
+#include "menu/door_menu.h"
+#include "menu/door_sys.h"
+#include "menu/menu_config.h"
+#include "menu/sfdoors.h"
+#include "menu/shutdown.h"
+#include "menu/userinfo.h"
+#include "menu/users_sys.h"
+#include "platform/dos_memory.h"
+#include "platform/process.h"
+#include "support/capture.h"
+#include "support/dates.h"
+#include "support/delays.h"
+#include "support/dos_files.h"
+#include "support/raw_file.h"
+#include "support/strings.h"
+#include "term/local_screen.h"
+#include "term/output.h"
+
+namespace menu {
+
+using namespace caller;
+
+void init_modules() {
+    platform::init_dos_memory();
+    term::screen_init();
+    // The caller state is set up after the debug switch and the retry count, and before
+    // anything reads it.
+    init_debug_trace();
+    support::init_dos_files();
+    init_caller_state();
+    display::init_macros();
+    comm::init_com();
+    support::init_capture();
+}
+
+drop_file_kind drop_kind_of(std::string_view path) {
+    // SFDOORS.DAT is tested first: it contains the letters DOOR too.
+    struct rule {
+        std::string_view name;
+        drop_file_kind kind;
+    };
+    constexpr rule rules[] = {{"SFDOORS.DAT", drop_file_kind::sfdoors_dat},
+                              {"DOOR.SYS", drop_file_kind::door_sys},
+                              {"CALLINFO.BBS", drop_file_kind::callinfo_bbs},
+                              {"USERINFO.DAT", drop_file_kind::userinfo_dat}};
+    for (const rule& r : rules)
+        if (path.find(r.name) != std::string_view::npos) return r.kind;
+    return drop_file_kind::pcboard;
+}
+
+void init_menu() {
+    term::ansi_clear_screen();
+    term::new_line();
+    program_name = "Portico";
+    for (auto* setting : menu_settings) *setting = " ";
+    menu_done = false;
+}
+
+static void read_caller() {
+    switch (drop_kind) {
+        case drop_file_kind::door_sys: read_door_sys(); break;
+        case drop_file_kind::sfdoors_dat: read_sfdoors(); break;
+        case drop_file_kind::callinfo_bbs: read_callinfo(); break;
+        case drop_file_kind::userinfo_dat: read_userinfo(); break;
+        case drop_file_kind::pcboard: check_pcboard_version(); break;
+    }
+}
+
+void portico_main() {
+    support::raw_open_mode = platform::access_read | platform::share_deny_write;
+    drop_path = support::upcase_str(platform::arg(2));
+    drop_kind = drop_kind_of(drop_path);
+    pcb_version = pcboard_version::pcb_none;
+    init_menu();
+    if (end_requested) {
+        term::ansi_clear_screen();
+        shutdown(user.security);
+    }
+    read_caller();
+    if (!end_requested) read_menu_config();
+    if (drop_kind != drop_file_kind::pcboard)
+        start_generic();
+    else
+        start_toolkit();
+    if (!end_requested) show_title();
+    if (!end_requested) menu_loop();
+    if (!end_requested) display::show_display_file(closing_display);
+    shutdown(user.security);
+}
+
+void start_generic() {
+    if (comm_mode == "INTERRUPT") comm::bios_mode = false;
+    program_name = "Door";
+    install_handlers();
+    local_argument = last_argument_is_local();
+    if (local_argument) local_defaults();
+    local_mode = com_port == -1;
+    open_visit(support::env_on("WIKDEBUG"));
+}
+
+void local_defaults() {
+    com_port = -1;
+    exit_mode = 'K';
+    start_dir = platform::current_directory();
+
+    baud_text = " ";
+    caller_name = " ";
+    first_name = " ";
+
+    set_field(pcbsys.logon_time, support::sys_time());
+    pcbsys.caller_alarm_flag = {'-', '1'};
+    pcbsys.user_number = 1;
+    pcbsys.credit_minutes = 0;
+    pcbsys.com_port = ' ';
+
+    blank_field(pcbsys.connect_speed);
+    blank_field(pcbsys.port_speed);
+    blank_field(pcbsys.full_name);
+    blank_field(pcbsys.password);
+    blank_field(pcbsys.event_time);
+    blank_field(user.city);
+    blank_field(user.home_phone);
+    blank_field(user.data_phone);
+    pcbsys.node_number = 0;
+
+    pcbsys.logon_minute = support::minutes_now();
+    pcbsys.time_allowed = 120;
+    pcbsys.conference_add_time = 0;
+    pcbsys.time_used_today = 0;
+    pcbsys.conference = user.last_conference;
+    pcbsys.graphics_mode = 'Y';
+    pcbsys.download_kbytes = 0;
+    pcbsys.minutes_left = 0;
+    pcbsys.error_corrected_flag = {'-', '1'};
+
+    user.uploads = 0;
+    user.downloads = 0;
+    user.security = 0;
+    user.page_length = 22;
+    graphics_on = true;
+}
+
+void show_title() {
+    if (end_requested) return;
+    term::ansi_clear_screen();
+    struct title_line {
+        int row;
+        std::string_view plain;  // gives the length that centres the line
+        std::string_view written;
+    };
+    constexpr title_line lines[] = {{9, " P o r t i c o  ", "$RED$ P o r t i c o  "},
+                                    {10, "Version 2.00", "$GREEN$Version 2.00"}};
+    for (const title_line& line : lines) {
+        term::ansi_position((77 - static_cast<int>(line.plain.size())) / 2 + 2, line.row);
+        term::show_macro_text(line.written);
+    }
+    support::delay_ms(900);
+    term::ansi_clear_screen();
+    display::show_display_file(title_display);
+    support::delay_ms(900);
+    input_line.clear();
+}
+
+}  // namespace menu

@@ -1,0 +1,30 @@
+// The PC clock: local date and time with hundredths, the BIOS tick count, and sleeping.
+// Tests may put the process on a virtual clock that sleeping advances at once.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct local_time {
+    int year = 0;  // four digits
+    int month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+local_time now_local();
+// Milliseconds of a clock that never jumps.
+std::int64_t monotonic_ms();
+// The BIOS timer tick count, 18.2 ticks a second.
+std::uint32_t bios_ticks();
+// Sleeps until monotonic_ms() reaches the deadline (at once when it has passed).
+void sleep_until(std::int64_t deadline_ms);
+
+// The virtual clock: local time starts at the given moment and advances only by sleeping
+// or by advance_test_clock.
+void use_test_clock(int year, int month, int day, int hour, int minute, int second);
+void advance_test_clock(std::int64_t ms);
+void use_real_clock();
+bool test_clock_active();
+
+}  // namespace platform

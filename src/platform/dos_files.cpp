@@ -1,0 +1,341 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_names.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int first_file_handle = 5;
+constexpr int handle_limit = 255;  // FILES=255
+
+struct slot {
+    int fd = -1;
+    short whole_file_lock = F_UNLCK;  // the lock that the sharing mode took
+};
+std::array<slot, handle_limit> slots;
+
+bool parent_exists(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st{};
+    return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::uint16_t dos_error(int e, const std::string& path) {
+    switch (e) {
+        case ENOENT:
+            return parent_exists(path) ? 2 : 3;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return 3;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+        case EBUSY:
+        case EISDIR:
+        case EAGAIN:
+        case EEXIST:
+        case ENOTEMPTY:
+        case ENOSPC:
+            return 5;
+        case EBADF:
+            return 6;
+        case ENOMEM:
+            return 8;
+        case EXDEV:
+            return 17;
+        default:
+            return 31;  // general failure
+    }
+}
+
+slot* slot_of(int handle) {
+    if (handle < first_file_handle || handle >= handle_limit) return nullptr;
+    slot& s = slots[static_cast<std::size_t>(handle)];
+    return s.fd < 0 ? nullptr : &s;
+}
+
+int free_handle() {
+    for (int h = first_file_handle; h < handle_limit; ++h)
+        if (slots[static_cast<std::size_t>(h)].fd < 0) return h;
+    return -1;
+}
+
+// Locks that the file system cannot give are no locks at all, as on a DOS without SHARE.
+bool locking_unsupported(int e) { return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP; }
+
+// F_OFD_SETLK on a range; 0, or DOS error 5 for a conflict.
+std::uint16_t set_lock(int fd, short type, off_t start, off_t length) {
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (locking_unsupported(errno)) return 0;
+    return 5;
+}
+
+// Sharing locks cover the whole file and beyond; record and append locks end before this
+// offset, so a look here sees only the sharing modes of other opens.
+constexpr off_t sharing_probe = off_t{1} << 62;
+constexpr off_t append_lock_length = off_t{1} << 61;
+
+// Whether another open file description holds a lock that conflicts with `type`.
+bool conflicting_lock(int fd, short type, off_t start, off_t length) {
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+    return fl.l_type != F_UNLCK;
+}
+
+dos_result install(int fd, short whole_file_lock) {
+    int h = free_handle();
+    if (h < 0) {
+        ::close(fd);
+        return {0, 4};
+    }
+    slots[static_cast<std::size_t>(h)] = {fd, whole_file_lock};
+    return {h, 0};
+}
+
+}  // namespace
+
+dos_result open_file(std::string_view name, std::uint8_t mode) {
+    host_name host = map_dos_name(name);
+    if (host.error) return {0, host.error};
+    int flags;
+    switch (mode & 0x07) {
+        case access_read: flags = O_RDONLY; break;
+        case access_write: flags = O_WRONLY; break;
+        case access_read_write: flags = O_RDWR; break;
+        default: return {0, 12};
+    }
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {0, dos_error(errno, host.path)};
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return {0, 5};
+    }
+
+    // Another open's sharing mode: a deny-all refuses every open, a deny-write one that
+    // writes.
+    short wanted = (mode & 0x07) == access_read ? F_RDLCK : F_WRLCK;
+    if (conflicting_lock(fd, wanted, sharing_probe, 1)) {
+        ::close(fd);
+        return {0, 5};
+    }
+
+    short lock = F_UNLCK;
+    switch (mode & 0x70) {
+        case share_deny_write: lock = F_RDLCK; break;
+        case share_deny_all:
+        case share_deny_read: lock = (mode & 0x07) == access_read ? F_RDLCK : F_WRLCK; break;
+        default: break;
+    }
+    // An exclusive lock needs write access and a shared one read access.
+    if (lock == F_RDLCK && (mode & 0x07) == access_write) lock = F_UNLCK;
+    if (lock != F_UNLCK && set_lock(fd, lock, 0, 0) != 0) {
+        ::close(fd);
+        return {0, 5};
+    }
+    return install(fd, lock);
+}
+
+dos_result create_file(std::string_view name) {
+    host_name host = map_dos_name(name);
+    if (host.error) return {0, host.error};
+    int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return {0, dos_error(errno, host.path)};
+    // Truncating a file that another node holds open with a sharing lock is refused, as
+    // DOS refuses to create over a file open in a deny mode.
+    if (conflicting_lock(fd, F_WRLCK, sharing_probe, 1)) {
+        ::close(fd);
+        return {0, 5};
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        int e = errno;
+        ::close(fd);
+        return {0, dos_error(e, host.path)};
+    }
+    return install(fd, F_UNLCK);
+}
+
+dos_result read_file(int handle, void* buffer, std::uint16_t count) {
+    slot* s = slot_of(handle);
+    if (!s) return {0, 6};
+    if (count == 0) return {0, 0};
+    off_t pos = ::lseek(s->fd, 0, SEEK_CUR);
+    bool range_lock = s->whole_file_lock == F_UNLCK && pos >= 0;
+    if (range_lock && set_lock(s->fd, F_RDLCK, pos, count) != 0) return {0, 5};
+    std::size_t got = 0;
+    int error = 0;
+    while (got < count) {
+        ssize_t n = ::read(s->fd, static_cast<char*>(buffer) + got, count - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    if (range_lock) set_lock(s->fd, F_UNLCK, pos, count);
+    if (error && got == 0) return {0, dos_error(error, "")};
+    return {static_cast<std::int64_t>(got), 0};
+}
+
+dos_result write_file(int handle, const void* buffer, std::uint16_t count) {
+    slot* s = slot_of(handle);
+    if (!s) return {0, 6};
+    if (count == 0) return {0, 0};
+    off_t pos = ::lseek(s->fd, 0, SEEK_CUR);
+    bool range_lock = s->whole_file_lock != F_WRLCK && pos >= 0;
+    if (range_lock && set_lock(s->fd, F_WRLCK, pos, count) != 0) return {0, 5};
+    std::size_t put = 0;
+    int error = 0;
+    while (put < count) {
+        ssize_t n = ::write(s->fd, static_cast<const char*>(buffer) + put, count - put);
+        if (n > 0) {
+            put += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+    }
+    if (range_lock) set_lock(s->fd, s->whole_file_lock, pos, count);
+    if (error && error != ENOSPC && error != EFBIG && put == 0) return {0, dos_error(error, "")};
+    return {static_cast<std::int64_t>(put), 0};
+}
+
+dos_result seek_file(int handle, std::int32_t offset, int method) {
+    slot* s = slot_of(handle);
+    if (!s) return {0, 6};
+    int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : -1;
+    if (whence < 0) return {0, 1};
+    off_t pos = ::lseek(s->fd, offset, whence);
+    if (pos < 0) return {0, errno == EINVAL ? std::uint16_t{1} : dos_error(errno, "")};
+    return {static_cast<std::int64_t>(static_cast<std::uint32_t>(pos)), 0};
+}
+
+std::uint16_t close_file(int handle) {
+    slot* s = slot_of(handle);
+    if (!s) return 6;
+    int rc = ::close(s->fd);
+    *s = slot{};
+    return rc == 0 || errno == EINTR ? 0 : dos_error(errno, "");
+}
+
+std::uint16_t delete_file(std::string_view name) {
+    host_name host = map_dos_name(name);
+    if (host.error) return host.error;
+    struct stat st{};
+    if (::lstat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
+    if (::unlink(host.path.c_str()) != 0) return dos_error(errno, host.path);
+    return 0;
+}
+
+std::uint16_t rename_file(std::string_view from, std::string_view to) {
+    host_name a = map_dos_name(from);
+    if (a.error) return a.error;
+    host_name b = map_dos_name(to);
+    if (b.error) return b.error;
+    struct stat st{};
+    // DOS never renames over an existing file.
+    if (::lstat(b.path.c_str(), &st) == 0) return 5;
+    if (::rename(a.path.c_str(), b.path.c_str()) != 0) return dos_error(errno, a.path);
+    return 0;
+}
+
+static bool wild_match(const char* pat, const char* name) {
+    for (;; ++pat, ++name) {
+        if (*pat == '*') {
+            for (const char* n = name;; ++n) {
+                if (wild_match(pat + 1, n)) return true;
+                if (!*n) return false;
+            }
+        }
+        if (!*pat) return !*name;
+        if (!*name) return false;
+        char a = *pat, b = *name;
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+        if (a != '?' && a != b) return false;
+    }
+}
+
+bool find_first(std::string_view name) {
+    std::string dos(name);
+    std::size_t cut = dos.find_last_of("\\/:");
+    std::string last = cut == std::string::npos ? dos : dos.substr(cut + 1);
+    if (last.find_first_of("*?") == std::string::npos) {
+        host_name host = map_dos_name(name);
+        struct stat st{};
+        return !host.error && ::lstat(host.path.c_str(), &st) == 0;
+    }
+    std::string dir_part = cut == std::string::npos ? "" : dos.substr(0, cut + 1);
+    host_name dir = map_dos_name(dir_part.empty() ? "." : dir_part);
+    if (dir.error) return false;
+    DIR* d = ::opendir(dir.path.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        if (wild_match(last.c_str(), e->d_name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length) {
+    slot* s = slot_of(handle);
+    if (!s) return 6;
+    if (length == 0) return 0;
+    return set_lock(s->fd, F_WRLCK, offset, length);
+}
+
+bool try_lock_appends(int handle) {
+    slot* s = slot_of(handle);
+    return s && set_lock(s->fd, F_WRLCK, 0, append_lock_length) == 0;
+}
+
+std::uint16_t unlock_region(int handle, std::uint32_t offset, std::uint32_t length) {
+    slot* s = slot_of(handle);
+    if (!s) return 6;
+    if (length == 0) return 0;
+    return set_lock(s->fd, s->whole_file_lock, offset, length);
+}
+
+std::uint16_t change_dir(std::string_view name) {
+    host_name host = map_dos_name(name);
+    if (host.error) return host.error;
+    if (::chdir(host.path.c_str()) != 0) return dos_error(errno, host.path);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// The DOS file functions on Linux. Handles are DOS handles (0 to 4 are the standard
+// devices, files get 5 and up); errors are DOS error codes: 2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied or a lock held by another process,
+// 6 invalid handle, 12 invalid access code, 15 no such drive, 17 not the same device.
+//
+// Sharing modes become advisory locks on open file descriptions, so that several nodes on
+// one machine, or on several machines sharing the board over NFS, behave as DOS nodes do:
+// a deny-write open takes a shared lock on the whole file, a deny-all or deny-read open an
+// exclusive one; an open that such a lock forbids is refused. A read checks its byte range against other holders' exclusive locks and a
+// write locks its byte range for the length of the write, so a record written by one node
+// is never read half-written by another. A lock that conflicts is error 5.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Open modes: access in bits 0-2, sharing in bits 4-6.
+constexpr std::uint8_t access_read = 0x00;
+constexpr std::uint8_t access_write = 0x01;
+constexpr std::uint8_t access_read_write = 0x02;
+constexpr std::uint8_t share_compat = 0x00;
+constexpr std::uint8_t share_deny_all = 0x10;
+constexpr std::uint8_t share_deny_write = 0x20;
+constexpr std::uint8_t share_deny_read = 0x30;
+constexpr std::uint8_t share_deny_none = 0x40;
+
+// The DOS version the program runs on: 5.0, so sharing modes are honoured.
+constexpr int dos_major_version = 5;
+
+struct dos_result {
+    std::int64_t value = 0;  // handle, byte count or position
+    std::uint16_t error = 0;
+    bool ok() const { return error == 0; }
+};
+
+dos_result open_file(std::string_view name, std::uint8_t mode);
+// Creates or truncates with normal attributes, read/write access.
+dos_result create_file(std::string_view name);
+dos_result read_file(int handle, void* buffer, std::uint16_t count);
+// A full disk is a short count, not an error, as on DOS.
+dos_result write_file(int handle, const void* buffer, std::uint16_t count);
+// method 0 from the start, 1 from the current position, 2 from the end.
+dos_result seek_file(int handle, std::int32_t offset, int method);
+std::uint16_t close_file(int handle);
+std::uint16_t delete_file(std::string_view name);
+std::uint16_t rename_file(std::string_view from, std::string_view to);
+// Whether anything matches the name, any attribute (directories included); the last
+// component may hold the wildcards '*' and '?'.
+bool find_first(std::string_view name);
+// Exclusive lock of a byte range; error 5 while another process holds a conflicting one.
+std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length);
+std::uint16_t unlock_region(int handle, std::uint32_t offset, std::uint32_t length);
+// The exclusive lock that keeps the appends of several processes to one file apart; false
+// while another process holds it. Closing the handle releases it.
+bool try_lock_appends(int handle);
+std::uint16_t change_dir(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "platform/dos_memory.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace platform {
+
+namespace {
+std::vector<unsigned char> pool;
+std::map<std::uint32_t, std::uint32_t> used;  // first paragraph -> paragraphs
+
+std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() / 16); }
+}  // namespace
+
+void init_dos_memory() {
+    std::size_t bytes = default_pool_bytes;
+    std::string v = get_env("DOSMEM");
+    std::size_t parsed = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), parsed);
+    if (!v.empty() && ec == std::errc() && end == v.data() + v.size()) bytes = parsed;
+    pool.assign(bytes / 16 * 16, 0);
+    used.clear();
+}
+
+unsigned char* allocate_paragraphs(std::uint32_t paragraphs) {
+    // An empty request still takes a paragraph, so that every block has its own place.
+    if (paragraphs == 0) paragraphs = 1;
+    std::uint32_t start = 0;  // first fit, lowest address first
+    for (auto [first, size] : used) {
+        if (first - start >= paragraphs) break;
+        start = first + size;
+    }
+    if (start + static_cast<std::uint64_t>(paragraphs) > pool_paragraphs()) return nullptr;
+    used[start] = paragraphs;
+    return pool.data() + static_cast<std::size_t>(start) * 16;
+}
+
+void free_paragraphs(unsigned char* block) {
+    if (!block) return;
+    used.erase(static_cast<std::uint32_t>((block - pool.data()) / 16));
+}
+
+std::uint32_t largest_free_paragraphs() {
+    std::uint32_t largest = 0, start = 0;
+    for (auto [first, size] : used) {
+        largest = std::max(largest, first - start);
+        start = first + size;
+    }
+    return std::max(largest, pool_paragraphs() - start);
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// The process: command line, environment, current directory, exit code and exit hooks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Records the command line; the program name is not counted as an argument.
+void start_process(int argc, char** argv);
+void set_command_line(std::vector<std::string> args);
+int arg_count();
+// Argument i, counted from 1; empty beyond the last.
+std::string arg(int i);
+
+// The value of an environment variable, empty when unset.
+std::string get_env(std::string_view name);
+
+// The current directory of the process, as a host path.
+std::string current_directory();
+
+// Largest block the program's heap could still hand out, in bytes.
+std::size_t heap_max_avail();
+
+// Hooks run once, newest first, whenever the process ends through exit_process (the local
+// console and the caller's line are restored there).
+void add_exit_hook(void (*hook)());
+[[noreturn]] void exit_process(int code);
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#include "platform/signals.h"
+
+#include <csignal>
+
+namespace platform {
+
+void ignore_break() {
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGQUIT, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace platform

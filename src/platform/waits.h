@@ -1,0 +1,32 @@
+// Giving up the processor. A wait blocks in poll() on the sources that have registered
+// (the caller's line, the local keyboard) until one of them is ready or a deadline passes;
+// it never spins. Before every wait the registered flush hooks run, so that output batched
+// for the line or the console goes out before the program blocks.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// A source of input that a wait watches. `watch` tells which descriptor and poll events
+// the source wants now (fd -1: nothing; a source with a full buffer stops asking for
+// input, so a wait never returns at once on data that nobody takes). `ready` takes what
+// poll() reported.
+struct wait_source {
+    void (*watch)(int& fd, short& events) = nullptr;
+    void (*ready)(short revents) = nullptr;
+};
+
+void add_wait_source(wait_source source);
+void add_flush_hook(void (*hook)());
+void remove_wait_sources();
+
+// Runs the flush hooks, then blocks until a source is ready or monotonic_ms() reaches
+// the deadline. Ready sources are served before it returns.
+void wait_for_input(std::int64_t deadline_ms);
+
+// The deadline of a slice given up with nothing particular to wait for: the next boundary
+// of the wall clock's second, so that once-a-second work stays on time.
+std::int64_t next_second_boundary();
+
+}  // namespace platform

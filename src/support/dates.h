@@ -1,0 +1,24 @@
+// Dates and times of day in the formats that callers, logs and host records use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace support {
+
+// The tens digit (v div 10 mod 10) and the ones digit of v.
+std::string two_digits(int v);
+// Today as MM-DD-YY and the time as HH:MM (24-hour).
+std::string sys_date();
+std::string sys_time();
+// Today as YYMMDD, for comparison with host dates.
+std::string today_yymmdd();
+// YYMMDD as MM, sep, DD, sep, YY; only the first 8 characters of s are looked at.
+std::string yymmdd_to_date(std::string_view s, char sep);
+std::int16_t minutes_now();
+std::int32_t seconds_now();
+// Milliseconds since midnight, to the hundredth of a second.
+std::int32_t millis_now();
+
+}  // namespace support

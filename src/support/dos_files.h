@@ -1,0 +1,48 @@
+// The file layer over the DOS file functions: retries for opens and for reads refused by
+// another node's lock, the name of every open handle for later messages, one diagnostic
+// line per DOS error on the diagnostic output, and a three-second pause after each error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "support/pstr.h"
+
+namespace support {
+
+inline std::int16_t RETRY_COUNT = 5;       // attempts for opens and reads
+inline pstr<64> current_file_name;         // the name given to the last operation
+inline std::array<pstr<64>, 9> handle_names;  // names opened under handles 2 to 10
+inline std::uint16_t last_dos_error = 0;   // the last reported DOS error
+inline bool write_failed = false;          // the last dos_write wrote fewer bytes than asked
+// Why the last dos_open or dos_create failed (2: no such file), for the text files'
+// I/O result; 0 after a success.
+inline std::uint16_t last_open_error = 0;
+
+enum class dos_operation { open, creat, close, times, read, write, rseek, lseek, lock, unlck };
+
+// RETRY_COUNT from the environment (5 when it is 0, empty or not a number); names cleared.
+void init_dos_files();
+
+// mode 0 read, 1 write, 2 read/write; others may read and write the file meanwhile.
+int dos_open(std::string_view name, int mode);
+int dos_create(std::string_view name);
+int dos_read(int handle, void* buffer, std::uint16_t count);
+// The bytes written, or -1 when the call failed.
+int dos_write(int handle, const void* buffer, std::uint16_t count);
+// The new position, or -1.
+std::int32_t dos_seek(int handle, std::int32_t offset, int method);
+std::int32_t dos_seek_record(int handle, std::uint16_t index, std::uint16_t size, int method);
+void dos_close(int handle);
+void dos_delete(std::string_view name);
+bool dos_exists(std::string_view name);
+
+// The name recorded for handles 2 to 10, for others the name last used.
+std::string_view name_of_handle(int handle);
+
+// Waits `ms` milliseconds by the BIOS tick count (55 ms a tick, in 16 bits; a wrap of the
+// count ends the wait early).
+void tick_delay(std::uint16_t ms);
+
+}  // namespace support
