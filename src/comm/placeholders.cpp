@@ -1,5 +1,5 @@
 // Placeholders for the serial port and the carrier, until they land: no caller is reached
-// over a line, so every visit is served on the console alone.
+// over a line (as with no port), so every visit is served on the console alone.
 
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
@@ -9,6 +9,9 @@ namespace comm {
 void init_com() {}
 void com_start() {}
 void com_close() { bios_mode = true; }
+void com_send(std::string_view) {}
+void com_throttle() {}
+void com_empty_rings() {}
 void carrier_check() {}
 void hang_up() {}
 void go_off_hook() {}

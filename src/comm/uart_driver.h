@@ -1,6 +1,8 @@
 // The caller's serial port.
 #pragma once
 
+#include <string_view>
+
 namespace comm {
 
 // Serial access through the BIOS services (on) or the interrupt-driven driver (off).
@@ -12,5 +14,11 @@ void init_com();
 void com_start();
 // At exit: the port, its interrupt and the interrupt controller as they were found.
 void com_close();
+// Queues the text for the caller.
+void com_send(std::string_view text);
+// Waits while more than 2400 bytes are queued for the caller.
+void com_throttle();
+// Both rings emptied (the Ctrl-K abort).
+void com_empty_rings();
 
 }  // namespace comm

@@ -1,8 +1,13 @@
-// Macro expansion of every text shown with macros.
+// Macro expansion: every text shown with macros is a template whose tokens stand for the
+// caller's data, the host's settings, the clock, colours and page actions.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/pstr.h"
 
 namespace display {
 
@@ -11,5 +16,11 @@ inline std::array<std::uint8_t, 128> msg_header{};
 
 // The message-header buffer cleared.
 void init_macros();
+// The tokens of the line replaced by their values, actions carried out; at most 255
+// characters in and out.
+void expand_macros(support::pstr<255>& line);
+std::string expand_macros(std::string_view line);
+// Kilobytes the caller may still download today, 0 to 65535.
+std::uint16_t kbytes_left();
 
 }  // namespace display

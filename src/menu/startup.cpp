@@ -31,6 +31,7 @@ using namespace caller;
 void init_modules() {
     platform::init_dos_memory();
     term::screen_init();
+    term::init_output();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
     init_debug_trace();

@@ -1,26 +1,77 @@
-// The one output path: every character for the caller and the local screen passes here.
+// The one output path: every character for the caller and the local screen passes here,
+// with the ANSI builders, the colour tables, page counting and the caller-log writer.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "support/pstr.h"
 
 namespace term {
 
-// Lines written since the last pause, with its sentinel ranges: below 1 non-stop, from
-// 1000 the caller stopped the display, from 2000 it was aborted.
+// Lines written since the last pause, with its sentinel ranges: below 1 non-stop; 1000
+// to 1999 the caller stopped the display; 2000 to 8000 the display was aborted; above
+// 8000 a Ctrl-K arrived and "^K" is still to be shown.
 inline std::int16_t line_count = 0;
+inline support::pstr<255> local_keys;    // sysop keys typed while output ran, oldest first
+inline support::pstr<255> current_line;  // written since the last text that began with CR
+inline support::pstr<30> current_color;  // the last colour sequence built
+inline bool printer_echo = false;        // every output text also goes to the printer
+
+// The colour parameters: 0 the default colour ("0" until PCBOARD.DAT gives one), 1 red,
+// 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8 gray.
+inline std::array<support::pstr<12>, 9> color_number_table;
+
+// The output variables at their initial values.
+void init_output();
 
 void output_text(std::string_view text);
-// Carriage return and line feed, counting a line.
+void output_char(char c);
+// Waits for the line, checks the carrier, sends CR LF and counts a line.
 void new_line();
 void show_text(std::string_view text);
 void show_text_line(std::string_view text);
 // The text with its macros expanded.
 void show_macro_text(std::string_view text);
 void show_macro_line(std::string_view text);
-// ESC [ row ; col f, sent whether or not the caller has graphics.
+void beep();
+void output_spaces(int n);
+// Blanks the current line and `extra` more columns, then the default colour.
+void erase_prompt_line(int extra);
+// Ctrl-K: queued output and typed-ahead input thrown away, "^K" shown next.
+void abort_output();
+// A sysop action, chat or warning interrupts what is shown.
+void cancel_display();
+
+// Sent whether or not the caller has graphics.
 void ansi_position(int col, int row);
 void ansi_clear_screen();
+void ansi_clear_eol();
+
+// ESC [ params m when the caller has graphics, else empty; kept in current_color.
+std::string color_sequence(std::string_view params);
+// Entry n (0 to 8) of the colour table.
+std::string color_code(int n);
+std::string color_red();
+std::string color_green();
+std::string color_yellow();
+std::string color_blue();
+std::string color_magenta();
+std::string color_cyan();
+std::string color_white();
+std::string color_gray();
 void output_default_color();
+// "@X" and two hexadecimal digits (background, foreground) as a colour sequence; 00 saves
+// the local attribute and gives nothing, FF gives the saved attribute back.
+std::string x_code_sequence(std::string_view code);
+
+// To the printer named by printer_port; a time-out switches printing off.
+void print_text(std::string_view text);
+// One 62-character line (macros expanded) into the host's caller log.
+void log_line(std::string_view text);
+// Shown in white on its own line when `show`, always logged indented by six blanks.
+void show_and_log(std::string_view text, bool show);
 
 }  // namespace term

@@ -1,0 +1,220 @@
+#include "term/output.h"
+
+#include <algorithm>
+
+#include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
+#include "comm/carrier.h"
+#include "comm/uart_driver.h"
+#include "display/macros.h"
+#include "platform/printer.h"
+#include "support/runtime_error.h"
+#include "support/strings.h"
+#include "support/text_file.h"
+#include "sysop/function_keys.h"
+#include "term/local_screen.h"
+
+namespace term {
+
+namespace {
+
+// Indexed by the low nibble of a PC attribute: bit 0 blue, 1 green, 2 red, 3 bright.
+constexpr std::array<std::string_view, 16> foreground_table = {
+    ";30", ";34", ";32", ";36", ";31", ";35", ";33", "",
+    ";1;30", ";1;34", ";1;32", ";1;36", ";1;31", ";1;35", ";1;33", ";1"};
+// Indexed by the high nibble: bits 0-2 colour, bit 3 blink.
+constexpr std::array<std::string_view, 16> background_table = {
+    "", ";44", ";42", ";46", ";41", ";45", ";43", ";47",
+    ";5", ";5;44", ";5;42", ";5;46", ";5;41", ";5;45", ";5;43", ";5;47"};
+
+constexpr std::uint8_t ctrl_k = 11;
+constexpr std::uint8_t lost_key = 0xE3;
+
+// A hexadecimal digit as the colour codes read it: 0-9 and A-F give 0-15; anything else
+// gives a value outside that range.
+int x_digit(char c) {
+    int v = static_cast<unsigned char>(c) - 48;
+    if (v > 9) v -= 7;
+    return v;
+}
+
+void poll_local_keyboard() {
+    if (!local_key_pressed()) return;
+    std::uint8_t key = read_local_key();
+    if (key == 0)
+        sysop::read_sysop_key();
+    else if (key == ctrl_k)
+        abort_output();
+    else if (key != lost_key)
+        local_keys += static_cast<char>(key);
+}
+
+}  // namespace
+
+void init_output() {
+    local_keys.clear();
+    current_line.clear();
+    current_color.clear();
+    printer_echo = false;
+    color_number_table = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
+                          "0;1;35", "0;1;36", "0;1;37", "0"};
+}
+
+void output_text(std::string_view text) {
+    text = text.substr(0, 255);
+    if (line_count > 8000) {
+        line_count = 2000;
+        show_macro_line("^K");
+    }
+    poll_local_keyboard();
+    if (text.empty()) return;
+    if (!caller::local_mode) comm::com_send(text);
+    if (caller::capture_open) support::check_io(support::write_text(caller::capture_file, text));
+    if (printer_echo) print_text(text);
+    // The caller hears a bell that begins a text; with the alarm off the screen does not.
+    if (text[0] == '\a' && caller::pcbsys.caller_alarm_flag[0] == ' ') text.remove_prefix(1);
+    if (text.empty()) return;
+    if (text[0] == '\r')
+        current_line.clear();
+    else
+        current_line += text;
+    if (caller::flag_on(caller::pcbsys.display_flag)) standard_output(text);
+}
+
+void output_char(char c) { output_text(std::string_view(&c, 1)); }
+
+void new_line() {
+    comm::com_throttle();
+    comm::carrier_check();
+    output_text("\r");
+    output_text("\n");
+    ++line_count;
+}
+
+void show_text(std::string_view text) { output_text(text); }
+
+void show_text_line(std::string_view text) {
+    show_text(text);
+    new_line();
+}
+
+void show_macro_text(std::string_view text) { output_text(display::expand_macros(text)); }
+
+void show_macro_line(std::string_view text) {
+    show_macro_text(text);
+    new_line();
+}
+
+void beep() { output_char('\a'); }
+
+void output_spaces(int n) {
+    if (n <= 0) return;
+    output_text(std::string(static_cast<std::size_t>(std::min(n, 255)), ' '));
+}
+
+void erase_prompt_line(int extra) {
+    if (printer_echo) print_text("\n");
+    int n = static_cast<int>(current_line.size());
+    if (caller::graphics_on) {
+        show_text("\r\x1b[K");
+    } else {
+        output_char('\r');
+        output_spaces(std::min(extra + n, 255));
+        output_char('\r');
+    }
+    output_default_color();
+}
+
+void abort_output() {
+    comm::com_empty_rings();
+    line_count = 9000;
+    local_keys.clear();
+    caller::input_line.clear();
+}
+
+void cancel_display() {
+    local_keys.clear();
+    line_count = 2000;
+}
+
+void ansi_position(int col, int row) {
+    output_text("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "f");
+}
+
+void ansi_clear_screen() { output_text("\x1b[2J"); }
+
+void ansi_clear_eol() { output_text("\x1b[K"); }
+
+std::string color_sequence(std::string_view params) {
+    if (caller::graphics_on)
+        current_color = "\x1b[" + std::string(params.substr(0, 30)) + "m";
+    else
+        current_color.clear();
+    return current_color.str();
+}
+
+std::string color_code(int n) {
+    std::string s = color_sequence(color_number_table[static_cast<std::size_t>(n)]);
+    if (s.size() > 20) s.resize(20);
+    return s;
+}
+
+std::string color_red() { return color_code(1); }
+std::string color_green() { return color_code(2); }
+std::string color_yellow() { return color_code(3); }
+std::string color_blue() { return color_code(4); }
+std::string color_magenta() { return color_code(5); }
+std::string color_cyan() { return color_code(6); }
+std::string color_white() { return color_code(7); }
+std::string color_gray() { return color_code(8); }
+
+void output_default_color() { output_text(color_code(0)); }
+
+std::string x_code_sequence(std::string_view code) {
+    if (code.size() < 4) return {};
+    int b = x_digit(code[2]);
+    int f = x_digit(code[3]);
+    if (b == 0 && f == 0) {
+        save_attr();
+        return {};
+    }
+    if (b == 15 && f == 15) {
+        f = saved_attr % 16;
+        b = saved_attr / 16;
+    }
+    if (b < 0 || b > 15 || f < 0 || f > 15) return {};
+    return color_sequence("0" + std::string(foreground_table[static_cast<std::size_t>(f)]) +
+                          std::string(background_table[static_cast<std::size_t>(b)]));
+}
+
+void print_text(std::string_view text) {
+    text = text.substr(0, 128);
+    if (caller::printer_port == 0) return;
+    for (char c : text) {
+        if (platform::printer_output(caller::printer_port - 1, c) & platform::printer_timed_out) {
+            caller::pcbsys.printer_flag = {' ', '0'};
+            printer_echo = false;
+            return;
+        }
+    }
+}
+
+void log_line(std::string_view text) {
+    std::string line = display::expand_macros(text);
+    if (caller::flag_on(caller::pcbsys.printer_flag)) print_text(line + "\r\n");
+    std::string_view log = support::saved_or_empty(caller::caller_log);
+    if (log.empty()) return;
+    support::text_file f;
+    support::assign_text(f, log);
+    if (support::append_text(f) != 0) return;
+    support::write_line(f, support::pad_to(line, 62));
+    support::check_io(support::close_text(f));
+}
+
+void show_and_log(std::string_view text, bool show) {
+    text = text.substr(0, 128);
+    if (show) show_macro_line("$WHITE$" + std::string(text));
+    log_line("      " + std::string(text));
+}
+
+}  // namespace term
