@@ -21,6 +21,7 @@
 #include "support/dos_files.h"
 #include "support/raw_file.h"
 #include "support/strings.h"
+#include "support/visit_warnings.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -40,6 +41,7 @@ void init_modules() {
     display::init_macros();
     comm::init_com();
     support::init_capture();
+    support::init_visit_warnings();
 }
 
 drop_file_kind drop_kind_of(std::string_view path) {

@@ -59,6 +59,7 @@ void init_dos_files() {
     last_dos_error = 0;
     write_failed = false;
     last_open_error = 0;
+    last_seek_position = 0;
 }
 
 int dos_open(std::string_view name, int mode) {
@@ -122,9 +123,9 @@ std::int32_t dos_seek(int handle, std::int32_t offset, int method) {
     platform::dos_result r = platform::seek_file(handle, offset, method);
     if (!r.ok()) {
         report(r.error, dos_operation::lseek);
-        return -1;
+        return last_seek_position = -1;
     }
-    return static_cast<std::int32_t>(r.value);
+    return last_seek_position = static_cast<std::int32_t>(r.value);
 }
 
 std::int32_t dos_seek_record(int handle, std::uint16_t index, std::uint16_t size, int method) {
@@ -132,9 +133,9 @@ std::int32_t dos_seek_record(int handle, std::uint16_t index, std::uint16_t size
     platform::dos_result r = platform::seek_file(handle, static_cast<std::int32_t>(offset), method);
     if (!r.ok()) {
         report(r.error, dos_operation::rseek);
-        return -1;
+        return last_seek_position = -1;
     }
-    return static_cast<std::int32_t>(r.value);
+    return last_seek_position = static_cast<std::int32_t>(r.value);
 }
 
 void dos_close(int handle) { platform::close_file(handle); }

@@ -16,6 +16,8 @@ inline pstr<64> current_file_name;         // the name given to the last operati
 inline std::array<pstr<64>, 9> handle_names;  // names opened under handles 2 to 10
 inline std::uint16_t last_dos_error = 0;   // the last reported DOS error
 inline bool write_failed = false;          // the last dos_write wrote fewer bytes than asked
+// The position the last dos_seek or dos_seek_record returned.
+inline std::int32_t last_seek_position = 0;
 // Why the last dos_open or dos_create failed (2: no such file), for the text files'
 // I/O result; 0 after a success.
 inline std::uint16_t last_open_error = 0;

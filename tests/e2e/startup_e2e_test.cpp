@@ -19,15 +19,19 @@ protected:
         board.write("CLOSING.TXT", "the closing screen\r\n");
     }
 
-    fixtures::run_result run(std::vector<std::string> args,
-                             std::map<std::string, std::string> env = {}) {
+    fixtures::run_options options(std::vector<std::string> args,
+                                  std::map<std::string, std::string> env = {}) {
         fixtures::run_options o;
         o.args = std::move(args);
         o.cwd = board.path();
         o.env = std::move(env);
         o.env.emplace("WIKDEBUG", "");
         o.env.emplace("CAPFILE", "");
-        return run_portico(o);
+        return o;
+    }
+    fixtures::run_result run(std::vector<std::string> args,
+                             std::map<std::string, std::string> env = {}) {
+        return run_portico(options(std::move(args), std::move(env)));
     }
 
     static bool has(const fixtures::run_result& r, std::string_view text) {
@@ -97,18 +101,23 @@ TEST_F(Startup, HostBatchIsNormalisedFromTheConfiguration) {
 }
 
 TEST_F(Startup, MissingConfigurationIsARunTimeError) {
-    for (std::string_view config : {"NOSUCH.CFG", "NONE", "/no/such/dir/portico.cfg"}) {
-        SCOPED_TRACE(config);
-        fixtures::run_result r = run({std::string(config), "DOOR.SYS", "LOCAL"});
-        EXPECT_EQ(r.exit_code, 99);
-        bool missing_dir = config[0] == '/';
-        EXPECT_TRUE(has(r, missing_dir ? "Runtime error: 3 PC=" : "Runtime error: 2 PC="))
-            << r.output;
-        EXPECT_FALSE(has(r, "Version 2.00"));
+    struct missing_case {
+        std::vector<std::string> args;
+        std::string_view error;
+    };
+    const missing_case cases[] = {{{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
+                                  {{"NONE", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
+                                  {{"/no/such/dir/portico.cfg", "DOOR.SYS"}, "Runtime error: 3 PC="},
+                                  {{}, "Runtime error: 2 PC="}};
+    std::vector<fixtures::run_options> runs;
+    for (const auto& c : cases) runs.push_back(options(c.args));
+    std::vector<fixtures::run_result> results = fixtures::run_portico_all(runs);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i].exit_code, 99);
+        EXPECT_TRUE(has(results[i], cases[i].error)) << results[i].output;
+        EXPECT_FALSE(has(results[i], "Version 2.00"));
     }
-    fixtures::run_result none = run({});
-    EXPECT_EQ(none.exit_code, 99);
-    EXPECT_TRUE(has(none, "Runtime error: 2 PC=")) << none.output;
 }
 
 TEST_F(Startup, ShortLongAndBinaryConfigurationsRun) {

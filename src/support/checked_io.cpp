@@ -1,0 +1,73 @@
+#include "support/checked_io.h"
+
+#include "caller/caller_state.h"
+#include "support/dos_files.h"
+#include "support/fatal.h"
+
+namespace support {
+
+namespace {
+
+void name_failed_file(int handle) { caller::msg_arg4 = name_of_handle(handle); }
+
+// The number of whole records; a record number beyond them is refused.
+std::uint32_t check_record_range(int handle, std::uint16_t index, std::uint16_t size,
+                                 std::string_view failure) {
+    std::int32_t length = dos_seek(handle, 0, 2);
+    std::uint32_t records = length > 0 ? static_cast<std::uint32_t>(length) / size : 0;
+    if (index > records) {
+        name_failed_file(handle);
+        caller::msg_arg5 = index;
+        caller::msg_arg6 = static_cast<std::uint16_t>(records);
+        report_error(failure);
+    }
+    return records;
+}
+
+}  // namespace
+
+int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
+    int handle = dos_open(name.substr(0, 64), mode);
+    if (handle == -1) cant_open(code);
+    return handle;
+}
+
+void read_exact(int handle, void* buffer, std::uint16_t count) {
+    caller::msg_arg7 = last_seek_position;
+    int got = dos_read(handle, buffer, count);
+    if (got != count) {
+        name_failed_file(handle);
+        caller::msg_arg5 = count;
+        caller::msg_arg6 = static_cast<std::uint16_t>(got);
+        report_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+    }
+}
+
+void write_exact(int handle, const void* buffer, std::uint16_t count) {
+    int put = dos_write(handle, buffer, count);
+    if (put != count || write_failed) {
+        name_failed_file(handle);
+        caller::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
+        caller::msg_arg6 = count;
+        report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+    }
+}
+
+void read_record(std::string_view name, std::uint16_t index, void* buffer, std::uint16_t size) {
+    int handle = open_file_or_fail(name, 0, 9999);
+    check_record_range(handle, index, size, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
+    dos_seek_record(handle, index, size, 0);
+    read_exact(handle, buffer, size);
+    dos_close(handle);
+}
+
+void write_record(std::string_view name, std::uint16_t index, const void* buffer,
+                  std::uint16_t size) {
+    int handle = open_file_or_fail(name, 2, 9998);
+    check_record_range(handle, index, size, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
+    dos_seek_record(handle, index, size, 0);
+    write_exact(handle, buffer, size);
+    dos_close(handle);
+}
+
+}  // namespace support

@@ -1,0 +1,108 @@
+// The fatal path and the checked file operations that lead to it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "caller/caller_state.h"
+#include "fixtures/module_state.h"
+#include "fixtures/temp_dir.h"
+#include "platform/clock.h"
+#include "support/checked_io.h"
+#include "support/dos_files.h"
+#include "support/fatal.h"
+#include "support/runtime_error.h"
+
+using namespace support;
+
+namespace {
+
+class Fatal : public testing::Test {
+protected:
+    void SetUp() override {
+        fixtures::reset_modules();
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(::chdir("/"), 0);
+        platform::use_real_clock();
+    }
+    // The error log's second line: a blank and the message.
+    std::string logged_message() {
+        std::string log = dir.read("$door.err");
+        std::size_t first_end = log.find("\r\n");
+        if (first_end == std::string::npos) return "(no log: " + log + ")";
+        return log.substr(first_end + 2);
+    }
+
+    fixtures::temp_dir dir;
+};
+
+TEST_F(Fatal, LogEntryHasTheHeaderAndTheMessage) {
+    caller::caller_name = "JOHN DOE";
+    caller::program_name = "Door";
+    EXPECT_EXIT(fatal_error("Something broke"), testing::ExitedWithCode(99), "");
+    // No node name is known yet, so its token stays.
+    EXPECT_EQ(dir.read("$door.err"),
+              "12-21-26 12:00 ($NODE$) JOHN DOE in Door 3.40 of 04-01-91\r\n Something broke\r\n");
+    EXPECT_EXIT(fatal_error("Again"), testing::ExitedWithCode(99), "");
+    EXPECT_EQ(dir.read("$door.err").find("12-21-26 12:00 ($NODE$) JOHN DOE"), 0u);
+    EXPECT_NE(dir.read("$door.err").find(" Again\r\n"), std::string::npos);  // appended
+}
+
+TEST_F(Fatal, CantOpenShowsTheCodeWithSeparators) {
+    current_file_name = "C:\\PORTICO.CFG";
+    EXPECT_EXIT(cant_open(10000), testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(), " Error: [10,000] Can't open: C:\\PORTICO.CFG\r\n");
+}
+
+TEST_F(Fatal, RunTimeErrorNamesCodeAndPlace) {
+    EXPECT_EXIT(run_time_error(2), testing::ExitedWithCode(99), "");
+    std::string message = logged_message();
+    EXPECT_EQ(message.substr(0, 20), " Runtime error: 2 PC");
+    EXPECT_EQ(message.size(), std::string(" Runtime error: 2 PC=0000:0000\r\n").size()) << message;
+    EXPECT_EQ(runtime_error_text(106, 0x1234ABCD), "Runtime error: 106 PC=1234:ABCD");
+}
+
+TEST_F(Fatal, RecordsAtAndBeyondTheEnd) {
+    dir.write("USERS", std::string(1200, 'r'));  // three records of 400 bytes
+    std::string users = dir.at("USERS");
+    char record[400];
+    read_record(users, 2, record, 400);
+    EXPECT_EQ(record[0], 'r');
+    EXPECT_EXIT(read_record(users, 3, record, 400), testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(), " Error: READ FAILURE, FN=" + users + " B=400 N=0 P=1,200\r\n");
+    std::remove(dir.at("$door.err").c_str());
+    EXPECT_EXIT(read_record(users, 4, record, 400), testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(),
+              " Error: ATTEMPTED READ BEYOND EOF, FN=" + users + " N=4 EOF=3\r\n");
+
+    std::string fresh(400, 'n');
+    write_record(users, 3, fresh.data(), 400);  // appends a fourth record
+    write_record(users, 0, fresh.data(), 400);
+    EXPECT_EQ(dir.read("USERS"), fresh + std::string(800, 'r') + fresh);
+    std::remove(dir.at("$door.err").c_str());
+    EXPECT_EXIT(write_record(users, 5, fresh.data(), 400), testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(),
+              " Error: ATTEMPTED WRITE BEYOND EOF, FN=" + users + " N=5 EOF=4\r\n");
+}
+
+TEST_F(Fatal, MissingRecordFileCannotBeOpened) {
+    EXPECT_EXIT(
+        {
+            char record[400];
+            read_record(dir.at("NOUSERS"), 0, record, 400);
+        },
+        testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(), " Error: [9,999] Can't open: " + dir.at("NOUSERS") + "\r\n");
+}
+
+TEST_F(Fatal, ShortWriteNamesTheFile) {
+    EXPECT_EXIT(
+        {
+            int h = open_file_or_fail("/dev/full", 2, 9998);
+            write_exact(h, "abcd", 4);
+        },
+        testing::ExitedWithCode(99), "");
+    EXPECT_EQ(logged_message(), " Error: WRITE FAILURE, FN=/dev/full AX=0 CX=4\r\n");
+}
+
+}  // namespace
