@@ -1,9 +1,33 @@
 #include "caller/time_accounting.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
 #include "support/dates.h"
+#include "sysop/chat.h"
+#include "term/output.h"
 
 namespace caller {
+
+namespace {
+bool checking_time_limit = false;  // re-entry guards: a nested call returns at once
+bool adding_time_credit = false;
+
+// A part of the event time that is not a number counts as 0.
+int time_part(std::string_view s) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() ? v : 0;
+}
+}  // namespace
+
+void init_time_accounting() {
+    event_announce = true;
+    checking_time_limit = false;
+    adding_time_credit = false;
+}
 
 std::int16_t minutes_used() {
     int now = support::minutes_now();
@@ -16,6 +40,59 @@ std::int16_t minutes_left() {
         pcbsys.time_allowed - minutes_used() + pcbsys.conference_add_time +
         pcbsys.credit_minutes + pcbsys.time_used_today);
     return pcbsys.minutes_left;
+}
+
+std::int16_t minutes_to_event() {
+    if (!event_enabled) return 9999;
+    std::string_view start = event_start;
+    int event = time_part(start.substr(0, 2)) * 60 + time_part(start.substr(std::min<std::size_t>(3, start.size()), 2));
+    if (event < pcbsys.logon_minute) event += 1440;
+    int now = support::minutes_now();
+    if (now < pcbsys.logon_minute) now += 1440;
+    return static_cast<std::int16_t>(event - (now + event_lead));
+}
+
+bool check_event(bool warn) {
+    if (!event_enabled) return false;
+    if (!event_no_reduction && minutes_to_event() < minutes_left()) {
+        if (event_announce) {
+            msg_arg5 = static_cast<std::uint16_t>(minutes_to_event());
+            term::show_macro_line(
+                "$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ "
+                "minutes.");
+            event_announce = false;
+        }
+        pcbsys.conference_add_time += minutes_to_event() - pcbsys.minutes_left;
+    }
+    if (warn) return minutes_left() >= minutes_to_event();
+    return minutes_to_event() + event_lead < 1;
+}
+
+void check_time_limit() {
+    if (checking_time_limit) return;
+    checking_time_limit = true;
+    if ((exit_mode == '-' || exit_mode == 'N') && !sysop::chat_active && minutes_left() <= 0 &&
+        !end_requested) {
+        end_requested = true;
+        term::new_line();
+        term::show_and_log("Time Limit Exceeded!", true);
+    }
+    checking_time_limit = false;
+}
+
+void add_time_credit(std::int32_t seconds) {
+    if (adding_time_credit) return;
+    adding_time_credit = true;
+    std::int32_t minutes = seconds / 60;
+    pcbsys.credit_minutes += static_cast<int>(minutes);
+    if (minutes > 0) check_event(true);
+    adding_time_credit = false;
+}
+
+void show_time_prefix(bool with_used) {
+    term::show_macro_text(with_used
+                              ? "$YELLOW$($GREEN$@TIMEUSED@ used, $RED$@TIMELEFT@ left$YELLOW$) "
+                              : "$YELLOW$($RED$@TIMELEFT@ left$YELLOW$) ");
 }
 
 }  // namespace caller

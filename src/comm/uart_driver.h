@@ -1,12 +1,16 @@
 // The caller's serial port.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace comm {
 
 // Serial access through the BIOS services (on) or the interrupt-driven driver (off).
 inline bool bios_mode = true;
+// A received byte equal to it pauses transmission: 19 (Ctrl-S) after every send, 255
+// (none) while the caller types at a prompt.
+inline std::uint8_t xoff_char = 19;
 
 // The toolkit core's start: both rings empty.
 void init_com();
@@ -20,5 +24,12 @@ void com_send(std::string_view text);
 void com_throttle();
 // Both rings emptied (the Ctrl-K abort).
 void com_empty_rings();
+// Waits until everything queued for the caller is sent.
+void com_drain();
+bool com_carrier();
+// A received byte is waiting.
+bool com_ready();
+// The next received byte; 227 when the carrier goes while waiting.
+std::uint8_t com_receive();
 
 }  // namespace comm

@@ -1,5 +1,6 @@
-// Placeholder for the display-file processor, until it lands: the named file is shown line
-// by line as it stands, without variants, control lines, macros or page pausing.
+// Placeholders for the display-file processor, until it lands: the named file is shown
+// line by line as it stands, without variants, control lines, macros or page pausing; a
+// help file is not shown.
 
 #include <string>
 
@@ -16,5 +17,7 @@ void show_display_file(std::string_view name) {
     while (!support::text_eof(f)) term::show_text_line(support::read_line(f));
     support::close_text(f);
 }
+
+void show_help_file(std::string_view) {}
 
 }  // namespace display

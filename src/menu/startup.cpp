@@ -1,6 +1,7 @@
 #include "menu/startup.h"
 
 #include "caller/caller_state.h"
+#include "caller/time_accounting.h"
 #include "caller/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
@@ -22,6 +23,8 @@
 #include "support/raw_file.h"
 #include "support/strings.h"
 #include "support/visit_warnings.h"
+#include "sysop/chat.h"
+#include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -42,6 +45,9 @@ void init_modules() {
     comm::init_com();
     support::init_capture();
     support::init_visit_warnings();
+    init_time_accounting();
+    term::init_key_input();
+    sysop::init_chat();
 }
 
 drop_file_kind drop_kind_of(std::string_view path) {

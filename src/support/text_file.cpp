@@ -158,6 +158,12 @@ std::string read_line(text_file& f) {
     return line;
 }
 
+int read_char(text_file& f) {
+    int c = peek(f);
+    if (c >= 0) ++f.pos;
+    return c;
+}
+
 int write_text(text_file& f, std::string_view s) {
     if (f.mode != text_file::state::output) return not_open_for_output;
     while (!s.empty()) {

@@ -54,6 +54,9 @@ bool text_eof(text_file& f);
 // longer line is skipped.
 std::string read_line(text_file& f);
 
+// The next byte, line ends included; -1 at the end of the file.
+int read_char(text_file& f);
+
 // 0, or 101 when a write failed.
 int write_text(text_file& f, std::string_view s);
 int write_line(text_file& f, std::string_view s);  // followed by CR LF

@@ -1,6 +1,8 @@
-// Placeholders for the sysop's keys and the status rows, until they land: a function key
-// is read and ignored, and the whole screen is the caller's.
+// Placeholders for the sysop's keys, chat and the status rows, until they land: a
+// function key is read and ignored, no chat request is looked for, and the whole screen
+// is the caller's.
 
+#include "sysop/chat.h"
 #include "sysop/function_keys.h"
 #include "sysop/status_line.h"
 #include "term/local_screen.h"
@@ -8,6 +10,9 @@
 namespace sysop {
 
 void read_sysop_key() { term::read_local_key(); }
+void init_chat() { chat_active = false; }
+void check_chat_request() {}
+void draw_status_line(int) {}
 void install_status_line() {}
 void remove_status_line() {}
 

@@ -12,6 +12,7 @@
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "sysop/function_keys.h"
+#include "term/key_input.h"
 #include "term/local_screen.h"
 
 namespace term {
@@ -26,9 +27,6 @@ constexpr std::array<std::string_view, 16> foreground_table = {
 constexpr std::array<std::string_view, 16> background_table = {
     "", ";44", ";42", ";46", ";41", ";45", ";43", ";47",
     ";5", ";5;44", ";5;42", ";5;46", ";5;41", ";5;45", ";5;43", ";5;47"};
-
-constexpr std::uint8_t ctrl_k = 11;
-constexpr std::uint8_t lost_key = 0xE3;
 
 // A hexadecimal digit as the colour codes read it: 0-9 and A-F give 0-15; anything else
 // gives a value outside that range.

@@ -1,11 +1,26 @@
-// Prompts and page pausing.
+// Prompts with one look and one reading path, and the page pause.
 #pragma once
+
+#include <string_view>
 
 namespace term {
 
+// "$YELLOW$" prompt " $GREEN$" options, without a line end.
+void show_prompt(std::string_view prompt, std::string_view options);
+// Reads input_line, upper-cased; a line ending in " NS" or ";NS" loses it and goes
+// non-stop. `erase` blanks the prompt line afterwards, otherwise a new line follows.
+void read_input(bool erase);
+void read_input_line();
+void prompt_line(std::string_view prompt, std::string_view options);
+void prompt_none(std::string_view prompt);
+void prompt_and_read(std::string_view prompt, std::string_view options);
+// "Press (Enter) to continue:"; what the caller types stays in input_line.
+void press_enter();
+// press_enter before a transfer, unless the caller is an expert or nothing was shown.
+void pause_if_needed();
 // The next more_check finds the page full.
 void force_more();
-// The "Press (Enter) to continue:" pause.
-void press_enter();
+// At a full page asks "More:"; true when the display is to stop.
+bool more_check();
 
 }  // namespace term

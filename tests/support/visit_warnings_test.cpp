@@ -20,6 +20,7 @@ protected:
         fixtures::reset_modules();
         caller::capture_path = dir.at("capture.out");
         open_capture();
+        caller::debug_trace = false;  // no file-lookup traces among the output
     }
     void TearDown() override {
         close_capture();
@@ -30,6 +31,7 @@ protected:
         std::string text = dir.read("capture.out");
         std::remove(dir.at("capture.out").c_str());
         open_capture();
+        caller::debug_trace = false;  // no file-lookup traces among the output
         return text;
     }
 

@@ -24,6 +24,7 @@ protected:
         // The capture file gets every output text: it shows what the path passed on.
         caller::capture_path = dir.at("capture.out");
         support::open_capture();
+        caller::debug_trace = false;  // no file-lookup traces among the output
         ASSERT_TRUE(caller::capture_open);
     }
     void TearDown() override {
@@ -35,6 +36,7 @@ protected:
         std::string text = dir.read("capture.out");
         std::remove(dir.at("capture.out").c_str());
         support::open_capture();
+        caller::debug_trace = false;  // no file-lookup traces among the output
         return text;
     }
 

@@ -1,0 +1,42 @@
+// The one key wait, merging the sysop's typed-ahead keys, an input file, the local
+// keyboard and the caller's line while it keeps the visit under supervision; and the line
+// editor every prompt reads with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/pstr.h"
+#include "support/text_file.h"
+
+namespace term {
+
+// Not a key: the caller is gone or the visit is ending. Neither side can type it.
+constexpr std::uint8_t lost_key = 0xE3;
+// A key consumed locally (a sysop function key) or dropped.
+constexpr std::uint8_t no_key = 0xFF;
+constexpr std::uint8_t ctrl_k = 11;
+
+inline support::text_file input_file;  // keys the sysop feeds from a file
+inline bool input_file_active = false;
+inline bool last_key_remote = false;   // the last wait was polling the caller's line
+
+void init_key_input();
+std::uint8_t get_key();
+// "Keyboard Time Expired!" and the end of the visit.
+void keyboard_expired();
+// Edits buffer (its content shown first) up to max_len characters; echo off shows '.'.
+// Hands back the one character 0xE3 when the caller is gone.
+void edit_line(support::pstr<255>& buffer, int max_len, bool echo);
+void read_line(support::pstr<255>& buffer, int max_len);
+// 0 for a character that is not allowed as input.
+std::uint8_t filter_char(std::uint8_t ch);
+// The first word of text, split off at a blank, ';' or ','; one delimiter goes with it.
+std::string next_word(support::pstr<255>& text);
+// The first word of input_line into command_word and its digits into command_number.
+void take_command_word();
+// command_word back in front of input_line.
+void push_back_word();
+void set_activity(char code);
+
+}  // namespace term

@@ -1,0 +1,132 @@
+#include "term/prompts.h"
+
+#include <string>
+
+#include "caller/caller_state.h"
+#include "caller/time_accounting.h"
+#include "display/display_file.h"
+#include "support/strings.h"
+#include "support/visit_warnings.h"
+#include "term/key_input.h"
+#include "term/local_screen.h"
+#include "term/output.h"
+
+namespace term {
+
+using caller::command_word;
+using caller::input_line;
+
+void show_prompt(std::string_view prompt, std::string_view options) {
+    show_macro_text("$YELLOW$" + std::string(prompt.substr(0, 80)) + " $GREEN$" +
+                    std::string(options.substr(0, 80)));
+}
+
+void read_input(bool erase) {
+    read_line(input_line, 255);
+    input_line = support::upcase_str(input_line);
+    if (erase)
+        erase_prompt_line(static_cast<int>(input_line.size()));
+    else
+        new_line();
+    int p = 0;  // 1-based position of the suffix, 0 when none
+    std::string_view line = input_line;
+    std::size_t at = line.find(" NS");
+    if (at == std::string_view::npos) at = line.find(";NS");
+    if (at != std::string_view::npos) p = static_cast<int>(at) + 1;
+    if (p > 0 && static_cast<int>(line.size()) == p + 2) {
+        input_line.truncate(static_cast<std::size_t>(p - 1));
+        line_count = -30000;
+    }
+}
+
+void read_input_line() { read_input(false); }
+
+void prompt_line(std::string_view prompt, std::string_view options) {
+    show_prompt(prompt, options);
+    read_input(false);
+}
+
+void prompt_none(std::string_view prompt) { prompt_line(prompt, "(Enter)=none? "); }
+
+void prompt_and_read(std::string_view prompt, std::string_view options) {
+    show_prompt(prompt, options);
+    read_input(true);
+    line_count = 1;
+}
+
+void press_enter() {
+    new_line();
+    command_word.clear();
+    input_line.clear();
+    prompt_and_read("Press (Enter) to continue:", "");
+}
+
+void pause_if_needed() {
+    if (caller::user.expert_mode != 'Y' && line_count >= 2 && line_count < 1000 &&
+        !caller::no_pause)
+        press_enter();
+}
+
+void force_more() {
+    cursor_moved = false;
+    line_count = static_cast<std::int16_t>(caller::user.page_length + 1);
+}
+
+bool more_check() {
+    caller::check_time_limit();
+    if (caller::end_requested || line_count >= 1000) return true;
+    // A display that positioned the cursor has filled the page down to that row.
+    int row = where_y();
+    if (cursor_moved && row > 1 && row < text_rows && line_count > 1 && line_count < 100)
+        line_count = static_cast<std::int16_t>(row + 1);
+    const int page = caller::user.page_length;
+    if (caller::no_pause || line_count <= page || page <= 5) return false;
+
+    const support::pstr<255> saved_input = input_line;
+    support::pstr<255> kept_input = saved_input;
+    const support::pstr<255> saved_word = command_word;
+    const support::pstr<30> saved_color = current_color;
+    const std::int16_t saved_errors = support::input_error_count;
+    support::count_input_error(0);
+
+    bool stop = false;
+    while (true) {
+        support::count_input_error(20);
+        line_count = 1;
+        if (caller::exit_mode != 'K') caller::show_time_prefix(false);
+        prompt_and_read("More:", "(Enter) or (Y)es, (N)o, (NS)non-stop? ");
+        line_count = 1;
+        take_command_word();
+        char first = command_word.first();
+        if (command_word.empty() || first == 'Y') break;
+        if (first != 'N' && first != 'F' && first != '?') {
+            push_back_word();  // a new command: it waits for the next prompt
+            command_word = "NO";
+            first = 'N';
+        }
+        if (first == 'N' || caller::end_requested) {
+            if (command_word.size() > 1 && command_word[1] == 'S') {
+                line_count = -30000;
+                break;
+            }
+            if (!input_line.empty()) kept_input = input_line;
+            stop = true;
+            line_count = 1000;
+            break;
+        }
+        if (command_word == "?")
+            display::show_help_file("WIKMORE");
+        else if (first == 'F')
+            input_line.clear();
+    }
+
+    support::input_error_count = saved_errors;
+    input_line = kept_input;
+    command_word = saved_word;
+    current_color = saved_color;
+    output_text(current_color);
+    cursor_moved = false;
+    return stop;
+}
+
+}  // namespace term

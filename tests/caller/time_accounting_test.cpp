@@ -1,0 +1,137 @@
+// The visit's minutes, the scheduled event and the time limit.
+#include <gtest/gtest.h>
+
+#include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
+#include "caller/time_accounting.h"
+#include "fixtures/module_state.h"
+#include "fixtures/typed_keys.h"
+#include "platform/clock.h"
+#include "sysop/chat.h"
+
+using namespace caller;
+
+namespace {
+
+class TimeAccounting : public testing::Test {
+protected:
+    void SetUp() override { fixtures::reset_modules(); }
+    void TearDown() override { platform::use_real_clock(); }
+
+    // Logon at 23:50, 60 minutes allowed, now 00:10.
+    void logon_2350_now_0010() {
+        platform::use_test_clock(2026, 12, 22, 0, 10, 0);
+        fixtures::start_visit(60);
+        pcbsys.logon_minute = 23 * 60 + 50;
+    }
+    void event_at(std::string_view start, int lead) {
+        event_enabled = true;
+        event_start = start;
+        event_lead = static_cast<std::int16_t>(lead);
+    }
+};
+
+TEST_F(TimeAccounting, MinutesPassMidnightOnce) {
+    logon_2350_now_0010();
+    EXPECT_EQ(minutes_used(), 20);
+    EXPECT_EQ(minutes_left(), 40);
+    EXPECT_EQ(pcbsys.minutes_left, 40);
+    pcbsys.credit_minutes = 5;
+    pcbsys.conference_add_time = -3;
+    pcbsys.time_used_today = 2;
+    EXPECT_EQ(minutes_left(), 44);
+}
+
+TEST_F(TimeAccounting, EventAfterMidnight) {
+    logon_2350_now_0010();
+    event_at("00:30", 5);
+    EXPECT_EQ(minutes_to_event(), 15);
+    event_at("0a:30", 0);  // a part that is not a number counts as 0
+    EXPECT_EQ(minutes_to_event(), 1440 + 30 - (1440 + 10));
+    event_enabled = false;
+    EXPECT_EQ(minutes_to_event(), 9999);
+    EXPECT_FALSE(check_event(true));
+}
+
+TEST_F(TimeAccounting, EventReducesTheTimeOnceWithOneAnnouncement) {
+    logon_2350_now_0010();
+    pcbsys.time_allowed = 80;  // 60 minutes left
+    event_at("00:30", 5);
+    fixtures::typed_keys screen;
+    EXPECT_TRUE(check_event(true));
+    EXPECT_EQ(minutes_left(), 15);
+    EXPECT_EQ(pcbsys.conference_add_time, -45);
+    EXPECT_EQ(screen.shown(),
+              "Time limit reduced from (60) because an event is scheduled in 15 minutes.\r\n");
+    EXPECT_TRUE(check_event(true));
+    EXPECT_EQ(minutes_left(), 15);
+    EXPECT_EQ(screen.shown(), "");
+    EXPECT_FALSE(check_event(false));  // the event time itself has not come
+    event_no_reduction = true;
+    pcbsys.conference_add_time = 0;
+    EXPECT_FALSE(check_event(true));  // 60 left, no cut: the time does not end with the event
+    EXPECT_EQ(minutes_left(), 60);
+}
+
+TEST_F(TimeAccounting, EventDueAtItsTime) {
+    platform::use_test_clock(2026, 12, 21, 2, 0, 0);
+    fixtures::start_visit(600);
+    pcbsys.logon_minute = 60;
+    event_at("02:00", 5);
+    EXPECT_TRUE(check_event(false));
+    event_at("02:01", 5);
+    EXPECT_FALSE(check_event(false));
+}
+
+TEST_F(TimeAccounting, CreditsInWholeMinutes) {
+    fixtures::start_visit(30);
+    struct credit_case {
+        std::int32_t seconds;
+        std::int16_t minutes;
+    };
+    for (const auto& c : {credit_case{59, 0}, {-59, 0}, {-61, -1}, {300, 5}, {-300, -5}, {60, 1}}) {
+        pcbsys.credit_minutes = 0;
+        add_time_credit(c.seconds);
+        EXPECT_EQ(pcbsys.credit_minutes, c.minutes) << c.seconds;
+    }
+}
+
+TEST_F(TimeAccounting, PositiveCreditIsCutBackToTheEvent) {
+    logon_2350_now_0010();
+    pcbsys.time_allowed = 30;  // 10 left, event in 15
+    event_at("00:30", 5);
+    add_time_credit(600);
+    EXPECT_EQ(minutes_left(), 15);
+}
+
+TEST_F(TimeAccounting, TimeLimitEndsOnlyHostEnteredVisits) {
+    struct limit_case {
+        char exit_mode;
+        bool chat;
+        bool ends;
+    };
+    for (const auto& c : {limit_case{'-', false, true}, {'N', false, true}, {'K', false, false},
+                          {'G', false, false}, {'-', true, false}}) {
+        fixtures::reset_modules();
+        fixtures::start_visit(0);
+        exit_mode = c.exit_mode;
+        sysop::chat_active = c.chat;
+        fixtures::typed_keys screen;
+        check_time_limit();
+        EXPECT_EQ(end_requested, c.ends) << c.exit_mode << c.chat;
+        EXPECT_EQ(screen.shown().find("Time Limit Exceeded!") != std::string::npos, c.ends);
+    }
+    sysop::chat_active = false;
+}
+
+TEST_F(TimeAccounting, TimePrefix) {
+    logon_2350_now_0010();
+    minutes_left();
+    fixtures::typed_keys screen;
+    show_time_prefix(true);
+    EXPECT_EQ(screen.shown(), "(20 used, 40 left) ");
+    show_time_prefix(false);
+    EXPECT_EQ(screen.shown(), "(40 left) ");
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Prompts, the non-stop suffix and the "More:" page pause.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "caller/caller_state.h"
+#include "fixtures/module_state.h"
+#include "fixtures/typed_keys.h"
+#include "platform/clock.h"
+#include "support/visit_warnings.h"
+#include "term/local_screen.h"
+#include "term/output.h"
+#include "term/prompts.h"
+
+using namespace term;
+using caller::input_line;
+
+namespace {
+
+class Prompts : public testing::Test {
+protected:
+    void SetUp() override {
+        fixtures::reset_modules();
+        fixtures::start_visit(600);
+        caller::user.page_length = 10;
+        typed.emplace();
+    }
+    void TearDown() override {
+        typed.reset();
+        platform::use_real_clock();
+    }
+
+    std::optional<fixtures::typed_keys> typed;  // after the modules' reset, which closes files
+    fixtures::typed_keys& keys = *typed;
+};
+
+TEST_F(Prompts, NonStopSuffix) {
+    struct suffix_case {
+        std::string typed;
+        std::string line;
+        bool non_stop;
+    };
+    const suffix_case cases[] = {{"3 ns", "3", true},       {"3;NS", "3", true},
+                                 {"NS", "NS", false},        {"A NS B", "A NS B", false},
+                                 {"door 5 NS", "DOOR 5", true}, {" NS", "", true},
+                                 {"3 NS ", "3 NS ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        line_count = 5;
+        keys.type(c.typed + "\r");
+        read_input_line();
+        EXPECT_EQ(input_line, c.line);
+        EXPECT_EQ(line_count == -30000, c.non_stop);
+    }
+}
+
+TEST_F(Prompts, PromptLookAndErase) {
+    caller::graphics_on = false;
+    keys.type("yes\r");
+    prompt_and_read("Continue?", "(Y/N)");
+    EXPECT_EQ(input_line, "YES");
+    EXPECT_EQ(line_count, 1);
+    // Without graphics the answered prompt is blanked with blanks and carriage returns.
+    EXPECT_EQ(keys.shown(), "Continue? (Y/N)yes\r" + std::string(21, ' ') + "\r");
+}
+
+TEST_F(Prompts, PressEnterKeepsWhatIsTyped) {
+    input_line = "OLD";
+    keys.type("g\r");
+    press_enter();
+    EXPECT_EQ(input_line, "G");
+    EXPECT_TRUE(caller::command_word.empty());
+}
+
+TEST_F(Prompts, MoreAnswers) {
+    struct more_case {
+        std::string typed;
+        bool stop;
+        std::int16_t line_count;
+        std::string input_after;
+        int questions;
+    };
+    const more_case cases[] = {
+        {"\r", false, 1, "STACKED", 1},
+        {"y\r", false, 1, "STACKED", 1},
+        {"Yes please\r", false, 1, "STACKED", 1},
+        {"n\r", true, 1000, "STACKED", 1},
+        {"NO\r", true, 1000, "STACKED", 1},
+        {"ns\r", false, -30000, "STACKED", 1},
+        {"?\ry\r", false, 1, "STACKED", 2},
+        {"f\ry\r", false, 1, "STACKED", 2},
+        {"d 3\r", true, 1000, "D 3", 1},
+        {"n 4\r", true, 1000, "4", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        input_line = "STACKED";
+        caller::command_word = "WORD";
+        line_count = 11;
+        keys.shown();
+        keys.type(c.typed);
+        EXPECT_EQ(more_check(), c.stop);
+        EXPECT_EQ(line_count, c.line_count);
+        EXPECT_EQ(input_line, c.input_after);
+        EXPECT_EQ(caller::command_word, "WORD");
+        std::string shown = keys.shown();
+        int questions = 0;
+        for (std::size_t p = shown.find("More:"); p != std::string::npos; p = shown.find("More:", p + 1))
+            ++questions;
+        EXPECT_EQ(questions, c.questions);
+    }
+}
+
+TEST_F(Prompts, NoPauseBeforeThePageIsFull) {
+    struct page_case {
+        int page_length;
+        std::int16_t line_count;
+        bool no_pause;
+    };
+    const page_case cases[] = {{23, 23, false}, {5, 40, false}, {3, 40, false}, {23, 40, true}};
+    for (const auto& c : cases) {
+        caller::user.page_length = static_cast<std::uint8_t>(c.page_length);
+        caller::no_pause = c.no_pause;
+        line_count = c.line_count;
+        keys.shown();
+        EXPECT_FALSE(more_check());
+        EXPECT_EQ(keys.shown(), "");
+    }
+    caller::no_pause = false;
+    caller::user.page_length = 23;
+    line_count = 24;  // 23 lines written since the last prompt
+    keys.type("\r");
+    EXPECT_FALSE(more_check());
+    EXPECT_NE(keys.shown().find("More:"), std::string::npos);
+}
+
+TEST_F(Prompts, StoppedDisplayStaysStopped) {
+    line_count = 1000;
+    EXPECT_TRUE(more_check());
+    line_count = 5;
+    caller::end_requested = true;
+    EXPECT_TRUE(more_check());
+}
+
+TEST_F(Prompts, TwentyQuestionsEndTheVisit) {
+    std::string answers;
+    for (int q = 0; q < 25; ++q) answers += "?\r";
+    keys.type(answers);
+    line_count = 11;
+    support::input_error_count = 3;
+    EXPECT_TRUE(more_check());
+    EXPECT_TRUE(caller::end_requested);
+    EXPECT_EQ(support::input_error_count, 3);  // restored after the pause
+    std::string shown = keys.shown();
+    int questions = 0;
+    for (std::size_t p = shown.find("More:"); p != std::string::npos; p = shown.find("More:", p + 1))
+        ++questions;
+    EXPECT_EQ(questions, 20);
+    EXPECT_NE(shown.find("Excessive Input Errors!"), std::string::npos);
+}
+
+TEST_F(Prompts, ForceMoreAndExpertPause) {
+    caller::user.page_length = 22;
+    cursor_moved = true;
+    force_more();
+    EXPECT_EQ(line_count, 23);
+    EXPECT_FALSE(cursor_moved);
+    caller::user.expert_mode = 'Y';
+    pause_if_needed();
+    EXPECT_EQ(keys.shown(), "");
+    caller::user.expert_mode = 'N';
+    keys.type("\r");
+    pause_if_needed();
+    EXPECT_NE(keys.shown().find("Press (Enter) to continue:"), std::string::npos);
+}
+
+}  // namespace
