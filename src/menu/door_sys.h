@@ -1,9 +1,26 @@
-// The DOOR.SYS drop file: read at start into the caller state, written back at exit.
+// The DOOR.SYS drop file: 52 lines read at start into the caller state, written back at
+// exit with the lines the visit may have changed brought up to date and every other line
+// exactly as the host wrote it.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#include "menu/drop_file_lines.h"
 
 namespace menu {
 
+inline drop_file_text door_sys_file;  // the file as read
+
 void read_door_sys();
+// Nothing is written when the file could not be read at start.
 void write_door_sys();
+
+// MM/DD/YY (any separators) as YYMMDD; a four-digit year gives its last two digits;
+// positions beyond a short text are blanks.
+std::string date_to_yymmdd(std::string_view text);
+// A host date line for the YYMMDD field: MM/DD/YY, or with the century of the line as
+// read when that had a four-digit year; a field that holds no date gives the line as read.
+std::string date_line(std::string_view yymmdd, std::string_view as_read);
 
 }  // namespace menu

@@ -331,6 +331,16 @@ std::uint16_t unlock_region(int handle, std::uint32_t offset, std::uint32_t leng
     return set_lock(s->fd, s->whole_file_lock, offset, length);
 }
 
+void copy_permissions(int from, int to) {
+    slot* a = slot_of(from);
+    slot* b = slot_of(to);
+    struct stat st{};
+    if (!a || !b || ::fstat(a->fd, &st) != 0) return;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(b->fd, st.st_mode & 07777 & ~mask);
+}
+
 std::uint16_t change_dir(std::string_view name) {
     host_name host = map_dos_name(name);
     if (host.error) return host.error;

@@ -57,5 +57,7 @@ std::uint16_t unlock_region(int handle, std::uint32_t offset, std::uint32_t leng
 // while another process holds it. Closing the handle releases it.
 bool try_lock_appends(int handle);
 std::uint16_t change_dir(std::string_view name);
+// The permission bits of handle `from` given to handle `to`, less the process's umask.
+void copy_permissions(int from, int to);
 
 }  // namespace platform

@@ -19,7 +19,8 @@ constexpr std::int64_t append_lock_wait_ms = 10000;
 char* buf(text_file& f) { return f.buffer ? f.buffer : f.own_buffer.data(); }
 std::size_t capacity(const text_file& f) { return f.buffer ? f.buffer_size : f.own_buffer.size(); }
 
-void start(text_file& f, int handle, text_file::state mode) {
+void start(text_file& f, int handle, text_file::state mode, bool plain = false) {
+    f.plain = plain;
     f.handle = handle;
     f.mode = mode;
     f.pos = 0;
@@ -32,7 +33,14 @@ int open_result(int handle) { return handle >= 0 ? 0 : (last_open_error ? last_o
 
 bool fill(text_file& f) {
     if (f.drained) return false;
-    int n = dos_read(f.handle, buf(f), static_cast<std::uint16_t>(capacity(f)));
+    int n;
+    auto size = static_cast<std::uint16_t>(capacity(f));
+    if (f.plain) {
+        platform::dos_result r = platform::read_file(f.handle, buf(f), size);
+        n = r.ok() ? static_cast<int>(r.value) : -1;
+    } else {
+        n = dos_read(f.handle, buf(f), size);
+    }
     if (n <= 0) {
         f.drained = true;
         return false;
@@ -108,6 +116,17 @@ int reset_text(text_file& f) {
     return 0;
 }
 
+int reset_text_plain(text_file& f) {
+    if (f.mode != text_file::state::closed) close_text(f);
+    std::string name = rtrim(f.name);
+    if (name.empty()) return 2;
+    platform::dos_result r =
+        platform::open_file(name, platform::access_read | platform::share_deny_none);
+    if (!r.ok()) return r.error;
+    start(f, static_cast<int>(r.value), text_file::state::input, true);
+    return 0;
+}
+
 int rewrite_text(text_file& f) {
     if (f.mode != text_file::state::closed) close_text(f);
     int h = dos_create(f.name);
@@ -130,7 +149,10 @@ int append_text(text_file& f) {
 int close_text(text_file& f) {
     if (f.mode == text_file::state::closed) return 0;
     if (f.mode == text_file::state::output) flush(f);
-    dos_close(f.handle);
+    if (f.plain)
+        platform::close_file(f.handle);
+    else
+        dos_close(f.handle);
     f.handle = -1;
     f.mode = text_file::state::closed;
     return f.io_error;

@@ -25,6 +25,7 @@ struct text_file {
     std::size_t filled = 0;   // input: bytes in the buffer
     bool drained = false;     // input: the file has no more bytes
     int io_error = 0;         // output: a write failed since the open
+    bool plain = false;       // reads bypass the file layer's retries and diagnostics
 
     text_file() = default;
     text_file(const text_file&) = delete;
@@ -39,6 +40,8 @@ void set_text_buffer(text_file& f, char* buffer, std::size_t size);
 // The opens return the I/O result: 0, 2 when the file was not found, another code for
 // every other failure.
 int reset_text(text_file& f);
+// As reset_text, but straight on the DOS open and reads: no retries, no diagnostics.
+int reset_text_plain(text_file& f);
 int rewrite_text(text_file& f);
 // Opens for writing at the end; text replaces a trailing end-of-file mark. Another
 // process's append waits until this file is closed, so lines of several nodes never mix.

@@ -1,0 +1,37 @@
+// The lines of another host's drop file, kept from reading to writing. Hosts write CR LF,
+// LF alone or (rarely) CR alone, sometimes mixed, and the last line may lack its end: each
+// is read, and the file goes back with the line end it came with (LF alone or CR alone
+// when every line ended so, CR LF otherwise). Lines are kept whole, and what follows the
+// lines the program knows is carried through unchanged, so a write-back loses nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace menu {
+
+struct drop_file_text {
+    std::vector<std::string> lines;  // as read, without their ends; fewer when the file is short
+    std::string line_end = "\r\n";
+    std::string rest;                // the bytes after the last line taken
+    bool read_ok = false;            // the file was read at start; only then is it written back
+
+    // Line n (from 1) as read, empty past the end of the file.
+    std::string_view line(std::size_t n) const;
+    // Line n as a number: its leading integer (blanks and a sign allowed before it), 0 when
+    // it holds none, in 16 bits.
+    std::int16_t number(std::size_t n) const;
+};
+
+// Reads the first `count` lines of the named file (the rest is kept as it is); the I/O
+// result, 0 when it was read.
+int read_drop_file(std::string_view name, std::size_t count, drop_file_text& text);
+// Writes the lines, each with the line end the file was read with, then the rest; the I/O
+// result of the create, 0 when written.
+int write_drop_file(std::string_view name, const std::vector<std::string>& lines,
+                    const drop_file_text& read);
+
+}  // namespace menu

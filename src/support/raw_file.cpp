@@ -1,0 +1,31 @@
+#include "support/raw_file.h"
+
+namespace support {
+
+std::uint16_t raw_reset(std::string_view name, int& handle) {
+    platform::dos_result r = platform::open_file(name, raw_open_mode);
+    handle = r.ok() ? static_cast<int>(r.value) : -1;
+    return r.error;
+}
+
+std::uint16_t raw_rewrite(std::string_view name, int& handle) {
+    platform::dos_result r = platform::create_file(name);
+    handle = r.ok() ? static_cast<int>(r.value) : -1;
+    return r.error;
+}
+
+int raw_read(int handle, void* buffer, std::uint16_t count) {
+    platform::dos_result r = platform::read_file(handle, buffer, count);
+    return r.ok() ? static_cast<int>(r.value) : -1;
+}
+
+int raw_write(int handle, const void* buffer, std::uint16_t count) {
+    platform::dos_result r = platform::write_file(handle, buffer, count);
+    return r.ok() ? static_cast<int>(r.value) : -1;
+}
+
+std::uint16_t raw_close(int handle) { return platform::close_file(handle); }
+
+void raw_copy_permissions(int like, int created) { platform::copy_permissions(like, created); }
+
+}  // namespace support
