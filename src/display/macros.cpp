@@ -177,7 +177,7 @@ constexpr std::array<macro_entry, 71> macro_table = {{
 }};
 
 constexpr std::size_t first_rescanned = 4;  // every pass of the scan starts here
-constexpr int restart_limit = 20;
+constexpr int restart_limit = 20;  // the count starts at 1: at most 19 restarts
 
 static_assert(macro_table.size() == 71);
 static_assert(std::all_of(macro_table.begin(), macro_table.end(), [](const macro_entry& e) {
@@ -215,7 +215,7 @@ void answer_membership(line_text& line, std::size_t at, std::size_t token_size) 
     for (; to < line.size() && is_digit(line[to]); ++to)
         n = static_cast<std::int16_t>(n * 10 + (line[to] - '0'));
     if (to < line.size()) ++to;
-    splice(line, from, to - from, {});
+    splice(line, from, to - from, "");
     if (n < 0 || n > caller::max_conference) return;
     splice(line, at, token_size, conference_member(n) ? "YES" : "NO ");
 }
@@ -241,7 +241,7 @@ bool carry_out(line_text& line, const macro_entry& e) {
         case macro_kind::action:
             if (e.value) replace(line, e.token, e.value());
             if (e.action) e.action();
-            replace(line, e.token, {});
+            replace(line, e.token, "");
             break;
         case macro_kind::member: answer_membership(line, at, e.token.size()); break;
         case macro_kind::x_code: expand_x_codes(line); break;

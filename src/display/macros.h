@@ -15,7 +15,7 @@ namespace display {
 inline std::array<std::uint8_t, 128> msg_header{};
 // The current conference's name (@INCONF@); the conference record is never loaded.
 inline support::pstr<128> conference_name;
-// The highest message number of the message base ($LASTMSGNO$).
+// The highest message number of the message base ($LASTMSGNO$); no message base is read.
 inline std::int32_t last_message_number = 0;
 
 // The message header, conference name and last message number cleared.
