@@ -13,8 +13,12 @@ namespace display {
 
 // The header block of the message base; no message base is named, so it stays zero.
 inline std::array<std::uint8_t, 128> msg_header{};
+// The current conference's name (@INCONF@); the conference record is never loaded.
+inline support::pstr<128> conference_name;
+// The highest message number of the message base ($LASTMSGNO$); no message base is read.
+inline std::int32_t last_message_number = 0;
 
-// The message-header buffer cleared.
+// The message header, conference name and last message number cleared.
 void init_macros();
 // The tokens of the line replaced by their values, actions carried out; at most 255
 // characters in and out.
