@@ -9,6 +9,7 @@
 #include "menu/drop_fault_log.h"
 #include "menu/startup.h"
 #include "platform/process.h"
+#include "support/dates.h"
 #include "support/numbers.h"
 #include "support/strings.h"
 

@@ -8,6 +8,7 @@
 #include "comm/uart_driver.h"
 #include "menu/callinfo.h"
 #include "menu/door_sys.h"
+#include "menu/drop_fault_log.h"
 #include "menu/sfdoors.h"
 #include "menu/startup.h"
 #include "menu/usage_log.h"
@@ -41,9 +42,9 @@ void shutdown(std::uint16_t exit_code) {
             comm::go_off_hook();
     }
     if (pcb_version == pcboard_version::pcb_145) {
-        std::string users_sys = drop_path.str() + "\\USERS.SYS";
-        io_status = write_users_sys(users_sys);
-        log_drop_fault(users_sys, "2");
+        std::string users_sys_name = drop_path.str() + "\\USERS.SYS";
+        io_status = write_users_sys(users_sys_name);
+        log_drop_fault(users_sys_name, "2");
     }
     if (pcb_version != pcboard_version::pcb_none)
         save_user();

@@ -162,7 +162,7 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
     return install(fd, lock);
 }
 
-dos_result create_file(std::string_view name) {
+dos_result create_file(std::string_view name, bool truncate) {
     host_name host = map_dos_name(name);
     if (host.error) return {0, host.error};
     int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
@@ -173,7 +173,7 @@ dos_result create_file(std::string_view name) {
         ::close(fd);
         return {0, 5};
     }
-    if (::ftruncate(fd, 0) != 0) {
+    if (truncate && ::ftruncate(fd, 0) != 0) {
         int e = errno;
         ::close(fd);
         return {0, dos_error(e, host.path)};

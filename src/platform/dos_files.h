@@ -37,8 +37,9 @@ struct dos_result {
 };
 
 dos_result open_file(std::string_view name, std::uint8_t mode);
-// Creates or truncates with normal attributes, read/write access.
-dos_result create_file(std::string_view name);
+// Creates or truncates with normal attributes, read/write access. Without `truncate` an
+// existing file keeps its bytes (an append that raced another node's create).
+dos_result create_file(std::string_view name, bool truncate = true);
 dos_result read_file(int handle, void* buffer, std::uint16_t count);
 // A full disk is a short count, not an error, as on DOS.
 dos_result write_file(int handle, const void* buffer, std::uint16_t count);

@@ -83,10 +83,10 @@ int dos_open(std::string_view name, int mode) {
     return -1;
 }
 
-int dos_create(std::string_view name) {
+static int create(std::string_view name, bool truncate) {
     last_open_error = 2;
     if (!prepare_name(name)) return -1;
-    platform::dos_result r = platform::create_file(current_file_name);
+    platform::dos_result r = platform::create_file(current_file_name, truncate);
     if (!r.ok()) {
         last_open_error = r.error;
         report(r.error, dos_operation::creat);
@@ -96,6 +96,9 @@ int dos_create(std::string_view name) {
     remember_handle(static_cast<int>(r.value));
     return static_cast<int>(r.value);
 }
+
+int dos_create(std::string_view name) { return create(name, true); }
+int dos_create_keeping(std::string_view name) { return create(name, false); }
 
 int dos_read(int handle, void* buffer, std::uint16_t count) {
     if (RETRY_COUNT < 1) return 0;

@@ -30,6 +30,8 @@ void init_dos_files();
 // mode 0 read, 1 write, 2 read/write; others may read and write the file meanwhile.
 int dos_open(std::string_view name, int mode);
 int dos_create(std::string_view name);
+// dos_create that keeps the bytes of a file that exists after all.
+int dos_create_keeping(std::string_view name);
 int dos_read(int handle, void* buffer, std::uint16_t count);
 // The bytes written, or -1 when the call failed.
 int dos_write(int handle, const void* buffer, std::uint16_t count);

@@ -45,7 +45,7 @@ public:
     pstr& operator+=(std::string_view s) {
         std::size_t room = N - len_;
         std::size_t n = std::min(room, s.size());
-        std::memcpy(bytes_.data() + len_, s.data(), n);
+        if (n) std::memcpy(bytes_.data() + len_, s.data(), n);
         len_ = static_cast<std::uint8_t>(len_ + n);
         return *this;
     }
@@ -56,7 +56,7 @@ public:
 
     void assign(std::string_view s) {
         std::size_t n = std::min(N, s.size());
-        std::memmove(bytes_.data(), s.data(), n);
+        if (n) std::memmove(bytes_.data(), s.data(), n);
         len_ = static_cast<std::uint8_t>(n);
     }
     void clear() { len_ = 0; }

@@ -137,11 +137,12 @@ int rewrite_text(text_file& f) {
 
 int append_text(text_file& f) {
     if (f.mode != text_file::state::closed) close_text(f);
-    bool exists = dos_exists(f.name);
-    int h = exists ? dos_open(f.name, 2) : dos_create(f.name);
+    // Another node may create the file between the look and the create: the create keeps
+    // what that node wrote, and the end is found only once the append lock is held.
+    int h = dos_exists(f.name) ? dos_open(f.name, 2) : dos_create_keeping(f.name);
     if (h < 0) return open_result(h);
     lock_for_append(h);
-    if (exists) position_for_append(h);
+    position_for_append(h);
     start(f, h, text_file::state::output);
     return 0;
 }

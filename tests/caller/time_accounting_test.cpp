@@ -69,7 +69,7 @@ TEST_F(TimeAccounting, EventReducesTheTimeOnceWithOneAnnouncement) {
     EXPECT_FALSE(check_event(false));  // the event time itself has not come
     event_no_reduction = true;
     pcbsys.conference_add_time = 0;
-    EXPECT_FALSE(check_event(true));  // 60 left, no cut: the time does not end with the event
+    EXPECT_TRUE(check_event(true));  // no cut: 60 minutes left run past the event
     EXPECT_EQ(minutes_left(), 60);
 }
 

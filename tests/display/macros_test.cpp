@@ -334,6 +334,7 @@ TEST_F(Macros, RandomLinesStayBounded) {
         "$CLREOL$", "$NONSTOP$", "@MORE@", "@WAIT@", "@BEEP@", "$IFMEMBER-", "@X", "@X1F",
         "@XFF", "@X00", "$DISP-", "$", "@", "X", "9", "65535", "{", "\x1b[", "\xff", " "};
     set_caller();
+    end_requested = true;  // the pauses that @WAIT@ and @MORE@ ask for return at once
     graphics_on = true;
     max_conference = 39;
     caller_name = "@USER@$IFMEMBER-@X$2$";

@@ -49,9 +49,8 @@ TEST_F(VisitWarnings, TwentiethErrorInARowEndsTheVisit) {
 }
 
 TEST_F(VisitWarnings, DisconnectWarningOncePerMinuteBelowFive) {
-    caller::pcbsys.logon_minute = minutes_now();
     for (int left = 6; left >= 0; --left) {
-        caller::pcbsys.time_allowed = static_cast<std::int16_t>(left);
+        fixtures::start_visit(left);
         term::line_count = 5;
         check_auto_disconnect();
         EXPECT_EQ(term::line_count, left < 5 ? 2000 : 5) << left;  // the display is cut short
@@ -71,8 +70,7 @@ TEST_F(VisitWarnings, DisconnectWarningOncePerMinuteBelowFive) {
 }
 
 TEST_F(VisitWarnings, NoDisconnectWarningUnlessEnteredByTheHost) {
-    caller::pcbsys.logon_minute = minutes_now();
-    caller::pcbsys.time_allowed = 2;
+    fixtures::start_visit(2);
     caller::exit_mode = 'K';
     check_auto_disconnect();
     EXPECT_EQ(shown(), "");
