@@ -90,6 +90,9 @@ void add_time_credit(std::int32_t seconds) {
 }
 
 void show_time_prefix(bool with_used) {
+    // The minutes are those of now: in a visit whose time never runs out ('K') nothing
+    // else computes them, and a prompt that shows 0 left would be plainly wrong.
+    minutes_left();
     term::show_macro_text(with_used
                               ? "$YELLOW$($GREEN$@TIMEUSED@ used, $RED$@TIMELEFT@ left$YELLOW$) "
                               : "$YELLOW$($RED$@TIMELEFT@ left$YELLOW$) ");

@@ -48,6 +48,23 @@ void init_modules() {
     init_time_accounting();
     term::init_key_input();
     sysop::init_chat();
+    init_menu_state();
+}
+
+void init_menu_state() {
+    drop_path.clear();
+    drop_kind = drop_file_kind::pcboard;
+    pcb_version = pcboard_version::pcb_none;
+    io_status = 0;
+    menu_done = false;
+    event_ran = false;
+    door_choice = 0;
+    door_batch.clear();
+    door_minutes.clear();
+    door_security.clear();
+    command_line_rest.clear();
+    door_sys_file = drop_file_text{};
+    users_sys = users_sys_image{};
 }
 
 drop_file_kind drop_kind_of(std::string_view path) {

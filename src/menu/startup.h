@@ -21,6 +21,8 @@ inline bool event_ran = false;      // the scheduled event was started during lo
 
 // Every module's initialisation, in the order the program needs.
 void init_modules();
+// The menu's own variables at their initial values.
+void init_menu_state();
 // The program's body, from the drop file to shutdown; it never returns.
 [[noreturn]] void portico_main();
 

@@ -1,0 +1,194 @@
+// The door menu: choices, refusals with their messages and log lines, and the launch.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
+#include "fixtures/module_state.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/typed_keys.h"
+#include "menu/door_menu.h"
+#include "menu/menu_config.h"
+#include "menu/startup.h"
+#include "platform/clock.h"
+
+using namespace menu;
+
+namespace {
+
+int count(const std::string& text, std::string_view needle) {
+    int n = 0;
+    for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1))
+        ++n;
+    return n;
+}
+
+std::string log_line(std::string_view text) {
+    std::string line(text);
+    line.resize(62, ' ');
+    return line + "\r\n";
+}
+
+class DoorMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        // Eleven doors; door 7 asks for level 60, door 8 for 60 minutes, door 9's batch
+        // file is missing, door 10 has no words at all.
+        std::string list;
+        for (int n = 1; n <= 11; ++n) {
+            std::string name = "doors/d" + std::to_string(n) + ".bat";
+            if (n == 7) name += " 0 60";
+            if (n == 8) name += ",60,";
+            if (n == 2) name += " 30 20";
+            if (n == 10) name.clear();
+            list += name + "\r\n";
+            if (n != 9 && n != 10) dir.write("doors/d" + std::to_string(n) + ".bat", "door " + std::to_string(n) + "\r\n");
+        }
+        dir.write("DOORS.LST", list);
+        dir.write("MENU.TXT", "THE MENU\r\n");
+        start({"PORTICO.CFG", "DOOR.SYS"});
+    }
+    void start(std::vector<std::string> args) {
+        keys.reset();
+        fixtures::reset_modules(std::move(args));
+        fixtures::start_visit(45);
+        caller::exit_mode = 'K';
+        caller::user.security = 50;
+        support::savestr(caller::caller_log, dir.at("CALLER"));
+        menu_display = "MENU.TXT";
+        door_list = "DOORS.LST";
+        host_batch = dir.at("DOOR.BAT");
+        keys.emplace();
+    }
+    void TearDown() override {
+        keys.reset();
+        ASSERT_EQ(::chdir("/"), 0);
+        platform::use_real_clock();
+    }
+    // The menu run with these keys; what it showed.
+    std::string run(std::string_view typed) {
+        keys->type(typed);
+        menu_loop();
+        return keys->shown();
+    }
+
+    fixtures::temp_dir dir;
+    std::optional<fixtures::typed_keys> keys;
+};
+
+TEST_F(DoorMenu, Choices) {
+    struct choice_case {
+        std::string typed;
+        std::string batch;  // "" : no door opened
+        bool goodbye;
+        int menus;
+    };
+    const choice_case cases[] = {
+        {"3\r", "door 3\r\n", false, 1},      {"DOOR 3\r", "door 3\r\n", false, 1},
+        {"door 3\r", "door 3\r\n", false, 1}, {"Q5\r", "", false, 1},
+        {"5Q\r", "door 5\r\n", false, 1},     {"GO\r", "", true, 1},
+        {"g\r", "", true, 1},                 {"0\rQ\r", "", false, 2},
+        {"X\rq\r", "", false, 2},             {"\r\r3\r", "door 3\r\n", false, 1},
+        {"3;Q\r", "door 3\r\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::remove(dir.at("DOOR.BAT").c_str());
+        start({"PORTICO.CFG", "DOOR.SYS"});
+        std::string shown = run(c.typed);
+        EXPECT_EQ(dir.exists("DOOR.BAT") ? dir.read("DOOR.BAT") : "", c.batch);
+        EXPECT_EQ(caller::end_requested, c.goodbye);
+        EXPECT_EQ(caller::exit_mode, c.goodbye ? 'G' : 'K');
+        EXPECT_TRUE(menu_done);
+        EXPECT_EQ(count(shown, "THE MENU"), c.menus);
+        EXPECT_EQ(count(shown, "Enter the Door to open: (Q)uit,(G)oodbye? "),
+                  c.typed.rfind("\r\r", 0) == 0 ? 3 : c.menus);
+    }
+    EXPECT_EQ(command_line_rest, "Q");  // the last case typed 3;Q
+}
+
+TEST_F(DoorMenu, PromptStandsOnRow23WithTheTime) {
+    std::string shown = run("Q\r");
+    EXPECT_NE(shown.find("\x1b[23;2f(0 used, 45 left) Enter the Door to open: "), std::string::npos)
+        << shown;
+}
+
+TEST_F(DoorMenu, RefusalsAndTheirLogLines) {
+    std::string shown = run("12\r\r7\r\r8\r\r9\r\r10\r\rQ\r");
+    EXPECT_NE(shown.find("Door 12 not found, Please Reenter your request...\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Insufficent security to open door .... \r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Insufficent time to open door .... \r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Door 9 not found, Please Reenter your request...\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Door 10 not found, Please Reenter your request...\r\n"), std::string::npos);
+    EXPECT_EQ(count(shown, "Press (Enter) to continue:"), 5);
+    EXPECT_EQ(count(shown, "THE MENU"), 6);  // shown again after every refusal
+    EXPECT_EQ(dir.read("CALLER"), log_line("      Insufficent security to open DOOR (doors/d7.bat) ") +
+                                      log_line("      Insufficent time to open DOOR (doors/d8.bat) ") +
+                                      log_line("        Minutes Left        = 45") +
+                                      log_line("        Time needed fo Door = 60"));
+    EXPECT_FALSE(dir.exists("DOOR.BAT"));  // no empty batch file for a refused door
+}
+
+TEST_F(DoorMenu, OpeningIsLoggedUnlessLocal) {
+    run("1\r");
+    EXPECT_EQ(dir.read("CALLER"), log_line("      Opened DOOR (doors/d1.bat) at 12:00"));
+    std::remove(dir.at("CALLER").c_str());
+    start({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
+    std::string shown = run("1\r");
+    EXPECT_NE(shown.find("Opening door doors/d1.bat, Please wait .... \r\n"), std::string::npos);
+    EXPECT_FALSE(dir.exists("CALLER"));
+}
+
+TEST_F(DoorMenu, BatchFileCopiedByteForByte) {
+    for (std::size_t size : {0u, 9999u, 10000u, 10001u, 25000u}) {
+        SCOPED_TRACE(size);
+        std::string bytes;
+        for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 131 % 256);
+        dir.write("doors/d1.bat", bytes);
+        ::chmod(dir.at("doors/d1.bat").c_str(), 0750);
+        start({"PORTICO.CFG", "DOOR.SYS"});
+        run("1\r");
+        EXPECT_EQ(dir.read("DOOR.BAT"), bytes);
+        struct stat st{};
+        ASSERT_EQ(::stat(dir.at("DOOR.BAT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0100, 0100u);  // an executable script stays executable
+    }
+}
+
+TEST_F(DoorMenu, ShortWriteRemovesThePartialBatchFile) {
+    dir.write("doors/d1.bat", std::string(25000, 'b'));
+    struct rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 12000;  // a disk that fills up during the copy
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string shown = run("1\rQ\r");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_NE(shown.find("Error Opening door, Reenter your request!!\r\n"), std::string::npos);
+    EXPECT_FALSE(dir.exists("DOOR.BAT"));
+    EXPECT_EQ(count(shown, "THE MENU"), 2);
+}
+
+TEST_F(DoorMenu, DoorListOddities) {
+    std::string list = std::string("\x00\x01\xff\x7f", 4) + "\r\n" + std::string(300, 'L') + "\r\n" +
+                       "doors/d3.bat " + std::string(200, '9') + "\r\n";
+    dir.write("DOORS.LST", list);
+    std::string shown = run("1\r\r2\r\r3\r\rQ\r");
+    EXPECT_EQ(count(shown, "not found, Please Reenter your request..."), 2);
+    // 200 digits are no number, so the door asks for no minutes.
+    EXPECT_EQ(dir.read("DOOR.BAT"), "door 3\r\n");
+    dir.write("DOORS.LST", "");
+    start({"PORTICO.CFG", "DOOR.SYS"});
+    shown = run("1\r\rQ\r");
+    EXPECT_NE(shown.find("Door 1 not found"), std::string::npos);
+}
+
+}  // namespace
