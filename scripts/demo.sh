@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts a LOCAL visit on the sample board in examples/demo-bbs, on
-# this terminal. The board is copied first, so the visit's write-backs leave the sample
-# as it is.
+# Sets up, builds and starts a local visit on the sample board in examples/demo-bbs, on
+# this terminal: the caller of its DOOR.SYS, whose port COM0: means a caller at the
+# console. "scripts/demo.sh LOCAL" starts a LOCAL visit instead (the sysop, level 0). The
+# board is copied first, so the visit's write-backs leave the sample as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +16,7 @@ trap 'rm -rf "$board"' EXIT
 cp -r examples/demo-bbs/. "$board"
 cd "$board"
 set +e
-"$root/build/portico" PORTICO.CFG DOOR.SYS LOCAL
+"$root/build/portico" PORTICO.CFG DOOR.SYS "$@"
 code=$?
 set -e
 echo

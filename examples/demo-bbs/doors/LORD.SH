@@ -1,3 +1,3 @@
 #!/bin/sh
-# Started by the host after Portico copied it into its batch file.
-echo "Starting LORD for $1"
+# Copied into the host's batch file by Portico; the host runs it next.
+echo "Starting Legend of the Red for node ${1:-1}..."

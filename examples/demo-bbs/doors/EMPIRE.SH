@@ -1,0 +1,3 @@
+#!/bin/sh
+# Copied into the host's batch file by Portico; the host runs it next.
+echo "Starting Galactic Empire for node ${1:-1}..."
