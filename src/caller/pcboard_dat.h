@@ -49,6 +49,8 @@ inline support::pstr<50> resource_name;  // $R$
 
 // All settings absent, zero or off (the archive extension ".ZIP").
 void reset_pcboard_settings();
+// Reads PCBOARD.DAT in system_dir; a file that cannot be opened is fatal (code 108).
+void read_pcboard_dat();
 // The scratch, resource and mail names, then `capture_path`.
 void build_door_names();
 

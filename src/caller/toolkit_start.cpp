@@ -2,12 +2,17 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "caller/pcbsys_exchange.h"
+#include "caller/time_accounting.h"
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "support/capture.h"
 #include "support/dates.h"
+#include "support/fatal.h"
+#include "support/strings.h"
+#include "support/text_file.h"
 #include "sysop/status_line.h"
 #include "term/local_screen.h"
 
@@ -22,6 +27,65 @@ void install_handlers() { platform::ignore_break(); }
 
 bool last_argument_is_local() {
     return platform::arg_count() > 0 && platform::arg(platform::arg_count()) == "LOCAL";
+}
+
+void start_toolkit() {
+    program_name = "Wicket";
+    install_handlers();
+    if (platform::arg_count() < 2) {
+        term::standard_output_line("");
+        term::standard_output_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");
+        term::standard_output_line("Example: wicket wicket.cnf c:\\pcb2 LOCAL");
+        support::report_error(" Invalid command parameters");
+    }
+    local_argument = last_argument_is_local();
+    if (!local_argument) {
+        load_pcbsys();
+        read_pcboard_dat();
+        read_comm_method();
+        load_user();
+    } else {
+        start_local();
+    }
+    open_visit(debug_trace);
+    check_event(true);
+}
+
+void read_comm_method() {
+    start_dir = platform::current_directory();
+    comm::bios_mode = true;
+    if (config_file == "NONE") return;
+    support::text_file config;
+    support::assign_text(config, config_file);
+    if (support::reset_text(config) != 0) support::cant_open(10000);
+    std::string first = support::upcase_str(support::text_eof(config) ? "" : support::read_line(config));
+    if (!local_mode && (first.rfind('I', 0) == 0 || first.rfind('H', 0) == 0)) comm::bios_mode = false;
+    support::close_text(config);
+}
+
+void start_local() {
+    exit_mode = 'K';
+    start_dir = platform::current_directory();
+    baud_text = "Local";
+    caller_name = "SYSOP";
+    first_name = "SYSOP";
+    set_field(pcbsys.logon_time, support::sys_time());
+    pcbsys.caller_alarm_flag = {'-', '1'};
+    pcbsys.user_number = 1;
+    pcbsys.credit_minutes = 0;
+    graphics_on = false;
+    pcbsys.logon_minute = support::minutes_now();
+    pcbsys.time_allowed = 120;
+    pcbsys.conference_add_time = 0;
+    pcbsys.time_used_today = 0;
+    pcbsys.conference = user.last_conference;
+    pcbsys.graphics_mode = 'N';
+    read_pcboard_dat();
+    load_user();
+    if (local_graphics) {
+        graphics_on = true;
+        pcbsys.graphics_mode = 'Y';
+    }
 }
 
 void open_visit(bool open_debug_capture) {

@@ -11,6 +11,8 @@ inline bool bios_mode = true;
 // A received byte equal to it pauses transmission: 19 (Ctrl-S) after every send, 255
 // (none) while the caller types at a prompt.
 inline std::uint8_t xoff_char = 19;
+// Clear bit 7 of every received byte (a caller in 7-bit graphics mode).
+inline bool strip_bit7 = false;
 
 // The toolkit core's start: both rings empty.
 void init_com();

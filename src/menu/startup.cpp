@@ -1,6 +1,7 @@
 #include "menu/startup.h"
 
 #include "caller/caller_state.h"
+#include "caller/config_reader.h"
 #include "caller/time_accounting.h"
 #include "caller/toolkit_start.h"
 #include "comm/uart_driver.h"
@@ -41,6 +42,7 @@ void init_modules() {
     init_debug_trace();
     support::init_dos_files();
     init_caller_state();
+    init_config_reader();
     display::init_macros();
     comm::init_com();
     support::init_capture();

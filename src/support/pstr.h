@@ -24,6 +24,7 @@ public:
     pstr() = default;
     pstr(std::string_view s) { assign(s); }  // NOLINT: implicit, as assignment is
     pstr(const char* s) { assign(s); }       // NOLINT
+    pstr(const std::string& s) { assign(s); }  // NOLINT
     template <std::size_t M>
     pstr(const pstr<M>& other) {  // NOLINT
         assign(other.view());
@@ -34,6 +35,10 @@ public:
         return *this;
     }
     pstr& operator=(const char* s) {
+        assign(s);
+        return *this;
+    }
+    pstr& operator=(const std::string& s) {
         assign(s);
         return *this;
     }

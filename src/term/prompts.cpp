@@ -5,6 +5,7 @@
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "display/display_file.h"
+#include "display/file_requests.h"
 #include "support/strings.h"
 #include "support/visit_warnings.h"
 #include "term/key_input.h"
@@ -51,6 +52,7 @@ void prompt_none(std::string_view prompt) { prompt_line(prompt, "(Enter)=none? "
 void prompt_and_read(std::string_view prompt, std::string_view options) {
     show_prompt(prompt, options);
     read_input(true);
+    display::xlat("WIKXMORE");
     line_count = 1;
 }
 

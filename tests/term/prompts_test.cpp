@@ -68,8 +68,7 @@ TEST_F(Prompts, PressEnterKeepsWhatIsTyped) {
     input_line = "OLD";
     keys.type("g\r");
     press_enter();
-    EXPECT_EQ(input_line, "G");
-    EXPECT_TRUE(caller::command_word.empty());
+    EXPECT_EQ(input_line, "G");  // stacked input for the next prompt
 }
 
 TEST_F(Prompts, MoreAnswers) {

@@ -1,0 +1,80 @@
+#include "caller/pcbsys_exchange.h"
+
+#include <cstring>
+
+#include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
+#include "support/checked_io.h"
+#include "support/dates.h"
+#include "support/dos_files.h"
+#include "support/fatal.h"
+
+namespace caller {
+
+namespace {
+
+constexpr std::uint16_t two_blanks = 8224;  // "  " as a user number
+constexpr std::uint16_t minus_one = 12589;  // "-1"
+
+// A failed read leaves nothing read, so the write-back writes nothing that was not.
+std::uint16_t read_count(int got) { return got < 0 ? 0 : static_cast<std::uint16_t>(got); }
+
+}  // namespace
+
+void load_pcbsys() {
+    int handle = support::open_file_or_fail(pcbsys_path, 0, 9990);
+    std::memset(&pcbsys, 0, sizeof pcbsys);
+    pcbsys_len1 = read_count(support::dos_read(handle, &pcbsys, sizeof pcbsys));
+    pcbsys_len2 = read_count(support::dos_read(handle, pcbsys_extra.data(), pcbsys_extra_size));
+    support::dos_close(handle);
+
+    std::uint16_t number = pcbsys.user_number;
+    if (static_cast<unsigned char>(pcbsys.full_name[0]) <= 32 || number == two_blanks ||
+        number == minus_one) {
+        if (exit_mode == '-' || exit_mode == 'N' || exit_mode == 'R')
+            support::dos_delete(door_bat_path);
+        msg_arg6 = number;
+        support::report_error("Not Logged In or Invalid User Number in PCBOARD.SYS! U=$6W$");
+    }
+    local_mode = pcbsys.connect_speed[0] == 'L';
+    baud_text = field_text(pcbsys.connect_speed);
+    graphics_on = pcbsys.graphics_mode == 'Y';
+    first_name = field_text(pcbsys.first_name);
+    language = field_text(pcbsys.language);
+}
+
+void load_user() {
+    auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
+    support::read_record(support::saved_or_empty(users_file), index, &user, sizeof user);
+    security_level = user.security;
+    if (check_expiry && user.expiry_date[0] != '0' &&
+        std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
+        security_level = user.expired_security;
+    int conference = user.last_conference == 255 ? static_cast<int>(user.last_conference_word)
+                                                 : user.last_conference;
+    current_conference = static_cast<std::int16_t>(
+        conference < 0 || conference > max_conference ? 0 : conference);
+    caller_name = field_text(pcbsys.full_name);
+}
+
+void save_pcbsys() {
+    int handle = support::dos_create(pcbsys_path);
+    if (handle == -1) support::cant_open(112);
+    pcbsys.conf_word = user.last_conference;
+    support::write_exact(handle, &pcbsys, pcbsys_len1);
+    support::write_exact(handle, pcbsys_extra.data(), pcbsys_len2);
+    support::dos_close(handle);
+}
+
+void save_pcbsys_logged_off() {
+    std::memset(reinterpret_cast<char*>(&pcbsys) + 9, ' ', 119);
+    save_pcbsys();
+}
+
+void save_user() {
+    current_conference = 0;
+    auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
+    support::write_record(support::saved_or_empty(users_file), index, &user, sizeof user);
+}
+
+}  // namespace caller
