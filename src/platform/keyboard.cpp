@@ -205,7 +205,9 @@ key_sequence_match match_key_sequence(std::string_view raw) {
         if (row.sequence.starts_with(raw)) partial = true;
     }
     if (partial) return {key_match::partial, 0, 0};
-    if (raw.size() >= 2 && raw[0] == esc && is_letter(raw[1]))
+    // ESC O followed by more is a key the table does not know; alone it is Alt-O.
+    bool ss3 = raw.size() > 2 && raw[1] == 'O';
+    if (raw.size() >= 2 && raw[0] == esc && is_letter(raw[1]) && !ss3)
         return {key_match::complete, 2, scan_of_letter(raw[1])};
     return {};
 }
