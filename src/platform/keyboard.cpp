@@ -159,6 +159,7 @@ bool room_for_input() { return raw_count < raw_buffer_size && key_count + 2 <= k
 
 // False when the terminal has gone away; it is then released.
 bool read_console() {
+    if (raw_count == raw_buffer_size) return true;
     ssize_t n = ::read(console_fd, raw_keys.data() + raw_count, raw_buffer_size - raw_count);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) {
@@ -170,13 +171,16 @@ bool read_console() {
     return true;
 }
 
+// Reads what poll() found, then settles the raw bytes: a partial sequence left at the end
+// gets the escape time-out to be completed.
 void serve_console(short revents) {
-    if (!(revents & POLLIN)) {
-        if (revents & (POLLHUP | POLLERR | POLLNVAL)) console_release();
+    if (revents & POLLIN) {
+        if (!read_console()) return;
+    } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        console_release();
         return;
     }
-    if (!read_console()) return;
-    // The rest of a sequence comes at once or not at all.
+    decode(false);
     while (raw_count > 0 && key_count + 2 <= key_buffer_size && console_attached()) {
         pollfd p{console_fd, POLLIN, 0};
         if (::poll(&p, 1, escape_timeout_ms) > 0 && (p.revents & POLLIN)) {
@@ -231,9 +235,10 @@ std::size_t keyboard_input(std::string_view raw) {
 void keyboard_escape_timeout() { decode(true); }
 
 void keyboard_poll() {
-    if (!console_attached() || !room_for_input()) return;
-    pollfd p{console_fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0) serve_console(p.revents);
+    if (!console_attached() || key_count + 2 > key_buffer_size) return;
+    pollfd p{console_fd, static_cast<short>(raw_count < raw_buffer_size ? POLLIN : 0), 0};
+    ::poll(&p, 1, 0);
+    serve_console(p.revents);
 }
 
 bool keyboard_has_byte() { return key_count > 0; }
@@ -242,6 +247,7 @@ std::uint8_t keyboard_take() {
     std::uint8_t b = key_buffer[0];
     std::memmove(key_buffer.data(), key_buffer.data() + 1, key_count - 1);
     --key_count;
+    decode(false);  // keys that waited for room
     return b;
 }
 

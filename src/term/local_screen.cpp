@@ -41,7 +41,7 @@ void standard_output_line(std::string_view text) {
 }
 
 std::uint8_t read_local_key() {
-    while (!platform::keyboard_has_byte()) {
+    while (!local_key_pressed()) {
         if (!platform::console_attached()) return 0;
         platform::wait_for_input(platform::next_second_boundary());
     }

@@ -79,6 +79,15 @@ TEST_F(LocalKeyboard, FullBufferStopsTakingInputAndLosesNothing) {
     EXPECT_EQ(read_keys(typed.size()), typed);
 }
 
+TEST_F(LocalKeyboard, KeysThatWaitedForRoomComeWithoutFurtherTyping) {
+    // More keys than the buffer holds, the last a lone ESC, typed while nobody reads.
+    std::string typed = std::string(60, 'q') + "\x1b[B\x1b";
+    pty.type(typed);
+    for (int i = 0; i < 5; ++i) platform::wait_for_input(platform::monotonic_ms() + 10);
+    EXPECT_EQ(read_keys(63), std::string(60, 'q') + std::string("\0\x50\x1b", 3));
+    EXPECT_FALSE(local_key_pressed());
+}
+
 TEST_F(LocalKeyboard, WithoutAConsoleNoKeyEverArrives) {
     ::setenv("LOCALCON", "none", 1);
     fixtures::reset_modules();
