@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Portico need, when missing.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev libvterm-dev)
 
 missing=()
 for p in "${packages[@]}"; do

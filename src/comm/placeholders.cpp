@@ -5,11 +5,13 @@
 #include "caller/caller_state.h"
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
+#include "platform/console.h"
 
 namespace comm {
 
 void init_com() {}
-void com_start() {}
+// The line is never the sysop's terminal yet, so the local console is shown from here on.
+void com_start() { platform::console_attach(); }
 void com_close() { bios_mode = true; }
 void com_send(std::string_view) {}
 void com_throttle() {}

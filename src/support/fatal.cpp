@@ -36,6 +36,7 @@ void fatal_error(std::string_view text) {
         close_text(log);
     }
 
+    term::attach_local_console();
     term::new_line();
     term::standard_output_line(header);
     term::show_and_log(message, true);

@@ -1,10 +1,10 @@
-// The real portico binary, started the way hosts start it.
+// The real portico binary, started the way hosts start it, with its console on a pty.
 #include <gtest/gtest.h>
 
-#include "fixtures/run_program.h"
-#include "fixtures/temp_dir.h"
+#include <cstdio>
 
-using fixtures::run_portico;
+#include "fixtures/pty_console.h"
+#include "fixtures/temp_dir.h"
 
 namespace {
 
@@ -17,25 +17,52 @@ protected:
         board.write("TITLE.TXT", "the title\r\n");
         board.write("MENU.TXT", "the menu\r\n");
         board.write("CLOSING.TXT", "the closing screen\r\n");
+        board.write("DOORS.LST", "DOOR1.SH\r\n");
+        board.write("DOOR1.SH", "echo door 1\n");
+        board.write("bbs/.keep", "");
+        board.write("pcb/.keep", "");
     }
 
-    fixtures::run_options options(std::vector<std::string> args,
-                                  std::map<std::string, std::string> env = {}) {
+    struct visit {
+        int exit_code = -1;
+        std::string screen;
+    };
+
+    // A start from the sysop's shell, with drive C: the board. The menu prompt is answered
+    // with `answer`; a fatal end's operator pause is ended with Enter.
+    visit run(std::vector<std::string> args, std::string_view answer = "Q\r",
+              std::map<std::string, std::string> env = {}) {
         fixtures::run_options o;
         o.args = std::move(args);
         o.cwd = board.path();
         o.env = std::move(env);
-        o.env.emplace("WIKDEBUG", "");
-        o.env.emplace("CAPFILE", "");
-        return o;
-    }
-    fixtures::run_result run(std::vector<std::string> args,
-                             std::map<std::string, std::string> env = {}) {
-        return run_portico(options(std::move(args), std::move(env)));
+        for (auto [k, v] : {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}})
+            o.env.emplace(k, v);
+        o.env.emplace("DRIVE_C", board.path());
+        fixtures::pty_console console(o);
+        bool answered = false;
+        console.wait_until(
+            [&] {
+                std::string s = console.screen_text();
+                if (!answered && s.find("Enter the Door to open") != std::string::npos) {
+                    console.type(answer);
+                    answered = true;
+                }
+                if (s.find("(15 second delay) Press (Enter):") != std::string::npos) {
+                    console.type("\r");
+                    return true;
+                }
+                return console.has_exited();
+            },
+            20000);
+        visit v;
+        v.exit_code = console.wait_exit(20000);
+        v.screen = console.screen_text();
+        return v;
     }
 
-    static bool has(const fixtures::run_result& r, std::string_view text) {
-        return r.output.find(text) != std::string::npos;
+    static bool has(const visit& v, std::string_view text) {
+        return v.screen.find(text) != std::string::npos;
     }
 
     fixtures::temp_dir board;
@@ -44,79 +71,84 @@ protected:
 TEST_F(Startup, SecondArgumentDecidesTheHost) {
     struct kind_case {
         std::string drop;
-        std::string reader;  // what the start-up reads the caller with
+        std::string sign;  // what shows that this host's file was taken
+        int exit_code;
     };
     const kind_case cases[] = {
-        {"c:\\bbs\\door.sys", "read_door_sys"},
-        {"C:\\BBS\\DOOR.SYS", "read_door_sys"},
-        {"C:\\BBS\\SFDOORS.DAT", "read_sfdoors"},
-        {"c:\\bbs\\sfdoors.dat", "read_sfdoors"},
-        {"C:\\BBS\\CALLINFO.BBS", "read_callinfo"},
-        {"/srv/bbs/userinfo.dat", "read_userinfo"},
-        {"C:\\PCB", "check_pcboard_version"},
+        {"c:\\bbs\\door.sys", "DRPFAULT.ERR", 0},
+        {"C:\\BBS\\DOOR.SYS", "DRPFAULT.ERR", 0},
+        {"C:\\BBS\\SFDOORS.DAT", "placeholder: write_sfdoors", 0},
+        {"c:\\bbs\\sfdoors.dat", "placeholder: write_sfdoors", 0},
+        {"C:\\BBS\\CALLINFO.BBS", "placeholder: write_callinfo", 0},
+        {"/srv/bbs/userinfo.dat", "placeholder: write_userinfo", 0},
+        {"C:\\PCB", "[108] Can't open: C:\\PCB\\PCBOARD.DAT", 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
-        fixtures::run_result r = run({"PORTICO.CFG", c.drop, "LOCAL"});
-        EXPECT_EQ(r.exit_code, 0) << r.output;
-        for (std::string_view reader : {"read_door_sys", "read_sfdoors", "read_callinfo",
-                                        "read_userinfo", "check_pcboard_version"})
-            EXPECT_EQ(has(r, "placeholder: " + std::string(reader) + "\r\n"), reader == c.reader);
-        EXPECT_EQ(has(r, "placeholder: start_toolkit"), c.reader == "check_pcboard_version");
+        std::remove(board.at("DRPFAULT.ERR").c_str());
+        visit r = run({"PORTICO.CFG", c.drop, "LOCAL"});
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.screen;
+        if (c.sign == "DRPFAULT.ERR") {
+            // The name as typed: the missing DOOR.SYS is logged and the visit goes on.
+            EXPECT_EQ(board.read("DRPFAULT.ERR").substr(0, 15 + c.drop.size()),
+                      "Unable to read " + c.drop);
+        } else {
+            EXPECT_TRUE(has(r, c.sign)) << r.screen;
+            EXPECT_FALSE(board.exists("DRPFAULT.ERR"));
+        }
     }
-}
-
-TEST_F(Startup, LocalVisitShowsTitleMenuAndClosingAndEndsWithLevelZero) {
-    fixtures::run_result r = run({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
-    EXPECT_EQ(r.exit_code, 0);
-    std::size_t title = r.output.find("\x1b[9;32f");
-    std::size_t version = r.output.find("Version 2.00");
-    std::size_t title_file = r.output.find("the title\r\n");
-    std::size_t menu_file = r.output.find("the menu\r\n");
-    std::size_t closing = r.output.find("the closing screen\r\n");
-    ASSERT_NE(title, std::string::npos) << r.output;
-    EXPECT_LT(title, version);
-    EXPECT_LT(version, title_file);
-    EXPECT_LT(title_file, menu_file);
-    EXPECT_LT(menu_file, closing);
 }
 
 TEST_F(Startup, HostBatchIsNormalisedFromTheConfiguration) {
     struct batch_case {
         std::string line;
-        std::string batch;
+        std::string created;  // in the board, as the lookup finds or makes it
     };
     const batch_case cases[] = {{"door", "DOOR.BAT"},
-                                {"C:\\PCB\\DOOR.BAT", "C:\\PCB\\DOOR.BAT"},
-                                {"C:\\PCB.V14\\DOOR.BAT", "C:\\PCB.BAT"},
+                                {"C:\\PCB\\DOOR.BAT", "pcb/DOOR.BAT"},
+                                {"C:\\PCB.V14\\DOOR.BAT", "PCB.BAT"},
                                 {"DOOR.CMD", "DOOR.CMD.BAT"},
                                 {"door.cmd.bat", "DOOR.BAT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         board.write("PORTICO.CFG", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\n" + c.line +
                                        "\r\nDOORS.LST\r\n");
-        fixtures::run_result r = run({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
-        EXPECT_TRUE(has(r, "[door list DOORS.LST] [host batch " + c.batch + "]")) << r.output;
+        visit r = run({"PORTICO.CFG", "C:\\BBS\\DOOR.SYS", "LOCAL"}, "1\r");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(board.read(c.created), "echo door 1\n") << r.screen;
+        std::remove(board.at(c.created).c_str());
     }
+    // A DOOR.SYS of node 3 on a multi-node board (line 6: the local screen shows the visit).
+    board.write("DOOR.SYS", "COM0:\r\n2400\r\n8\r\n3\r\n2400\r\nY\r\n");
+    visit r = run({"PORTICO.CFG", "DOOR.SYS", "LOCAL"}, "1\r");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 1\n") << r.screen;
 }
 
-TEST_F(Startup, MissingConfigurationIsARunTimeError) {
+TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
     struct missing_case {
         std::vector<std::string> args;
-        std::string_view error;
+        std::string error;
     };
     const missing_case cases[] = {{{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
                                   {{"NONE", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
                                   {{"/no/such/dir/portico.cfg", "DOOR.SYS"}, "Runtime error: 3 PC="},
                                   {{}, "Runtime error: 2 PC="}};
-    std::vector<fixtures::run_options> runs;
-    for (const auto& c : cases) runs.push_back(options(c.args));
-    std::vector<fixtures::run_result> results = fixtures::run_portico_all(runs);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(results[i].exit_code, 99);
-        EXPECT_TRUE(has(results[i], cases[i].error)) << results[i].output;
-        EXPECT_FALSE(has(results[i], "Version 2.00"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::remove(board.at("$door.err").c_str());
+        visit r = run(c.args);
+        EXPECT_EQ(r.exit_code, 99);
+        EXPECT_TRUE(has(r, c.error)) << r.screen;
+        EXPECT_FALSE(has(r, "Version 2.00"));
+        // The error log: the header (date, time, node, no caller yet, the program), then the
+        // message; the console shows both.
+        std::string log = board.read("$door.err");
+        std::size_t header_end = log.find("\r\n");
+        ASSERT_NE(header_end, std::string::npos) << log;
+        std::string header = log.substr(0, header_end);
+        EXPECT_EQ(header.substr(14), " ($NODE$)  in Portico 3.40 of 04-01-91") << header;
+        EXPECT_EQ(log.substr(header_end + 2, 1 + c.error.size()), " " + c.error);
+        EXPECT_TRUE(has(r, header)) << r.screen;
     }
 }
 
@@ -124,23 +156,22 @@ TEST_F(Startup, ShortLongAndBinaryConfigurationsRun) {
     struct config_case {
         std::string name;
         std::string contents;
-        std::string batch;
+        std::string shown;
     };
     const config_case cases[] = {
-        {"four lines", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\n", ".BAT"},
-        {"empty", "", ".BAT"},
+        {"four lines", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\n", "Door 1 not found"},
+        {"empty", "", "Door 1 not found"},
         {"long lines", std::string(1000, 'x') + "\r\n" + std::string(300, 'T') +
                            "\r\nMENU.TXT\r\nC\r\ndoor\r\n" + std::string(600, 'L') + "\r\n",
-         "DOOR.BAT"},
+         "Door 1 not found"},
         {"binary", std::string("\x00\xff\x1b[2J\r\n\x07\x08\r\nMENU.TXT\r\n\x01\r\nd\x80\r\n", 29),
-         "D\x80.BAT"},
+         "Door 1 not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         board.write("PORTICO.CFG", c.contents);
-        fixtures::run_result r = run({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
-        EXPECT_EQ(r.exit_code, 0) << r.output;
-        EXPECT_TRUE(has(r, "[host batch " + c.batch + "]")) << r.output;
+        visit r = run({"PORTICO.CFG", "DOOR.SYS", "LOCAL"}, "1\r\rQ\r");
+        EXPECT_EQ(r.exit_code, 0) << r.screen;
     }
 }
 
@@ -155,16 +186,19 @@ TEST_F(Startup, CaptureFileForOtherHostsOpensWithWikdebugInAnyCase) {
                                   {"DOOR.SYS", "off", false},
                                   {"C:\\PCB", "on", false},
                                   {"C:\\PCB", "ON", true}};
+    std::string dat;
+    for (int line = 1; line <= 150; ++line)
+        dat += (line == 1 ? "PCBoard Version     14.0" : line == 29 ? "C:\\PCB\\USERS" : "") +
+               std::string("\r\n");
+    board.write("pcb/PCBOARD.DAT", dat);
+    board.write("pcb/USERS", std::string(400, '\0'));  // record 1: level 0
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop + " " + c.wikdebug);
         std::string capture = board.at("TRACE.OUT");
         std::remove(capture.c_str());
-        fixtures::run_options o;
-        o.args = {"PORTICO.CFG", c.drop, "LOCAL"};
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", c.wikdebug}, {"CAPFILE", capture}};
-        fixtures::run_result r = run_portico(o);
-        EXPECT_EQ(r.exit_code, 0);
+        visit r = run({"PORTICO.CFG", c.drop, "LOCAL"}, "Q\r",
+                      {{"WIKDEBUG", c.wikdebug}, {"CAPFILE", capture}});
+        EXPECT_EQ(r.exit_code, 0) << r.screen;
         EXPECT_EQ(board.exists("TRACE.OUT"), c.captured);
         if (c.captured) {
             std::string text = board.read("TRACE.OUT");

@@ -304,10 +304,13 @@ TEST_F(DosFiles, DosMemoryComesFromTheFixedPool) {
 }
 
 TEST_F(DosFiles, DosMemoryRefusalEndsTheProgram) {
-    // The report goes to standard output; the death test reads standard error.
+    // The report goes to the program's standard output, bound here to the standard error
+    // that the death test reads.
     EXPECT_EXIT(
         {
-            ::dup2(2, 1);
+            term::standard_output_driver = [](std::string_view s) {
+                [[maybe_unused]] ssize_t n = ::write(2, s.data(), s.size());
+            };
             dos_getmem(600000);
         },
         testing::ExitedWithCode(99),

@@ -1,0 +1,47 @@
+// The local keyboard: the sysop's terminal read through the waits, its key sequences
+// turned into PC keyboard bytes. Printable characters become their CP437 byte, DEL the
+// PC's backspace (8), and an extended key 0 followed by its scan code.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+constexpr std::size_t key_buffer_size = 32;
+constexpr std::size_t raw_buffer_size = 32;
+// How long the rest of a key sequence may take before its bytes are keys of their own.
+constexpr int escape_timeout_ms = 50;
+
+inline std::array<std::uint8_t, key_buffer_size> key_buffer{};  // PC bytes, oldest first
+inline std::size_t key_count = 0;                               // bytes in key_buffer
+inline std::array<char, raw_buffer_size> raw_keys{};  // terminal bytes not decoded yet
+inline std::size_t raw_count = 0;                     // bytes in raw_keys
+
+enum class key_match : std::uint8_t { complete, partial, not_a_key };
+
+struct key_sequence_match {
+    key_match match = key_match::not_a_key;
+    std::size_t length = 0;  // bytes of a complete sequence
+    std::uint8_t scan = 0;   // its PC scan code
+};
+
+// The front of raw against the table of key sequences and Alt-letters (ESC and a letter).
+key_sequence_match match_key_sequence(std::string_view raw);
+
+// Empties the buffers; the first call makes the keyboard one of the waits' sources.
+void init_keyboard();
+// Terminal bytes into the decoder, as many as fit; returns how many were taken. A partial
+// sequence stays until more bytes come or the escape time-out passes.
+std::size_t keyboard_input(std::string_view raw);
+// The escape time-out passed: a partial sequence is taken as the bytes it is.
+void keyboard_escape_timeout();
+// Reads what the attached console holds, without blocking longer than the escape time-out.
+void keyboard_poll();
+bool keyboard_has_byte();
+// The oldest byte; call only when keyboard_has_byte().
+std::uint8_t keyboard_take();
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#include "platform/pc_screen.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t bs = 8, lf = 10, cr = 13, bel = 7;
+
+void mark_row(int row) {
+    row_changed[static_cast<std::size_t>(row - 1)] = true;
+    screen_changed = true;
+}
+
+void mark_cursor() {
+    cursor_placed = false;
+    screen_changed = true;
+}
+
+void blank_span(int row, int from_col, int to_col) {
+    screen_cell blank{' ', screen_attr};
+    auto* first = &screen_cell_at(from_col, row);
+    std::fill(first, first + (to_col - from_col + 1), blank);
+    mark_row(row);
+}
+
+// The window's rows move up by one; its bottom row becomes blank.
+void scroll_window_up() {
+    int width = window_x2 - window_x1 + 1;
+    for (int row = window_y1; row < window_y2; ++row) {
+        std::copy_n(&screen_cell_at(window_x1, row + 1), width, &screen_cell_at(window_x1, row));
+        mark_row(row);
+    }
+    blank_span(window_y2, window_x1, window_x2);
+}
+
+void line_feed() {
+    if (cursor_y < window_y2 - window_y1 + 1)
+        ++cursor_y;
+    else
+        scroll_window_up();
+}
+
+}  // namespace
+
+void init_pc_screen(int rows) {
+    screen_rows = std::clamp(rows, min_screen_rows, max_screen_rows);
+    screen_cells.fill(screen_cell{});
+    window_x1 = window_y1 = 1;
+    window_x2 = screen_columns;
+    window_y2 = screen_rows;
+    cursor_x = cursor_y = 1;
+    screen_attr = 0x07;
+    video_mode = video_mode_colour;
+    cursor_placed = false;
+    placed_x = placed_y = 1;
+    row_changed.fill(true);
+    screen_changed = true;
+    bells_sounded = 0;
+}
+
+bool screen_set_window(int x1, int y1, int x2, int y2) {
+    if (x1 < 1 || y1 < 1 || x2 > screen_columns || y2 > screen_rows || x1 > x2 || y1 > y2)
+        return false;
+    window_x1 = x1;
+    window_y1 = y1;
+    window_x2 = x2;
+    window_y2 = y2;
+    cursor_x = cursor_y = 1;
+    mark_cursor();
+    return true;
+}
+
+bool screen_goto(int x, int y) {
+    if (x < 1 || y < 1 || x > window_x2 - window_x1 + 1 || y > window_y2 - window_y1 + 1)
+        return false;
+    cursor_x = x;
+    cursor_y = y;
+    mark_cursor();
+    return true;
+}
+
+void screen_write(std::string_view bytes) {
+    const int width = window_x2 - window_x1 + 1;
+    for (char c : bytes) {
+        auto b = static_cast<std::uint8_t>(c);
+        switch (b) {
+            case cr: cursor_x = 1; break;
+            case lf: line_feed(); break;
+            case bs:
+                if (cursor_x > 1) --cursor_x;
+                break;
+            case bel: ++bells_sounded; break;
+            default: {
+                int row = window_y1 + cursor_y - 1;
+                screen_cell_at(window_x1 + cursor_x - 1, row) = {b, screen_attr};
+                mark_row(row);
+                if (++cursor_x > width) {
+                    cursor_x = 1;
+                    line_feed();
+                }
+            }
+        }
+    }
+    mark_cursor();
+}
+
+void screen_clear_window() {
+    for (int row = window_y1; row <= window_y2; ++row) blank_span(row, window_x1, window_x2);
+    cursor_x = cursor_y = 1;
+    mark_cursor();
+}
+
+void screen_clear_eol() { blank_span(window_y1 + cursor_y - 1, window_x1 + cursor_x - 1, window_x2); }
+
+void screen_place_cursor(int col, int row) {
+    placed_x = col;
+    placed_y = row;
+    cursor_placed = true;
+    screen_changed = true;
+}
+
+screen_cell& screen_cell_at(int col, int row) {
+    return screen_cells[static_cast<std::size_t>((row - 1) * screen_columns + (col - 1))];
+}
+
+int hardware_cursor_col() { return cursor_placed ? placed_x : window_x1 + cursor_x - 1; }
+int hardware_cursor_row() { return cursor_placed ? placed_y : window_y1 + cursor_y - 1; }
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The sysop's console: a LOCAL visit started from a shell on a terminal (a pty here, with
+// an independent terminal emulator showing what it receives).
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "fixtures/pty_console.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+class LocalConsole : public testing::Test {
+protected:
+    void SetUp() override {
+        board.write("PORTICO.CFG",
+                    "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
+        board.write("TITLE.TXT", "the title\r\n");
+        board.write("MENU.TXT", "the menu\r\n");
+        board.write("CLOSING.TXT", "the closing screen\r\n");
+    }
+
+    fixtures::run_options local_visit() const {
+        fixtures::run_options o;
+        o.args = {"PORTICO.CFG", "DOOR.SYS", "LOCAL"};
+        o.cwd = board.path();
+        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}};
+        return o;
+    }
+
+    fixtures::temp_dir board;
+};
+
+TEST_F(LocalConsole, LocalVisitShowsTitleMenuAndClosingThenGivesTheTerminalBack) {
+    fixtures::pty_console console(local_visit());
+    const std::string title = " P o r t i c o  ";
+    // The title is shown for 900 ms; the lines may still carry their colour tokens.
+    ASSERT_TRUE(console.wait_until(
+        [&] { return console.row_text(10).find("Version 2.00") != std::string::npos; }, 10000))
+        << console.screen_text();
+    EXPECT_TRUE(console.mode_now().raw());
+    std::string row9 = console.row_text(9), row10 = console.row_text(10);
+    EXPECT_EQ(row9.substr(0, 31), std::string(31, ' ')) << row9;
+    EXPECT_EQ(row10.substr(0, 33), std::string(33, ' ')) << row10;
+    if (row9.find("$RED$") == std::string::npos) {
+        EXPECT_EQ(row9.substr(31), title.substr(0, title.find_last_not_of(' ') + 1));
+        EXPECT_EQ(row10.substr(33), "Version 2.00");
+        // Bright red and bright green: the colour numbers 9 and 10.
+        EXPECT_EQ(console.cell(9, 33).foreground, 9);
+        EXPECT_EQ(console.cell(10, 34).foreground, 10);
+    } else {
+        EXPECT_EQ(row9.substr(31), "$RED$" + title.substr(0, title.find_last_not_of(' ') + 1));
+        EXPECT_EQ(row10.substr(33), "$GREEN$Version 2.00");
+    }
+    EXPECT_TRUE(console.wait_until([&] { return console.row_text(1) == "the title"; }, 5000))
+        << console.screen_text();
+    ASSERT_TRUE(console.wait_until(
+        [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
+        5000));
+    console.type("q\r");
+    EXPECT_EQ(console.wait_exit(10000), 0);
+    // The menu screen, then the closing screen below it.
+    std::string screen = console.screen_text();
+    EXPECT_EQ(console.row_text(1), "the menu") << screen;
+    std::size_t closing = screen.find("the closing screen");
+    EXPECT_NE(closing, std::string::npos) << screen;
+    EXPECT_EQ(console.mode_now(), console.original_mode());
+}
+
+TEST_F(LocalConsole, SignalsGiveTheTerminalBackAndEndByTheirDefaultAction) {
+    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(sig);
+        fixtures::pty_console console(local_visit());
+        ASSERT_TRUE(console.wait_until([&] { return console.mode_now().raw(); }, 10000));
+        console.send_signal(sig);
+        EXPECT_EQ(console.wait_exit(10000), -1);
+        EXPECT_EQ(console.term_signal(), sig);
+        EXPECT_EQ(console.mode_now(), console.original_mode());
+    }
+}
+
+TEST_F(LocalConsole, NamedDeviceIsTheConsoleAndNoneTurnsItOff) {
+    // LOCALCON names the terminal to use; "none" leaves this one as it is and shows nothing.
+    fixtures::run_options none = local_visit();
+    none.env["LOCALCON"] = "none";
+    fixtures::pty_console quiet(none);
+    // Nobody can type at the menu without a console: wait past the title, then stop it.
+    EXPECT_FALSE(quiet.wait_until([] { return false; }, 2500));
+    EXPECT_EQ(quiet.screen_text(), std::string(25, '\n'));
+    EXPECT_EQ(quiet.mode_now(), quiet.original_mode());
+    quiet.send_signal(SIGTERM);
+    quiet.wait_exit(10000);
+    EXPECT_EQ(quiet.mode_now(), quiet.original_mode());
+}
+
+}  // namespace
