@@ -48,15 +48,15 @@ struct display_state {
     display_mode mode;
     int handle;
     support::dos_block buffer;
-    std::uint16_t size;        // the buffer's capacity
-    std::uint16_t count = 0;   // bytes read into the buffer
-    std::uint16_t next = 0;    // the next byte to take
-    pstr<255> line{};          // collected since the last line feed
+    std::uint16_t size;       // the buffer's capacity
+    std::uint16_t count = 0;  // bytes read into the buffer
+    std::uint16_t next = 0;   // the next byte to take
+    pstr<255> line{};         // collected since the last line feed
     bool macros_on = true;
-    bool showing = true;       // off while a help topic is looked for
-    pstr<40> topic{};          // the current help topic, empty for none
-    bool running = true;       // off once the file, a stop or an empty topic answer ends it
-    bool at_end = false;       // the end of the file was taken since the last rewind
+    bool showing = true;  // off while a help topic is looked for
+    pstr<40> topic{};     // the current help topic, empty for none
+    bool running = true;  // off once the file, a stop or an empty topic answer ends it
+    bool at_end = false;  // the end of the file was taken since the last rewind
 };
 
 // security_level with '0' in front up to three characters: 10 gives 010, 1000 gives 1000.
@@ -70,8 +70,8 @@ pstr<4> security_digits() {
 // name that exists. The candidate is cut as a DOS name is (a base name of 8 characters,
 // an extension of '.' and 3), so a suffix beyond those limits is lost. '/' separates
 // directories as '\' does, for names that are host paths.
-bool find_candidate(std::string_view candidate, std::size_t security_after,
-                    std::string_view digits, file_name& found) {
+bool find_candidate(std::string_view candidate, std::size_t security_after, std::string_view digits,
+                    file_name& found) {
     std::size_t dir_end = candidate.find_last_of("\\:/");
     dir_end = dir_end == std::string_view::npos ? 0 : dir_end + 1;
     const std::string_view dir = candidate.substr(0, dir_end);
@@ -270,8 +270,7 @@ void display_file(std::string_view name, display_mode mode) {
         d.showing = false;
     }
     // The end of the file handles the last line, so nothing is left over here.
-    do take_byte(d);
-    while (d.running);
+    while (d.running) take_byte(d);
     support::dos_close(handle);
     support::dos_freemem(d.buffer);
     sysop::draw_status_line(0);
@@ -279,8 +278,12 @@ void display_file(std::string_view name, display_mode mode) {
     if (term::line_count >= 2000) term::line_count = 1;
 }
 
-void show_display_file(std::string_view name) { display_file(name, display_mode::plain); }
+void show_display_file(std::string_view name) {
+    display_file(name, display_mode::plain);
+}
 
-void show_help_file(std::string_view name) { display_file(name, display_mode::help); }
+void show_help_file(std::string_view name) {
+    display_file(name, display_mode::help);
+}
 
 }  // namespace display

@@ -29,7 +29,7 @@ using display::display_mode;
 namespace {
 
 class DisplayFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();
         fixtures::start_visit(600);
@@ -60,7 +60,8 @@ protected:
 };
 
 std::string lower(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : s)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
 }
 
@@ -81,14 +82,21 @@ TEST_F(DisplayFile, VariantsInOrderOfPreference) {
         std::vector<std::string> never;  // present throughout, never chosen
     };
     const variant_case cases[] = {
-        {"NEWS", 10, true, ".FRE",
+        {"NEWS",
+         10,
+         true,
+         ".FRE",
          {"010SG.FRE", "NEWSG.FRE", "010SG", "NEWSG", "010S.FRE", "NEWS.FRE", "010S", "NEWS"},
          {}},
         {"NEWS", 10, false, ".FRE", {"010S.FRE", "NEWS.FRE", "010S", "NEWS"}, {"NEWSG"}},
         {"WIKCHAT", 10, true, "", {"010CHATG", "WIKCHATG", "010CHAT", "WIKCHAT"}, {}},
         // The "G" falls beyond eight characters of base name or four of extension.
-        {"WIKSCRN1", 10, true, ".FRE",
-         {"010SCRN1.FRE", "WIKSCRN1.FRE", "010SCRN1", "WIKSCRN1"}, {"WIKSCRN1G"}},
+        {"WIKSCRN1",
+         10,
+         true,
+         ".FRE",
+         {"010SCRN1.FRE", "WIKSCRN1.FRE", "010SCRN1", "WIKSCRN1"},
+         {"WIKSCRN1G"}},
         {"MENU.TXT", 10, true, "", {"MENU.TXT", "010U.TXT"}, {"MENU.TXTG", "MENUG.TXT"}},
         {"NEWS", 5, false, "", {"005S", "NEWS"}, {}},
         {"NEWS", 1000, false, "", {"100S", "NEWS"}, {"1000S"}},
@@ -103,7 +111,8 @@ TEST_F(DisplayFile, VariantsInOrderOfPreference) {
         caller::language = c.language;
         // Written in lower case: the lookup finds them whatever the case.
         for (const auto* list : {&c.order, &c.never})
-            for (const auto& f : *list) files.write(lower(f), f);
+            for (const auto& f : *list)
+                files.write(lower(f), f);
         const std::string color = c.graphics ? "\x1b[0m" : "";
         for (const auto& expected : c.order) {
             keys().shown();
@@ -123,7 +132,7 @@ TEST_F(DisplayFile, LineEndsAndTheEndOfTheFile) {
     };
     const ending_case cases[] = {
         {"first\r\nlast", "first\r\nlast"},              // no final line feed, no line end
-        {"a\rb\n\n", "ab\r\n\r\n"},                       // carriage returns anywhere ignored
+        {"a\rb\n\n", "ab\r\n\r\n"},                      // carriage returns anywhere ignored
         {"first\nlast\x1a\nhidden\n", "first\r\nlast"},  // ^Z ends the file
         {"\x1a", ""},
         {"", ""},
@@ -132,6 +141,17 @@ TEST_F(DisplayFile, LineEndsAndTheEndOfTheFile) {
         SCOPED_TRACE(c.contents);
         EXPECT_EQ(show(c.contents), c.shown);
     }
+}
+
+TEST_F(DisplayFile, ReadErrorEndsTheFile) {
+    // Opens, but reading its first bytes fails.
+    const std::uint32_t free_before = support::dos_maxavail();
+    keys().shown();
+    display::show_display_file("/proc/self/mem");
+    const std::string shown = keys().shown();
+    EXPECT_TRUE(shown.starts_with(" DOS error [")) << shown;
+    EXPECT_TRUE(shown.ends_with("] on file [/proc/self/mem] during [READ]\r\n")) << shown;
+    EXPECT_EQ(support::dos_maxavail(), free_before);
 }
 
 TEST_F(DisplayFile, NoMacrosTogglesAndColourCodesStay) {
@@ -243,9 +263,11 @@ TEST_F(DisplayFile, HelpTopics) {
          "Welcome to help\r\n"
          "Topic: (Enter)=none? menu\r\n"
          "\r\nMenu text\r\n"
-         "\r\nPress (Enter) to continue: \r" + std::string(28, ' ') + "\r\r\n"
-         "Welcome to help\r\n"
-         "Topic: (Enter)=none? \r\n\r\n"},
+         "\r\nPress (Enter) to continue: \r" +
+             std::string(28, ' ') +
+             "\r\r\n"
+             "Welcome to help\r\n"
+             "Topic: (Enter)=none? \r\n\r\n"},
         {"no heading matches", help, display_mode::help, "XYZ", "\r",
          "Sorry, help topic not available.\r\n"
          "Welcome to help\r\n"
@@ -253,10 +275,9 @@ TEST_F(DisplayFile, HelpTopics) {
         {"an empty answer ends the display", "intro\n~\nafter\n", display_mode::help, "", "\r",
          "intro\r\nTopic: (Enter)=none? \r\n\r\n"},
         {"$HELPFILE$ turns a plain display into help", "$HELPFILE$\nText\n~\n:X\nhidden\n",
-         display_mode::plain, "X", "\r",
-         "\r\nText\r\nTopic: (Enter)=none? \r\n\r\n"},
-        {"a prompt on the last line without a line feed", ":A\nA text\n~", display_mode::help,
-         "", "a\r\r",
+         display_mode::plain, "X", "\r", "\r\nText\r\nTopic: (Enter)=none? \r\n\r\n"},
+        {"a prompt on the last line without a line feed", ":A\nA text\n~", display_mode::help, "",
+         "a\r\r",
          "\r\nA text\r\n"
          "Topic: (Enter)=none? a\r\n"
          "\r\nA text\r\n"
@@ -275,10 +296,11 @@ TEST_F(DisplayFile, HelpInsideADisplayHasItsOwnState) {
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     dir.write("WIKMORE", "More help\n~\n");
-    ::setenv("DOSMEM", "256", 1);  // buffers of 16 and 12 bytes: both refill often
+    ::setenv("DOSMEM", "64", 1);  // buffers of 16 and 12 bytes: both refill often
     platform::init_dos_memory();
     std::string lines;
-    for (int i = 1; i <= 14; ++i) lines += "outer line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 14; ++i)
+        lines += "outer line " + std::to_string(i) + "\n";
     term::line_count = 1;
     keys().type("?\r\ry\r");
     std::string shown = show(lines);
@@ -288,7 +310,7 @@ TEST_F(DisplayFile, HelpInsideADisplayHasItsOwnState) {
     EXPECT_LT(shown.find("outer line 10\r\n"), help);
     EXPECT_GT(shown.find("outer line 11\r\n"), help);
     EXPECT_TRUE(shown.ends_with("outer line 14\r\n"));
-    EXPECT_EQ(support::dos_maxavail(), 256u);
+    EXPECT_EQ(support::dos_maxavail(), 64u);
 }
 
 TEST_F(DisplayFile, TooLittleMemoryForABuffer) {
@@ -319,7 +341,8 @@ TEST_F(DisplayFile, RandomBytes) {
         std::string contents(std::uniform_int_distribution<int>(0, 3000)(rng), '\0');
         for (char& ch : contents) {
             int r = std::uniform_int_distribution<int>(0, 3)(rng);
-            ch = r == 0 ? special[std::uniform_int_distribution<std::size_t>(0, special.size() - 1)(rng)]
+            ch = r == 0 ? special[std::uniform_int_distribution<std::size_t>(
+                              0, special.size() - 1)(rng)]
                         : static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
         }
         caller::graphics_on = round % 2 == 0;
