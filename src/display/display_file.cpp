@@ -270,7 +270,8 @@ void display_file(std::string_view name, display_mode mode) {
         d.showing = false;
     }
     // The end of the file handles the last line, so nothing is left over here.
-    while (d.running) take_byte(d);
+    while (d.running)
+        take_byte(d);
     support::dos_close(handle);
     support::dos_freemem(d.buffer);
     sysop::draw_status_line(0);
