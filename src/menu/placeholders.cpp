@@ -5,7 +5,6 @@
 
 #include "menu/callinfo.h"
 #include "menu/sfdoors.h"
-#include "menu/usage_log.h"
 #include "menu/userinfo.h"
 #include "term/local_screen.h"
 
@@ -23,8 +22,5 @@ void read_callinfo() { placeholder("read_callinfo"); }
 void write_callinfo() { placeholder("write_callinfo"); }
 void read_userinfo() { placeholder("read_userinfo"); }
 void write_userinfo() { placeholder("write_userinfo"); }
-
-// The PCBoard log-off bookkeeping comes with the PCBoard start-up.
-void log_off() {}
 
 }  // namespace menu
