@@ -55,12 +55,6 @@ support::mbf_single message_count() {
     return {msg_header[8], msg_header[9], msg_header[10], msg_header[11]};
 }
 
-// Conference membership is one bit per conference in the user record.
-bool conference_member(std::int16_t n) {
-    constexpr int conference_bits = static_cast<int>(sizeof user.conf_registered) * 8;
-    return n < conference_bits && support::get_bit(user.conf_registered.data(), n);
-}
-
 // ---- The token table ----------------------------------------------------------------
 
 enum class macro_kind : std::uint8_t {
@@ -289,6 +283,12 @@ std::string expand_macros(std::string_view line) {
     support::pstr<255> work = line;
     expand_macros(work);
     return work.str();
+}
+
+// Conference membership is one bit per conference in the user record.
+bool conference_member(std::int16_t n) {
+    constexpr int conference_bits = static_cast<int>(sizeof user.conf_registered) * 8;
+    return n >= 0 && n < conference_bits && support::get_bit(user.conf_registered.data(), n);
 }
 
 std::uint16_t kbytes_left() {

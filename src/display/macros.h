@@ -24,6 +24,8 @@ void init_macros();
 // characters in and out.
 void expand_macros(support::pstr<255>& line);
 std::string expand_macros(std::string_view line);
+// Whether the caller is a member of conference n ($IFMEMBER-, the status rows' areas).
+bool conference_member(std::int16_t n);
 // Kilobytes the caller may still download today, 0 to 65535.
 std::uint16_t kbytes_left();
 

@@ -25,6 +25,8 @@
 #include "support/strings.h"
 #include "support/visit_warnings.h"
 #include "sysop/chat.h"
+#include "sysop/record_file.h"
+#include "sysop/status_line.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -50,6 +52,8 @@ void init_modules() {
     init_time_accounting();
     term::init_key_input();
     sysop::init_chat();
+    sysop::init_rec_files();
+    sysop::init_status_line();
     init_menu_state();
 }
 

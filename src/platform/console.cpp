@@ -21,9 +21,12 @@ namespace {
 
 // The terminal's mode before raw mode, for every way out, the signal handlers included.
 termios original_mode{};
+bool mode_known = false;  // original_mode holds the terminal's mode
 volatile std::sig_atomic_t raw_mode_on = 0;
 // The flush and exit hooks belong to the process, not to one opening of the console.
 bool hooks_registered = false;
+// The program's process group had the terminal when it was lent to another program.
+bool foreground_when_lent = false;
 
 constexpr char restore_text[] = "\x1b[0m\x1b[?25h";
 constexpr int end_signals[] = {SIGTERM, SIGHUP};
@@ -59,8 +62,8 @@ void install_signal_handlers() {
     for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
 }
 
-void set_raw_mode() {
-    if (::tcgetattr(console_fd, &original_mode) != 0) return;  // not a terminal: no mode
+// Raw mode over the mode kept in original_mode.
+void apply_raw_mode() {
     termios raw = original_mode;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
@@ -70,9 +73,15 @@ void set_raw_mode() {
     // Reads never block: the keyboard reads only what a wait found.
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    install_signal_handlers();
     raw_mode_on = 1;
     if (::tcsetattr(console_fd, TCSADRAIN, &raw) != 0) raw_mode_on = 0;
+}
+
+void set_raw_mode() {
+    mode_known = ::tcgetattr(console_fd, &original_mode) == 0;
+    if (!mode_known) return;  // not a terminal: no mode
+    install_signal_handlers();
+    apply_raw_mode();
 }
 
 // A terminal that takes nothing more is gone: stop rendering to it.
@@ -172,6 +181,31 @@ void console_attach() {
 }
 
 void console_release() { close_console(); }
+
+void console_lend() {
+    if (!console_attached()) return;
+    console_flush();
+    foreground_when_lent = ::tcgetpgrp(console_fd) == ::getpgrp();
+    restore_mode();
+}
+
+void console_take_back() {
+    if (!console_attached()) return;
+    // A shell with job control may leave the terminal to a process group of its own.
+    if (foreground_when_lent && ::tcgetpgrp(console_fd) != ::getpgrp()) {
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        ::sigprocmask(SIG_BLOCK, &ttou, &old);
+        ::tcsetpgrp(console_fd, ::getpgrp());
+        ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
+    // The mode kept from the start, not whatever the other program left behind, is the
+    // one given back at the end.
+    if (mode_known) apply_raw_mode();
+    reset_model();
+    console_flush();
+}
 
 bool console_is_terminal(int fd) {
     struct stat ours {}, theirs {};

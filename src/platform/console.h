@@ -37,6 +37,11 @@ void console_attach();
 // Gives the terminal back as it was and forgets it, showing nothing more (for a console
 // that turns out to be the caller's line, or that went away).
 void console_release();
+// The terminal lent to another program (the sysop's shell): the last frame shown, then the
+// terminal in its own mode until console_take_back, which puts it in raw mode again and
+// draws the whole screen, since the other program wrote over it.
+void console_lend();
+void console_take_back();
 // Whether fd is the same terminal as the console.
 bool console_is_terminal(int fd);
 // After a write of text: a frame when the last one is a frame interval old.

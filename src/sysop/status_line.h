@@ -1,11 +1,29 @@
-// The two status rows below the caller's text on the local screen.
+// The two status rows below the caller's text on the local screen: who is on and what the
+// caller is doing, or on a sysop key the key legend, the conference ruler or the caller's
+// record details. Only the local screen ever shows them.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
 
 namespace sysop {
 
-// Both status rows in the given form: 0 normal, 1 help, 2 conference, 3 caller.
+enum status_forms : std::uint8_t { normal_form = 0, help_form = 1, conference_form = 2, caller_form = 3 };
+
+constexpr std::string_view kit_short_version = "3.4";  // ends the help form
+constexpr int conferences_per_page = 70;
+
+inline std::uint8_t status_form = normal_form;  // the form drawn last
+inline std::int16_t area_base = 0;              // first conference the conference form shows
+
+// The normal form and the first conference page come next.
+void init_status_line();
+// Both status rows in the given form: 0 normal, 1 help, 2 conference, 3 caller. With the
+// local display off the whole screen is cleared instead.
 void draw_status_line(int form);
+// At start: the text area above the status rows, and the normal form.
 void install_status_line();
+// At exit: the status rows cleared and the whole screen the text area.
 void remove_status_line();
 
 }  // namespace sysop

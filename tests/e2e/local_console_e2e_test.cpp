@@ -56,13 +56,15 @@ TEST_F(LocalConsole, LocalVisitShowsTitleMenuAndClosingThenGivesTheTerminalBack)
     ASSERT_TRUE(console.wait_until(
         [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
         5000));
+    EXPECT_EQ(console.row_text(1), "the menu") << console.screen_text();
     console.type("q\r");
     EXPECT_EQ(console.wait_exit(10000), 0);
-    // The menu screen, then the closing screen below it.
+    // The closing screen below the prompt; the menu has scrolled up out of the text area,
+    // which ends above the status rows.
     std::string screen = console.screen_text();
-    EXPECT_EQ(console.row_text(1), "the menu") << screen;
     std::size_t closing = screen.find("the closing screen");
     EXPECT_NE(closing, std::string::npos) << screen;
+    EXPECT_LT(screen.find("Enter the Door to open"), closing) << screen;
     EXPECT_EQ(console.mode_now(), console.original_mode());
 }
 

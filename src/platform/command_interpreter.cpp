@@ -1,0 +1,68 @@
+#include "platform/command_interpreter.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// The signals this program ignores (break keys, a vanished peer) are the shell's to
+// handle: an ignored signal would stay ignored across exec.
+constexpr int restored_signals[] = {SIGINT, SIGQUIT, SIGPIPE};
+
+pid_t spawn(std::string& name) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd) {
+        // Never the caller's line, which may be this program's standard input and output.
+        if (console_attached())
+            posix_spawn_file_actions_adddup2(&actions, console_fd, fd);
+        else
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    }
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : restored_signals) sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    char* argv[] = {name.data(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, name.c_str(), &actions, &attr, argv, environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+}  // namespace
+
+bool run_command_interpreter(std::string_view program) {
+    std::string name(program.empty() ? get_env("SHELL") : std::string(program));
+    if (name.empty()) return false;
+    console_lend();
+    pid_t pid = spawn(name);
+    if (pid > 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    console_take_back();
+    return pid > 0;
+}
+
+}  // namespace platform

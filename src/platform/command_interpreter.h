@@ -1,0 +1,14 @@
+// The sysop's command interpreter, run as a child on the local console while the program
+// waits for it.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Runs `program` (the shell that SHELL names when it is empty) with no arguments on the
+// console, lent to it in its own mode meanwhile, and waits until it ends. Without a console
+// the program runs with nothing to read or write. False when nothing could be started.
+bool run_command_interpreter(std::string_view program);
+
+}  // namespace platform
