@@ -1,0 +1,401 @@
+// The sysop at the console of a PCBoard node: the real binary on a pty, its screen read
+// through an independent terminal emulator, function keys typed as a terminal sends them,
+// and PCBOARD.SYS, the USERS record and the caller log checked after the visit. The caller
+// is local (PCBOARD.SYS says "Local"), so the keys act as on a visit of any caller.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+
+#include "caller/host_images.h"
+#include "fixtures/pty_console.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+using caller::set_field;
+
+constexpr int status_1 = 24, status_2 = 25;
+constexpr int wait_ms = 10000;
+
+namespace key {
+constexpr std::string_view f2 = "\x1bOQ", f3 = "\x1bOR", f4 = "\x1bOS", f5 = "\x1b[15~",
+                           f7 = "\x1b[18~", f8 = "\x1b[19~", f9 = "\x1b[20~", f10 = "\x1b[21~",
+                           up = "\x1b[A", down = "\x1b[B", home = "\x1b[H", pg_up = "\x1b[5~",
+                           pg_dn = "\x1b[6~", shift_f3 = "\x1b[1;2R", alt_b = "\x1b" "b",
+                           alt_f = "\x1b" "f", alt_i = "\x1b" "i", alt_m = "\x1b" "m",
+                           alt_n = "\x1b" "n", alt_p = "\x1b" "p", alt_x = "\x1b" "x";
+}  // namespace key
+
+int minutes_now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return local.tm_hour * 60 + local.tm_min;
+}
+
+std::string log_entry(std::string_view text) {
+    std::string line = "      " + std::string(text);
+    line.resize(62, ' ');
+    return line + "\r\n";
+}
+
+class SysopConsole : public testing::Test {
+protected:
+    void SetUp() override {
+        board.write("PORTICO.CFG",
+                    "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
+        board.write("TITLE.TXT", "the title\r\n");
+        board.write("MENU.TXT", "the menu\r\n");
+        board.write("CLOSING.TXT", "the closing screen\r\n");
+        std::string doors;
+        for (int n = 1; n <= 5; ++n) {
+            doors += "DOOR" + std::to_string(n) + ".SH\r\n";
+            board.write("DOOR" + std::to_string(n) + ".SH", "echo door " + std::to_string(n) + "\n");
+        }
+        board.write("DOORS.LST", doors);
+        write_dat(0);
+        write_pcbsys(60);
+        caller::user_rec u;
+        std::memset(&u, 0, sizeof u);
+        set_field(u.name, "JOHN DOE");
+        set_field(u.city, "ANYTOWN, ST");
+        set_field(u.password, "SECRET");
+        set_field(u.last_date_on, "261220");
+        set_field(u.expiry_date, "000000");
+        u.security = 50;
+        u.times_on = 7;
+        u.page_length = 23;
+        u.expert_mode = 'N';
+        u.conf_registered[0] = 1;
+        board.write("pcb/USERS", std::string(reinterpret_cast<const char*>(&u), sizeof u));
+    }
+
+    // Node 3 of a network; the poll interval for chat requests.
+    void write_dat(int poll_seconds) {
+        std::string dat;
+        for (int line = 1; line <= 150; ++line) {
+            std::string v;
+            switch (line) {
+                case 1: v = "PCBoard Version     14.0"; break;
+                case 29: v = "C:\\PCB\\USERS"; break;
+                case 30: v = "C:\\PCB\\CALLER"; break;  // the node number is appended
+                case 41: v = "C:\\PCB\\NODES.DAT"; break;
+                case 90: v = "-1"; break;
+                case 91: v = "3"; break;
+                case 93: v = std::to_string(poll_seconds); break;
+                case 99: v = "DOOR 5"; break;  // Shift-F3
+                default: break;
+            }
+            dat += v + "\r\n";
+        }
+        board.write("pcb/PCBOARD.DAT", dat);
+    }
+
+    // A caller logged on just now with `minutes` to go, every flag off.
+    void write_pcbsys(int minutes) {
+        std::memset(&pcbsys, ' ', sizeof pcbsys);
+        pcbsys.display_flag = {'-', '1'};
+        pcbsys.printer_flag = pcbsys.page_bell_flag = pcbsys.caller_alarm_flag = {' ', '0'};
+        pcbsys.error_corrected_flag = {'-', '1'};
+        pcbsys.graphics_mode = 'Y';
+        set_field(pcbsys.port_speed, "Local");
+        set_field(pcbsys.connect_speed, "Local");
+        pcbsys.user_number = 1;
+        set_field(pcbsys.first_name, "JOHN");
+        set_field(pcbsys.full_name, "JOHN DOE");
+        const int now = minutes_now();
+        pcbsys.logon_minute = static_cast<std::int16_t>(now);
+        logon_time = std::string{static_cast<char>('0' + now / 600), static_cast<char>('0' + now / 60 % 10), ':',
+                                 static_cast<char>('0' + now % 60 / 10), static_cast<char>('0' + now % 10)};
+        set_field(pcbsys.logon_time, logon_time);
+        pcbsys.time_used_today = 0;
+        pcbsys.time_allowed = static_cast<std::int16_t>(minutes);
+        pcbsys.conference_add_time = 0;
+        pcbsys.credit_minutes = 0;
+        pcbsys.download_kbytes = 0;
+        pcbsys.conference = 0;
+        pcbsys.minutes_left = static_cast<std::int16_t>(minutes);
+        pcbsys.node_number = 3;
+        board.write("pcb/PCBOARD.SYS", std::string(reinterpret_cast<const char*>(&pcbsys), sizeof pcbsys));
+    }
+
+    caller::pcbsys_rec written_pcbsys() const {
+        caller::pcbsys_rec p;
+        std::string bytes = board.read("pcb/PCBOARD.SYS");
+        EXPECT_EQ(bytes.size(), sizeof p);
+        std::memcpy(&p, bytes.data(), std::min(bytes.size(), sizeof p));
+        return p;
+    }
+
+    fixtures::run_options visit(std::map<std::string, std::string> env = {}) const {
+        fixtures::run_options o;
+        o.args = {"PORTICO.CFG", "C:\\PCB"};
+        o.cwd = board.path();
+        o.env = std::move(env);
+        for (auto [k, v] : {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"},
+                            {"COMSPEC", ""}})
+            o.env.emplace(k, v);
+        o.env["DRIVE_C"] = board.path();
+        return o;
+    }
+
+    static bool shows(const fixtures::pty_console& c, std::string_view text) {
+        return c.screen_text().find(text) != std::string::npos;
+    }
+    static bool wait_shows(fixtures::pty_console& c, std::string_view text) {
+        return c.wait_until([&] { return shows(c, text); }, wait_ms);
+    }
+    static bool at_prompt(fixtures::pty_console& c) { return wait_shows(c, "Enter the Door to open"); }
+    // The key, then the status rows or the screen as the key leaves them.
+    static bool press(fixtures::pty_console& c, std::string_view keys, int row, int col,
+                      std::string_view expected) {
+        c.type(keys);
+        return c.wait_for_text(row, col, expected, wait_ms);
+    }
+
+    fixtures::temp_dir board;
+    caller::pcbsys_rec pcbsys;
+    std::string logon_time;
+};
+
+TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    // The normal form: node, speed with 'E', caller and city; the program name ends at
+    // column 66; then logon time, sysop mark and the time of day.
+    ASSERT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) JOHN DOE - ANYTOWN, ST", wait_ms))
+        << c.screen_text();
+    EXPECT_EQ(c.text_at(status_1, 61, 12), "Wicket " + logon_time);
+    EXPECT_EQ(c.text_at(status_1, 76, 1), ":");
+    EXPECT_EQ(c.cell(status_1, 10).background, 7);
+    EXPECT_EQ(c.cell(status_1, 10).foreground, 0);
+    EXPECT_EQ(c.text_at(status_2, 1, 49), " (12-20-26)  #On=7  Sec0=50  Up=0/0k  Dn=0/0k  ()");
+    EXPECT_EQ(c.text_at(status_2, 67, 13), " (Home)=Help ");
+
+    struct flag_key {
+        std::string_view keys;
+        std::string flags;
+    };
+    const flag_key flag_keys[] = {{key::f3, "(P) "},    {key::f4, "(PB) "},   {key::f7, "(PBA) "},
+                                  {key::alt_p, "(PBA)P"}, {key::alt_f, "(PBA)PF"}, {key::alt_f, "(PBA)P "}};
+    for (const auto& k : flag_keys)
+        EXPECT_TRUE(press(c, k.keys, status_2, 48, k.flags)) << k.flags << "\n" << c.screen_text();
+    EXPECT_TRUE(press(c, key::alt_x, status_1, 73, "X"));
+    EXPECT_TRUE(press(c, key::alt_n, status_1, 73, "N"));
+    EXPECT_TRUE(c.cell(status_1, 73).blink);
+
+    // Home: the legend, with the PC's arrows; PgDn: the caller's record; PgUp: conferences.
+    c.type(key::home);
+    EXPECT_TRUE(c.wait_until(
+        [&] { return c.text_at(status_1, 59, 16) == "\u2191\u2193=+/-5min  v3.4"; }, wait_ms))
+        << c.screen_text();
+    EXPECT_EQ(c.text_at(status_2, 1, 34), "  F2=Lkout F3=Print F4=Page F5=DOS");
+    EXPECT_TRUE(press(c, key::pg_dn, status_1, 36, "E/D: 000000  P/W: ******      "))
+        << c.screen_text();
+    EXPECT_TRUE(press(c, key::pg_up, status_1, 1, "3       M ")) << c.screen_text();
+    EXPECT_EQ(c.text_at(status_2, 1, 10), " Areas: 0 ");
+
+    // The display off: the screen is cleared and stays dark; back on, the rows return.
+    c.type(key::f9);
+    EXPECT_TRUE(c.wait_until([&] { return c.screen_text() == std::string(25, '\n'); }, wait_ms))
+        << c.screen_text();
+    EXPECT_TRUE(press(c, key::f9, status_1, 1, "3 (LocalE) JOHN DOE")) << c.screen_text();
+
+    EXPECT_TRUE(press(c, key::alt_b, 1, 1, "[A")) << c.screen_text();
+    EXPECT_NE(c.row_text(1).find("/B0/R0/T0/L0]0/"), std::string::npos) << c.row_text(1);
+
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    caller::pcbsys_rec p = written_pcbsys();
+    EXPECT_TRUE(caller::flag_on(p.printer_flag));
+    EXPECT_TRUE(caller::flag_on(p.page_bell_flag));
+    EXPECT_TRUE(caller::flag_on(p.caller_alarm_flag));
+    EXPECT_TRUE(caller::flag_on(p.display_flag));
+    EXPECT_EQ(p.sysop_flag, 'N');
+    EXPECT_EQ(p.graphics_mode, 'N');
+    EXPECT_TRUE(board.exists("DEBUG3.OUT"));  // Alt-F's capture file of node 3
+}
+
+TEST_F(SysopConsole, ArrowsWithThreeAndTwelveMinutesLeft) {
+    struct time_case {
+        int minutes;
+        std::string warning;  // after Down
+        int credit;
+    };
+    // Below five minutes Down takes one; the warning it brings drops keys typed meanwhile,
+    // so Up waits for it.
+    const time_case cases[] = {{3, "(2) minutes!", -1 + 5}, {12, "", -5}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.minutes);
+        write_pcbsys(t.minutes);
+        fixtures::pty_console c(visit());
+        ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+        c.type(key::down);
+        if (!t.warning.empty()) {
+            EXPECT_TRUE(wait_shows(c, t.warning)) << c.screen_text();
+            c.type(key::up);
+        }
+        c.type("Q\r");
+        EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+        EXPECT_EQ(written_pcbsys().credit_minutes, t.credit);
+    }
+}
+
+TEST_F(SysopConsole, F8ShowsWikdumpLogsAndEndsTheVisit) {
+    board.write("WIKDUMP", "THE DUMP SCREEN\r\n");
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type(key::f8);
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    EXPECT_TRUE(shows(c, "THE DUMP SCREEN")) << c.screen_text();
+    EXPECT_FALSE(shows(c, "Automatic Disconnect")) << c.screen_text();
+    std::string log = board.read("pcb/CALLER3");
+    EXPECT_EQ(log.substr(0, 64), log_entry("Automatic Disconnect Completed!")) << log;
+    // The visit ended: PCBOARD.SYS is written back logged off, the flags kept.
+    caller::pcbsys_rec p = written_pcbsys();
+    EXPECT_TRUE(caller::flag_on(p.display_flag));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
+}
+
+TEST_F(SysopConsole, F2LeavesALocalCallerAlone) {
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type(std::string(key::f2) + "Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    EXPECT_EQ(static_cast<int>(board.read("pcb/USERS")[107]), 50);
+    EXPECT_EQ(board.read("pcb/CALLER3").find("Lock-Out"), std::string::npos);
+}
+
+TEST_F(SysopConsole, ShiftF3TypesTheBoardsTextIntoTheMenu) {
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type(key::shift_f3);
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    EXPECT_TRUE(shows(c, "DOOR 5")) << c.screen_text();
+    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 5\n");
+}
+
+TEST_F(SysopConsole, AltIFeedsKeysFromAFile) {
+    board.write("KEYS.TXT", "4\r");
+    // Binary bytes, then enough Enters to come back to the menu from any prompt, and Q;
+    // an end-of-file mark ends the file as in any text file.
+    std::mt19937 random(8);
+    std::string binary(3000, '\0');
+    for (char& b : binary) {
+        b = static_cast<char>(random());
+        if (b == '\x1a') b = 'x';
+    }
+    board.write("BINARY.IN", binary + "\r\r\rQ\r\x1a" "4\r");
+    struct file_case {
+        std::string name;
+        std::string door;  // the batch file copied; the binary bytes choose their own
+    };
+    const file_case cases[] = {{"keys.txt", "echo door 4\n"}, {"binary.in", ""}};
+    for (const auto& f : cases) {
+        SCOPED_TRACE(f.name);
+        std::remove(board.at("DOOR.BAT").c_str());
+        fixtures::pty_console c(visit());
+        ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+        c.type(key::alt_i);
+        ASSERT_TRUE(wait_shows(c, "Input from what file: (Enter)=none?")) << c.screen_text();
+        c.type(f.name + "\r");
+        EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+        if (!f.door.empty()) {
+            EXPECT_EQ(board.read("DOOR.BAT"), f.door);
+        }
+    }
+}
+
+TEST_F(SysopConsole, F5RunsTheShellOnTheConsoleInItsOwnMode) {
+    board.write("shell.sh",
+                "#!/bin/sh\nstty -a > STTY.TXT\necho SHELL OUTPUT\ntouch MARKER\n");
+    ::chmod(board.at("shell.sh").c_str(), 0755);
+    fixtures::pty_console c(visit({{"COMSPEC", board.at("shell.sh")}}));
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type(key::f5);
+    ASSERT_TRUE(wait_shows(c, "Sysop back from DOS at")) << c.screen_text();
+    EXPECT_TRUE(board.exists("MARKER"));
+    std::string stty = board.read("STTY.TXT");
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
+    EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+    // Raw again, and the whole screen drawn over what the shell wrote.
+    EXPECT_TRUE(c.mode_now().raw());
+    EXPECT_FALSE(shows(c, "SHELL OUTPUT")) << c.screen_text();
+    EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE)", wait_ms)) << c.screen_text();
+    // The visit goes on.
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("1\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 1\n");
+    EXPECT_EQ(c.mode_now(), c.original_mode());
+}
+
+TEST_F(SysopConsole, F10ChatsUntilTheSysopsEsc) {
+    board.write("WIKCHAT", "THE CHAT SCREEN\r\n");
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type(key::f10);
+    ASSERT_TRUE(wait_shows(c, "Press (ESC) to exit chat mode.  Sysop CHAT active at")) << c.screen_text();
+    EXPECT_TRUE(wait_shows(c, "THE CHAT SCREEN"));
+    c.type("hello caller");
+    EXPECT_TRUE(wait_shows(c, "hello caller")) << c.screen_text();
+    c.type("\x1b");
+    ASSERT_TRUE(wait_shows(c, "Sysop CHAT ended at")) << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    std::string log = board.read("pcb/CALLER3");
+    EXPECT_EQ(log.find("      Sysop CHAT active at "), 0u) << log;
+    EXPECT_EQ(log.find("      Sysop CHAT ended at "), 64u) << log;
+}
+
+TEST_F(SysopConsole, ChatRequestFromTheFifthNodeIsShownOnce) {
+    write_dat(0);  // looked for at every prompt
+    auto record = [](std::string_view status, std::string_view node, std::string_view name) {
+        std::string r(53, ' ');
+        r.replace(0, status.size(), status);
+        r.replace(2, node.size(), node);
+        r.replace(4, name.size(), name);
+        return r;
+    };
+    board.write("pcb/NODES.DAT", record("A", "1", "SOMEONE") + record("R4", "2", "OTHER") +
+                                     record("", "3", "JOHN DOE") + record("U", "4", "NOBODY") +
+                                     record("R3", "5", "JANE ROE"));
+    board.write("WIKREQ", "PLEASE ANSWER\r\n");
+    fixtures::pty_console c(visit({{"WIKDEBUG", "ON"}, {"CAPFILE", board.at("CAPTURE.OUT")}}));
+    ASSERT_TRUE(wait_shows(c, "(JANE ROE) on node (5) wants to CHAT with you!")) << c.screen_text();
+    EXPECT_TRUE(wait_shows(c, "PLEASE ANSWER"));
+    ASSERT_TRUE(at_prompt(c));
+    c.type("9\r");  // no such door: a message, Enter, and the prompt again
+    ASSERT_TRUE(wait_shows(c, "Press (Enter) to continue:")) << c.screen_text();
+    c.type("\r");
+    ASSERT_TRUE(at_prompt(c));
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    std::string caller_saw = board.read("CAPTURE.OUT");
+    std::size_t first = caller_saw.find("wants to CHAT with you!");
+    ASSERT_NE(first, std::string::npos) << caller_saw;
+    EXPECT_EQ(caller_saw.find("wants to CHAT", first + 1), std::string::npos);
+    EXPECT_NE(caller_saw.find("Door 9 not found"), std::string::npos);
+}
+
+TEST_F(SysopConsole, UnknownKeysAndARandomNodeFileDoNoHarm) {
+    std::mt19937 random(3);
+    std::string bytes(53 * 12, '\0');  // a list that fits on one page
+    for (char& b : bytes) b = static_cast<char>(random());
+    std::string known(53, ' ');
+    known.replace(2, 16, "1 KNOWN CALLER");
+    board.write("pcb/NODES.DAT", bytes + known + "cut short");
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("\x1b[99~\x1b[1;5Z\x1b[200~\x1b[?1;2c");
+    c.type(key::alt_m);
+    EXPECT_TRUE(wait_shows(c, " 1     No Caller this Node     KNOWN CALLER")) << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+}
+
+}  // namespace
