@@ -9,6 +9,7 @@
 
 #include "fixtures/pty_console.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/visit.h"
 
 namespace {
 
@@ -100,27 +101,11 @@ protected:
         o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"DRIVE_C", board.path()}, {"RETRY_COUNT", "1"}};
         return o;
     }
-    // Starts the visit, answers the menu prompt, ends a fatal pause; the exit code.
+    // The visit with its menu prompt answered; the exit code.
     int visit(std::vector<std::string> args, std::string_view answer = "G\r") {
-        fixtures::pty_console console(options(std::move(args)));
-        bool answered = false;
-        console.wait_until(
-            [&] {
-                std::string s = console.screen_text();
-                if (!answered && s.find("Enter the Door to open") != std::string::npos) {
-                    console.type(answer);
-                    answered = true;
-                }
-                if (s.find("(15 second delay) Press (Enter):") != std::string::npos) {
-                    console.type("\r");
-                    return true;
-                }
-                return console.has_exited();
-            },
-            20000);
-        int code = console.wait_exit(20000);
-        screen = console.screen_text();
-        return code;
+        fixtures::visit_result v = fixtures::run_visit(options(std::move(args)), answer);
+        screen = v.screen;
+        return v.exit_code;
     }
     std::string record(int n) {
         return board.read("pcb/users").substr(static_cast<std::size_t>(n - 1) * record_size,
