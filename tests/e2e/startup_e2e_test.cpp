@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "fixtures/pty_console.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/visit.h"
 
 namespace {
 
@@ -23,13 +23,9 @@ protected:
         board.write("pcb/.keep", "");
     }
 
-    struct visit {
-        int exit_code = -1;
-        std::string screen;
-    };
+    using visit = fixtures::visit_result;
 
-    // A start from the sysop's shell, with drive C: the board. The menu prompt is answered
-    // with `answer`; a fatal end's operator pause is ended with Enter.
+    // A start from the sysop's shell, with drive C: the board.
     visit run(std::vector<std::string> args, std::string_view answer = "Q\r",
               std::map<std::string, std::string> env = {}) {
         fixtures::run_options o;
@@ -39,26 +35,7 @@ protected:
         for (auto [k, v] : {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}})
             o.env.emplace(k, v);
         o.env.emplace("DRIVE_C", board.path());
-        fixtures::pty_console console(o);
-        bool answered = false;
-        console.wait_until(
-            [&] {
-                std::string s = console.screen_text();
-                if (!answered && s.find("Enter the Door to open") != std::string::npos) {
-                    console.type(answer);
-                    answered = true;
-                }
-                if (s.find("(15 second delay) Press (Enter):") != std::string::npos) {
-                    console.type("\r");
-                    return true;
-                }
-                return console.has_exited();
-            },
-            20000);
-        visit v;
-        v.exit_code = console.wait_exit(20000);
-        v.screen = console.screen_text();
-        return v;
+        return fixtures::run_visit(o, answer);
     }
 
     static bool has(const visit& v, std::string_view text) {
