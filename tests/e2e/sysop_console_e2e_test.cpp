@@ -46,11 +46,12 @@ std::string log_entry(std::string_view text) {
 class SysopConsole : public testing::Test {
 protected:
     void SetUp() override {
-        board.write("PORTICO.CFG",
-                    "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
-        board.write("TITLE.TXT", "the title\r\n");
-        board.write("MENU.TXT", "the menu\r\n");
-        board.write("CLOSING.TXT", "the closing screen\r\n");
+        const std::pair<std::string_view, std::string_view> menu_files[] = {
+            {"PORTICO.CFG", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n"},
+            {"TITLE.TXT", "the title\r\n"},
+            {"MENU.TXT", "the menu\r\n"},
+            {"CLOSING.TXT", "the closing screen\r\n"}};
+        for (auto [name, text] : menu_files) board.write(name, text);
         std::string doors;
         for (int n = 1; n <= 5; ++n) {
             doors += "DOOR" + std::to_string(n) + ".SH\r\n";

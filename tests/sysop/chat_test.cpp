@@ -1,16 +1,13 @@
 // The sysop's chat with the caller, and chat requests from other nodes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <optional>
 #include <string>
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
 #include "fixtures/module_state.h"
-#include "fixtures/temp_dir.h"
-#include "fixtures/typed_keys.h"
+#include "fixtures/sysop_visit.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "support/strings.h"
@@ -32,20 +29,8 @@ void press(std::string_view raw) {
     platform::keyboard_escape_timeout();
 }
 
-class Chat : public testing::Test {
+class Chat : public fixtures::sysop_visit {
 protected:
-    void SetUp() override {
-        ::alarm(20);  // a chat that never ends fails the test instead of hanging it
-        fixtures::reset_modules();
-        fixtures::start_visit(60);
-        support::savestr(caller::caller_log, dir.at("CALLER.LOG"));
-        keys.emplace();  // after the reset, which forgets the capture file's name
-    }
-    void TearDown() override {
-        keys.reset();
-        platform::use_real_clock();
-        ::alarm(0);
-    }
     // What the caller received between the start and end messages.
     std::string typed_part(const std::string& shown) {
         EXPECT_EQ(shown.substr(0, chat_start.size()), chat_start) << shown;
@@ -54,9 +39,6 @@ protected:
         if (shown.size() < chat_start.size() + chat_end.size()) return shown;
         return shown.substr(chat_start.size(), shown.size() - chat_start.size() - chat_end.size());
     }
-
-    fixtures::temp_dir dir;
-    std::optional<fixtures::typed_keys> keys;
 };
 
 TEST_F(Chat, WordsWrapAfterColumn68AndLinesBreakAfter78) {
@@ -137,23 +119,15 @@ TEST_F(Chat, TheEndOfTheVisitEndsItWithItsMessage) {
     EXPECT_TRUE(caller::end_requested);
 }
 
-class ChatRequest : public testing::Test {
+class ChatRequest : public fixtures::sysop_visit {
 protected:
     void SetUp() override {
-        fixtures::reset_modules();
-        fixtures::start_visit(60);
+        sysop_visit::SetUp();
         caller::network = true;
         support::savestr(caller::node_name, "3");
         support::savestr(caller::node_status_file, dir.at("NODES.DAT"));
         caller::node_poll_seconds = 60;
         dir.write("WIKREQ", "a request display\r\n");
-        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-        keys.emplace();
-    }
-    void TearDown() override {
-        keys.reset();
-        ASSERT_EQ(::chdir("/"), 0);
-        platform::use_real_clock();
     }
     static std::string record(std::string_view status, std::string_view node, std::string_view name) {
         return support::pad_to(status, 2) + support::pad_to(node, 2) + support::pad_to(name, 25) +
@@ -165,9 +139,6 @@ protected:
                record("R3", "  ", "EMPTY RECORD") + record("R13", "4", "TO NODE THIRTEEN") +
                record("R3", "5", "JANE ROE");
     }
-
-    fixtures::temp_dir dir;
-    std::optional<fixtures::typed_keys> keys;
 };
 
 const std::string announced = "(JANE ROE) on node (5) wants to CHAT with you!\a\r\na request display\r\n";

@@ -5,15 +5,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "caller/caller_state.h"
-#include "caller/pcboard_dat.h"
-#include "fixtures/module_state.h"
+#include "fixtures/sysop_visit.h"
 #include "fixtures/temp_dir.h"
-#include "fixtures/typed_keys.h"
-#include "platform/clock.h"
 #include "platform/pc_screen.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -29,23 +25,12 @@ namespace {
 
 constexpr std::uint8_t f5 = 0x3F;
 
-class DosShell : public testing::Test {
+class DosShell : public fixtures::sysop_visit {
 protected:
     void SetUp() override {
-        ::alarm(20);  // a shell that never returns fails the test instead of hanging it
-        fixtures::reset_modules();
-        fixtures::start_visit(60);
-        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        sysop_visit::SetUp();
         start_dir = platform::current_directory();
         program_name = "Portico";
-        support::savestr(caller_log, dir.at("CALLER.LOG"));
-        keys.emplace();  // after the reset, which forgets the capture file's name
-    }
-    void TearDown() override {
-        keys.reset();
-        ASSERT_EQ(::chdir("/"), 0);
-        platform::use_real_clock();
-        ::alarm(0);
     }
     // A shell script as the sysop's command interpreter.
     std::string script(std::string_view name, std::string_view body) {
@@ -53,9 +38,6 @@ protected:
         ::chmod(dir.at(name).c_str(), 0755);
         return dir.at(name);
     }
-
-    fixtures::temp_dir dir;
-    std::optional<fixtures::typed_keys> keys;
 };
 
 TEST_F(DosShell, RunsTheShellAndComesBackToTheVisit) {

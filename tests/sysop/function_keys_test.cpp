@@ -1,9 +1,7 @@
 // The sysop's function keys, by scan code and as the local keyboard delivers them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "caller/caller_state.h"
@@ -11,9 +9,7 @@
 #include "caller/pcbsys_exchange.h"
 #include "caller/time_accounting.h"
 #include "fixtures/module_state.h"
-#include "fixtures/temp_dir.h"
-#include "fixtures/typed_keys.h"
-#include "platform/clock.h"
+#include "fixtures/sysop_visit.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "support/dos_memory.h"
@@ -38,26 +34,7 @@ std::string log_entry(std::string_view text) {
     return support::pad_to("      " + std::string(text), 62) + "\r\n";
 }
 
-class FunctionKeys : public testing::Test {
-protected:
-    void SetUp() override {
-        ::alarm(20);  // a key wait that never ends fails the test instead of hanging it
-        fixtures::reset_modules();
-        fixtures::start_visit(60);
-        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-        support::savestr(caller_log, dir.at("CALLER.LOG"));
-        keys.emplace();  // after the reset, which forgets the capture file's name
-    }
-    void TearDown() override {
-        keys.reset();
-        ASSERT_EQ(::chdir("/"), 0);
-        platform::use_real_clock();
-        ::alarm(0);
-    }
-
-    fixtures::temp_dir dir;
-    std::optional<fixtures::typed_keys> keys;
-};
+using FunctionKeys = fixtures::sysop_visit;
 
 TEST_F(FunctionKeys, FlagKeysToggle) {
     struct toggle_case {
