@@ -1,6 +1,9 @@
 #include "sysop/node_status.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
@@ -26,8 +29,17 @@ constexpr status_text status_texts[] = {
 };
 // Any other code: the node is chatting with another.
 constexpr std::string_view chatting_text = "Chatting with Node ";
+static_assert(std::all_of(std::begin(status_texts), std::end(status_texts),
+                          [](const status_text& s) { return s.text.size() <= 20; }));
 
 constexpr int status_width = 21;
+
+// The status code's text, at most 20 characters.
+std::string_view node_status_text(char code) {
+    for (const status_text& s : status_texts)
+        if (s.code == code) return s.text;
+    return chatting_text;
+}
 
 void show_node(const node_rec& rec) {
     caller::msg_arg2 = std::string_view(rec.node.data(), rec.node.size());
@@ -43,12 +55,6 @@ void show_node(const node_rec& rec) {
 }  // namespace
 
 bool empty_node(const node_rec& rec) { return rec.node[0] == ' '; }
-
-std::string_view node_status_text(char code) {
-    for (const status_text& s : status_texts)
-        if (s.code == code) return s.text;
-    return chatting_text;
-}
 
 void node_status_list() {
     rec_file f;

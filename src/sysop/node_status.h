@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "caller/host_images.h"
 
@@ -27,8 +26,6 @@ constexpr std::uint16_t node_buffer_records = 20;  // records per read of the fi
 
 // A record of no node: a blank where its number would be.
 bool empty_node(const node_rec& rec);
-// The status code's text, at most 20 characters.
-std::string_view node_status_text(char code);
 // The Alt-M list of the nodes on the caller's screen; nothing without a node status file.
 void node_status_list();
 

@@ -26,6 +26,7 @@ using caller::user;
 constexpr int last_status_column = 79;
 constexpr int normal_right_end = 67;  // program_name ends just before it
 constexpr int activity_column = 66;
+constexpr int conferences_per_page = 70;
 
 template <std::size_t N>
 std::string as_stored(const caller::field<N>& f) {

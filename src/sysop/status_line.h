@@ -11,7 +11,6 @@ namespace sysop {
 enum status_forms : std::uint8_t { normal_form = 0, help_form = 1, conference_form = 2, caller_form = 3 };
 
 constexpr std::string_view kit_short_version = "3.4";  // ends the help form
-constexpr int conferences_per_page = 70;
 
 inline std::uint8_t status_form = normal_form;  // the form drawn last
 inline std::int16_t area_base = 0;              // first conference the conference form shows
