@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "fixtures/pty_console.h"
+#include "fixtures/drop_file_test.h"
+#include "fixtures/menu_visit.h"
 #include "fixtures/temp_dir.h"
 
 namespace {
@@ -23,42 +24,11 @@ protected:
         board.write("pcb/.keep", "");
     }
 
-    struct visit {
-        int exit_code = -1;
-        std::string screen;
-    };
+    using visit = fixtures::menu_visit;
 
-    // A start from the sysop's shell, with drive C: the board. The menu prompt is answered
-    // with `answer`; a fatal end's operator pause is ended with Enter.
     visit run(std::vector<std::string> args, std::string_view answer = "Q\r",
               std::map<std::string, std::string> env = {}) {
-        fixtures::run_options o;
-        o.args = std::move(args);
-        o.cwd = board.path();
-        o.env = std::move(env);
-        for (auto [k, v] : {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}})
-            o.env.emplace(k, v);
-        o.env.emplace("DRIVE_C", board.path());
-        fixtures::pty_console console(o);
-        bool answered = false;
-        console.wait_until(
-            [&] {
-                std::string s = console.screen_text();
-                if (!answered && s.find("Enter the Door to open") != std::string::npos) {
-                    console.type(answer);
-                    answered = true;
-                }
-                if (s.find("(15 second delay) Press (Enter):") != std::string::npos) {
-                    console.type("\r");
-                    return true;
-                }
-                return console.has_exited();
-            },
-            20000);
-        visit v;
-        v.exit_code = console.wait_exit(20000);
-        v.screen = console.screen_text();
-        return v;
+        return fixtures::visit_menu(board, std::move(args), answer, std::move(env));
     }
 
     static bool has(const visit& v, std::string_view text) {
@@ -71,29 +41,38 @@ protected:
 TEST_F(Startup, SecondArgumentDecidesTheHost) {
     struct kind_case {
         std::string drop;
-        std::string sign;  // what shows that this host's file was taken
+        std::string file;   // the drop file on the board; none: the fault log shows the reader
+        std::size_t lines;  // what the host's writer makes of a file of one line
+        std::string line1;  // SFDOORS.DAT rewrites the user number and the port line from
+        std::string line6;  // the local defaults, CALLINFO.BBS keeps them
         int exit_code;
     };
     const kind_case cases[] = {
-        {"c:\\bbs\\door.sys", "DRPFAULT.ERR", 0},
-        {"C:\\BBS\\DOOR.SYS", "DRPFAULT.ERR", 0},
-        {"C:\\BBS\\SFDOORS.DAT", "placeholder: write_sfdoors", 0},
-        {"c:\\bbs\\sfdoors.dat", "placeholder: write_sfdoors", 0},
-        {"C:\\BBS\\CALLINFO.BBS", "placeholder: write_callinfo", 0},
-        {"/srv/bbs/userinfo.dat", "placeholder: write_userinfo", 0},
-        {"C:\\PCB", "[108] Can't open: C:\\PCB\\PCBOARD.DAT", 99},
+        {"c:\\bbs\\door.sys", "", 0, "", "", 0},
+        {"C:\\BBS\\DOOR.SYS", "", 0, "", "", 0},
+        {"C:\\BBS\\SFDOORS.DAT", "bbs/SFDOORS.DAT", 32, "1", "COM :", 0},
+        {"c:\\bbs\\sfdoors.dat", "bbs/SFDOORS.DAT", 32, "1", "COM :", 0},
+        {"C:\\BBS\\CALLINFO.BBS", "bbs/CALLINFO.BBS", 32, "ONE LINE", "", 0},
+        {board.at("hosts/userinfo.dat"), "hosts/userinfo.dat", 18, "ONE LINE", "", 0},
+        {"C:\\PCB", "", 0, "", "", 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
         std::remove(board.at("DRPFAULT.ERR").c_str());
+        if (!c.file.empty()) board.write(c.file, "ONE LINE\r\n");
         visit r = run({"PORTICO.CFG", c.drop, "LOCAL"});
         EXPECT_EQ(r.exit_code, c.exit_code) << r.screen;
-        if (c.sign == "DRPFAULT.ERR") {
+        if (c.exit_code == 99) {
+            EXPECT_TRUE(has(r, "[108] Can't open: C:\\PCB\\PCBOARD.DAT")) << r.screen;
+        } else if (c.file.empty()) {
             // The name as typed: the missing DOOR.SYS is logged and the visit goes on.
             EXPECT_EQ(board.read("DRPFAULT.ERR").substr(0, 15 + c.drop.size()),
                       "Unable to read " + c.drop);
         } else {
-            EXPECT_TRUE(has(r, c.sign)) << r.screen;
+            fixtures::lines back = fixtures::split(board.read(c.file));
+            ASSERT_EQ(back.size(), c.lines);
+            EXPECT_EQ(back[0], c.line1);
+            EXPECT_EQ(back[5], c.line6);
             EXPECT_FALSE(board.exists("DRPFAULT.ERR"));
         }
     }
