@@ -43,15 +43,15 @@ TEST_F(Startup, SecondArgumentDecidesTheHost) {
         std::string drop;
         std::string file;   // the drop file on the board; none: the fault log shows the reader
         std::size_t lines;  // what the host's writer makes of a file of one line
-        std::string line1;  // SFDOORS.DAT rewrites the user number and the port line from
-        std::string line6;  // the local defaults, CALLINFO.BBS keeps them
+        std::string line1;  // SFDOORS.DAT rewrites the user number and the port line,
+        std::string line6;  // CALLINFO.BBS keeps them
         int exit_code;
     };
     const kind_case cases[] = {
         {"c:\\bbs\\door.sys", "", 0, "", "", 0},
         {"C:\\BBS\\DOOR.SYS", "", 0, "", "", 0},
-        {"C:\\BBS\\SFDOORS.DAT", "bbs/SFDOORS.DAT", 32, "1", "COM :", 0},
-        {"c:\\bbs\\sfdoors.dat", "bbs/SFDOORS.DAT", 32, "1", "COM :", 0},
+        {"C:\\BBS\\SFDOORS.DAT", "bbs/SFDOORS.DAT", 32, "0", "COM :", 0},
+        {"c:\\bbs\\sfdoors.dat", "bbs/SFDOORS.DAT", 32, "0", "COM :", 0},
         {"C:\\BBS\\CALLINFO.BBS", "bbs/CALLINFO.BBS", 32, "ONE LINE", "", 0},
         {board.at("hosts/userinfo.dat"), "hosts/userinfo.dat", 18, "ONE LINE", "", 0},
         {"C:\\PCB", "", 0, "", "", 99},
@@ -59,8 +59,12 @@ TEST_F(Startup, SecondArgumentDecidesTheHost) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
         std::remove(board.at("DRPFAULT.ERR").c_str());
+        // A LOCAL start leaves a drop file as it was: the files that show their writer are
+        // of callers on a line (whose visit ends at once while no line reaches them).
         if (!c.file.empty()) board.write(c.file, "ONE LINE\r\n");
-        visit r = run({"PORTICO.CFG", c.drop, "LOCAL"});
+        std::vector<std::string> args = {"PORTICO.CFG", c.drop};
+        if (c.file.empty()) args.push_back("LOCAL");
+        visit r = run(args);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.screen;
         if (c.exit_code == 99) {
             EXPECT_TRUE(has(r, "[108] Can't open: C:\\PCB\\PCBOARD.DAT")) << r.screen;
