@@ -5,10 +5,8 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "menu/drop_file_reading.h"
+#include "menu/drop_file_steps.h"
 #include "menu/sfdoors.h"
-#include "menu/startup.h"
-#include "platform/process.h"
 #include "support/dates.h"
 #include "support/numbers.h"
 
@@ -65,21 +63,18 @@ void read_callinfo() {
 }
 
 void write_callinfo() {
-    io_status = 1;
-    if (!callinfo_file.read_ok) return;  // an unreadable file is not replaced by blanks
     const drop_file_text& f = callinfo_file;
-    std::vector<std::string> lines = f.lines_to_write(sfdoors_line_count, sfdoors_number_lines);
-    auto line = [&](std::size_t n) -> std::string& { return lines[n - 1]; };
-
-    line(11) = support::word_text(user.security);
-    // The minutes of now, less the credit that line 16 carries apart.
-    line(7) = support::int_text(static_cast<std::int16_t>(minutes_left() - f.number(16)));
-    line(12) = support::word_text(user.uploads);
-    line(13) = support::word_text(user.downloads);
-    line(27) = support::int_text(pcbsys.download_kbytes);
-    line(16) = support::int_text(pcbsys.credit_minutes);
-
-    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), lines, f));
+    write_named_drop_file(
+        f, sfdoors_line_count, sfdoors_number_lines, [&](std::vector<std::string>& lines) {
+            auto line = [&](std::size_t n) -> std::string& { return lines[n - 1]; };
+            line(11) = support::word_text(user.security);
+            // The minutes of now, less the credit that line 16 carries apart.
+            line(7) = support::int_text(static_cast<std::int16_t>(minutes_left() - f.number(16)));
+            line(12) = support::word_text(user.uploads);
+            line(13) = support::word_text(user.downloads);
+            line(27) = support::int_text(pcbsys.download_kbytes);
+            line(16) = support::int_text(pcbsys.credit_minutes);
+        });
 }
 
 }  // namespace menu

@@ -5,9 +5,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "menu/drop_file_reading.h"
-#include "menu/startup.h"
-#include "platform/process.h"
+#include "menu/drop_file_steps.h"
 #include "support/dates.h"
 #include "support/numbers.h"
 #include "support/strings.h"
@@ -30,10 +28,14 @@ bool all_digits(std::string_view s) {
 }
 
 // The first n characters of line l, as a text line of that width holds them.
-std::string_view text(std::size_t l, std::size_t n) { return door_sys_file.text(l, n); }
+std::string_view text(std::size_t l, std::size_t n) {
+    return door_sys_file.text(l, n);
+}
 
 // "-1" when the line is exactly "Y", else "00".
-flag_field yes_flag(std::string_view line) { return drop_flag(line == "Y"); }
+flag_field yes_flag(std::string_view line) {
+    return drop_flag(line == "Y");
+}
 
 }  // namespace
 
@@ -113,23 +115,19 @@ void read_door_sys() {
 }
 
 void write_door_sys() {
-    io_status = 1;
-    if (!door_sys_file.read_ok) return;  // an unreadable file is not replaced by blanks
     const drop_file_text& f = door_sys_file;
-    std::vector<std::string> lines = f.lines_to_write(line_count, number_lines);
-    auto set = [&](std::size_t n, std::string value) { lines[n - 1] = std::move(value); };
-
-    set(15, std::to_string(user.security));
-    set(17, date_line(field_text(user.last_date_on), f.line(17)));
-    set(19, std::to_string(static_cast<std::int16_t>(minutes_left() - f.number(42))));
-    set(25, date_line(field_text(user.expiry_date), f.line(25)));
-    set(28, std::to_string(static_cast<std::uint16_t>(user.uploads)));
-    set(29, std::to_string(static_cast<std::uint16_t>(user.downloads)));
-    set(30, std::to_string(static_cast<std::int16_t>(pcbsys.download_kbytes)));
-    set(42, std::to_string(static_cast<std::int16_t>(pcbsys.credit_minutes)));
-    overlay(lines[49], user.comment);
-
-    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), lines, f));
+    write_named_drop_file(f, line_count, number_lines, [&](std::vector<std::string>& lines) {
+        auto set = [&](std::size_t n, std::string value) { lines[n - 1] = std::move(value); };
+        set(15, std::to_string(user.security));
+        set(17, date_line(field_text(user.last_date_on), f.line(17)));
+        set(19, std::to_string(static_cast<std::int16_t>(minutes_left() - f.number(42))));
+        set(25, date_line(field_text(user.expiry_date), f.line(25)));
+        set(28, std::to_string(static_cast<std::uint16_t>(user.uploads)));
+        set(29, std::to_string(static_cast<std::uint16_t>(user.downloads)));
+        set(30, std::to_string(static_cast<std::int16_t>(pcbsys.download_kbytes)));
+        set(42, std::to_string(static_cast<std::int16_t>(pcbsys.credit_minutes)));
+        overlay(lines[49], user.comment);
+    });
 }
 
 }  // namespace menu

@@ -14,7 +14,8 @@ std::string_view drop_file_text::line(std::size_t n) const {
 std::int16_t drop_file_text::number(std::size_t n) const {
     std::string_view s = line(n);
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     std::uint32_t v = 0;
@@ -68,7 +69,8 @@ int read_drop_file(std::string_view name, std::size_t count, drop_file_text& tex
         c = support::read_char(f);
     }
     if (text.lines.size() < count && !line.empty()) text.lines.push_back(std::move(line));
-    for (; c >= 0; c = support::read_char(f)) text.rest += static_cast<char>(c);
+    for (; c >= 0; c = support::read_char(f))
+        text.rest += static_cast<char>(c);
     support::close_text(f);
 
     if (lf && !crlf && !cr) text.line_end = "\n";

@@ -5,9 +5,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "menu/drop_file_reading.h"
-#include "menu/startup.h"
-#include "platform/process.h"
+#include "menu/drop_file_steps.h"
 #include "support/numbers.h"
 
 namespace menu {
@@ -43,34 +41,31 @@ void read_sfdoors() {
 }
 
 void write_sfdoors() {
-    io_status = 1;
-    if (!sfdoors_file.read_ok) return;  // an unreadable file is not replaced by blanks
-    const drop_file_text& f = sfdoors_file;
-    std::vector<std::string> lines = f.lines_to_write(sfdoors_line_count, sfdoors_number_lines);
-    auto line = [&](std::size_t n) -> std::string& { return lines[n - 1]; };
-
-    line(1) = support::word_text(pcbsys.user_number);
-    overlay(line(2), pcbsys.full_name);
-    overlay(line(3), pcbsys.password);
-    overlay(line(4), pcbsys.first_name);
-    overlay(line(5), pcbsys.connect_speed);
-    line(6) = std::string("COM") + static_cast<char>(pcbsys.com_port) + ":";
-    // The minutes of now: a value kept from the last prompt would give back the time
-    // spent since.
-    line(7) = support::int_text(minutes_left());
-    line(10) = pcbsys.graphics_mode == 'Y' ? "-1" : "0";
-    line(11) = support::word_text(user.security);
-    line(12) = support::word_text(user.uploads);
-    line(13) = support::word_text(user.downloads);
-    line(14) = support::int_text(pcbsys.time_allowed);
-    line(16) = support::int_text(pcbsys.credit_minutes);
-    overlay(line(21), pcbsys.error_corrected_flag);
-    line(24) = support::word_text(pcbsys.node_number);
-    line(27) = support::int_text(pcbsys.download_kbytes);
-    overlay(line(31), user.home_phone);
-    overlay(line(32), user.city);
-
-    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), lines, f));
+    write_named_drop_file(
+        sfdoors_file, sfdoors_line_count, sfdoors_number_lines,
+        [](std::vector<std::string>& lines) {
+            auto line = [&](std::size_t n) -> std::string& { return lines[n - 1]; };
+            line(1) = support::word_text(pcbsys.user_number);
+            overlay(line(2), pcbsys.full_name);
+            overlay(line(3), pcbsys.password);
+            overlay(line(4), pcbsys.first_name);
+            overlay(line(5), pcbsys.connect_speed);
+            line(6) = std::string("COM") + static_cast<char>(pcbsys.com_port) + ":";
+            // The minutes of now: a value kept from the last prompt would give back the time
+            // spent since.
+            line(7) = support::int_text(minutes_left());
+            line(10) = pcbsys.graphics_mode == 'Y' ? "-1" : "0";
+            line(11) = support::word_text(user.security);
+            line(12) = support::word_text(user.uploads);
+            line(13) = support::word_text(user.downloads);
+            line(14) = support::int_text(pcbsys.time_allowed);
+            line(16) = support::int_text(pcbsys.credit_minutes);
+            overlay(line(21), pcbsys.error_corrected_flag);
+            line(24) = support::word_text(pcbsys.node_number);
+            line(27) = support::int_text(pcbsys.download_kbytes);
+            overlay(line(31), user.home_phone);
+            overlay(line(32), user.city);
+        });
 }
 
 }  // namespace menu

@@ -6,9 +6,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "menu/drop_file_reading.h"
-#include "menu/startup.h"
-#include "platform/process.h"
+#include "menu/drop_file_steps.h"
 #include "support/numbers.h"
 
 namespace menu {
@@ -60,14 +58,12 @@ void read_userinfo() {
 }
 
 void write_userinfo() {
-    io_status = 1;
-    if (!userinfo_file.read_ok) return;  // an unreadable file is not replaced by blanks
-    const drop_file_text& f = userinfo_file;
-    std::vector<std::string> lines = f.lines_to_write(line_count, number_lines);
-    lines[7] = support::int_text(minutes_left());  // 8: the minutes of now
-    lines[16] = support::word_text(user.downloads);
-    lines[17] = support::int_text(pcbsys.download_kbytes);
-    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), lines, f));
+    write_named_drop_file(
+        userinfo_file, line_count, number_lines, [](std::vector<std::string>& lines) {
+            lines[7] = support::int_text(minutes_left());  // 8: the minutes of now
+            lines[16] = support::word_text(user.downloads);
+            lines[17] = support::int_text(pcbsys.download_kbytes);
+        });
 }
 
 }  // namespace menu

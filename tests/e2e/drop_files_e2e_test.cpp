@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "fixtures/drop_file_test.h"
+#include "fixtures/drop_file_samples.h"
 #include "fixtures/menu_visit.h"
 #include "fixtures/temp_dir.h"
 
@@ -16,37 +16,34 @@ using fixtures::split;
 
 namespace {
 
-// SFDOORS.DAT and CALLINFO.BBS: user 42 at the console, 45 minutes left of 60 allowed,
-// level 50.
+// SFDOORS.DAT and CALLINFO.BBS: a caller at the console (port 0) of level 50, on a board
+// of one node, with 45 minutes left of 60 allowed and 10 credit minutes.
 lines sfdoors_caller() {
-    return {"42", "JOHN Q PUBLIC", "SECRET", "JOHN", "57600", "COM0:", "45", "Y", "0:00", "-1",
-            "50", "3", "14", "60", "07:30", "10", "N", "Y", "-1", "0", "-1", "N", "1", "0",
-            "C:\\BBS\\UPLOAD", "DEMO SYSOP", "512", "ZMODEM", "8192", "0", "217-555-0100",
-            "SPRINGFIELD, IL"};
-}
-
-lines userinfo_caller() {
-    return {"JOHN Q PUBLIC", "38400", "N", "Y", "-1", "C:\\BBS", "DEMO SYSOP", "45", "ANSI",
-            "7", "", "", "", "", "", "", "14", "512"};
+    lines l = samples::sfdoors();
+    l[5] = "COM0:";
+    l[23] = "0";
+    return l;
 }
 
 class DropFileVisits : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        board.write("PORTICO.CFG", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
+        board.write("PORTICO.CFG",
+                    "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
         board.write("TITLE.TXT", "the title\r\n");
         board.write("MENU.TXT", "the menu\r\n");
         board.write("CLOSING.TXT", "the closing screen\r\n");
         // Door 1 asks for nothing, door 2 for level 100, door 3 for level 10.
         board.write("DOORS.LST", "DOOR1.SH\r\nDOOR2.SH 0 100\r\nDOOR3.SH 0 10\r\n");
         for (int n = 1; n <= 3; ++n)
-            board.write("DOOR" + std::to_string(n) + ".SH", "echo door " + std::to_string(n) + "\n");
+            board.write("DOOR" + std::to_string(n) + ".SH",
+                        "echo door " + std::to_string(n) + "\n");
     }
 
     struct visit_case {
         std::string file;
         lines contents;
-        bool local_argument;       // LOCAL: the file is left as the host wrote it
+        bool local_argument;  // LOCAL: the file is left as the host wrote it
         int refused_door;
         int door;                  // the door that opens
         int minutes;               // shown at the prompt
@@ -111,14 +108,15 @@ TEST_F(DropFileVisits, CallinfoCallerAtTheConsole) {
 TEST_F(DropFileVisits, UserinfoCallerHasNoLevel) {
     // Served locally, with the local defaults' 120 minutes and level 0: the door that asks
     // for level 10 is refused, the one that asks for nothing opens.
-    visit({"USERINFO.DAT", userinfo_caller(), true, 3, 1, 120, 8, 0, 0});
+    visit({"USERINFO.DAT", samples::userinfo(), true, 3, 1, 120, 8, 0, 0});
 }
 
 TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
     lines door_sys = {"COM2:", "57600", "8", "3", "57600", "Y", "N", "Y", "Y", "JOHN Q PUBLIC"};
     door_sys.resize(52, "0");
-    const std::pair<std::string, lines> files[] = {
-        {"DOOR.SYS", door_sys}, {"SFDOORS.DAT", sfdoors_caller()}, {"CALLINFO.BBS", sfdoors_caller()}};
+    const std::pair<std::string, lines> files[] = {{"DOOR.SYS", door_sys},
+                                                   {"SFDOORS.DAT", sfdoors_caller()},
+                                                   {"CALLINFO.BBS", sfdoors_caller()}};
     for (const auto& [file, contents] : files) {
         SCOPED_TRACE(file);
         board.write(file, joined(contents));
@@ -131,7 +129,8 @@ TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
 
 TEST_F(DropFileVisits, MissingAndOddFiles) {
     std::string binary;
-    for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 37 % 256);
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>(i * 37 % 256);
     for (std::string file : {"SFDOORS.DAT", "CALLINFO.BBS", "USERINFO.DAT"}) {
         SCOPED_TRACE(file + " missing");
         std::remove(board.at("DRPFAULT.ERR").c_str());

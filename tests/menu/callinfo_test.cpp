@@ -5,7 +5,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
-#include "drop_file_samples.h"
+#include "fixtures/drop_file_samples.h"
 #include "menu/callinfo.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
@@ -19,7 +19,7 @@ using fixtures::split;
 namespace {
 
 class Callinfo : public fixtures::drop_file_test {
-protected:
+  protected:
     Callinfo() : drop_file_test({"CALLINFO.BBS", menu::read_callinfo, menu::write_callinfo}) {}
 };
 
@@ -136,9 +136,9 @@ TEST_F(Callinfo, ExactTextsAndTheNode) {
         std::string corrected;
     };
     const exact_case cases[] = {
-        {10, "1", 'Y', "-1"},  {10, "-1", 'N', "-1"}, {10, "01", 'N', "-1"},
-        {10, "1 ", 'N', "-1"}, {10, "", 'N', "-1"},   {21, "Y", 'Y', "00"},
-        {21, "-1 ", 'Y', "00"}, {21, "1", 'Y', "00"}, {21, "-1", 'Y', "-1"},
+        {10, "1", 'Y', "-1"},   {10, "-1", 'N', "-1"}, {10, "01", 'N', "-1"},
+        {10, "1 ", 'N', "-1"},  {10, "", 'N', "-1"},   {21, "Y", 'Y', "00"},
+        {21, "-1 ", 'Y', "00"}, {21, "1", 'Y', "00"},  {21, "-1", 'Y', "-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + ": '" + c.text + "'");

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "caller/caller_state.h"
-#include "drop_file_samples.h"
+#include "fixtures/drop_file_samples.h"
 #include "fixtures/module_state.h"
 #include "menu/callinfo.h"
 #include "menu/sfdoors.h"
@@ -33,7 +33,7 @@ const host_file hosts[] = {
 };
 
 class DropFiles : public fixtures::drop_file_test {
-protected:
+  protected:
     DropFiles() : drop_file_test({}) {}
 };
 
@@ -76,7 +76,8 @@ TEST_F(DropFiles, LongLinesAndWhatFollowsGoBackWhole) {
 
 TEST_F(DropFiles, ShortEmptyAndBinaryFiles) {
     std::string binary;
-    for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 37 % 256);
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>(i * 37 % 256);
     for (const host_file& h : hosts) {
         SCOPED_TRACE(h.io.name);
         io = h.io;

@@ -5,7 +5,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
-#include "drop_file_samples.h"
+#include "fixtures/drop_file_samples.h"
 #include "menu/sfdoors.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
@@ -19,7 +19,7 @@ using fixtures::split;
 namespace {
 
 class Sfdoors : public fixtures::drop_file_test {
-protected:
+  protected:
     Sfdoors() : drop_file_test({"SFDOORS.DAT", menu::read_sfdoors, menu::write_sfdoors}) {}
 };
 
@@ -107,8 +107,12 @@ TEST_F(Sfdoors, GraphicsAndPortLines) {
         char mode;
         std::string back;
     };
-    for (const auto& c : {graphics_case{"-1", 'Y', "-1"}, {"1", 'Y', "-1"}, {" 01", 'Y', "-1"},
-                          {"0", 'N', "0"}, {"", 'N', "0"}, {"Y", 'N', "0"}}) {
+    for (const auto& c : {graphics_case{"-1", 'Y', "-1"},
+                          {"1", 'Y', "-1"},
+                          {" 01", 'Y', "-1"},
+                          {"0", 'N', "0"},
+                          {"", 'N', "0"},
+                          {"Y", 'N', "0"}}) {
         SCOPED_TRACE("line 10: " + c.line);
         lines l = samples::sfdoors();
         l[9] = c.line;
@@ -123,8 +127,10 @@ TEST_F(Sfdoors, GraphicsAndPortLines) {
         int port;
         std::string back;
     };
-    for (const auto& c : {port_case{"COM2", '2', 2, "COM2:"}, {"COM0:", '0', -1, "COM0:"},
-                          {"COM1:9600", '1', 1, "COM1:"}, {"COM", ' ', ' ' - 48, "COM :"}}) {
+    for (const auto& c : {port_case{"COM2", '2', 2, "COM2:"},
+                          {"COM0:", '0', -1, "COM0:"},
+                          {"COM1:9600", '1', 1, "COM1:"},
+                          {"COM", ' ', ' ' - 48, "COM :"}}) {
         SCOPED_TRACE("line 6: " + c.line);
         lines l = samples::sfdoors();
         l[5] = c.line;
@@ -147,10 +153,10 @@ TEST_F(Sfdoors, ClockStartsWithTheMinutesOfTheFile) {
     struct time_case {
         std::int16_t left, allowed, credit;
     };
-    for (const auto& c : {time_case{45, 60, 10}, {45, 0, 0}, {0, 60, 0}, {-5, 30, 0},
-                          {1000, 5, -20}}) {
-        SCOPED_TRACE(std::to_string(c.left) + " left, " + std::to_string(c.allowed) +
-                     " allowed, " + std::to_string(c.credit) + " credit");
+    for (const auto& c :
+         {time_case{45, 60, 10}, {45, 0, 0}, {0, 60, 0}, {-5, 30, 0}, {1000, 5, -20}}) {
+        SCOPED_TRACE(std::to_string(c.left) + " left, " + std::to_string(c.allowed) + " allowed, " +
+                     std::to_string(c.credit) + " credit");
         lines l = samples::sfdoors();
         l[6] = std::to_string(c.left);
         l[13] = std::to_string(c.allowed);

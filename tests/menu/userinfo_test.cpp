@@ -4,7 +4,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "drop_file_samples.h"
+#include "fixtures/drop_file_samples.h"
 #include "menu/startup.h"
 #include "menu/userinfo.h"
 #include "platform/clock.h"
@@ -18,7 +18,7 @@ using fixtures::split;
 namespace {
 
 class Userinfo : public fixtures::drop_file_test {
-protected:
+  protected:
     Userinfo() : drop_file_test({"USERINFO.DAT", menu::read_userinfo, menu::write_userinfo}) {}
 };
 
@@ -80,9 +80,14 @@ TEST_F(Userinfo, GraphicsAndErrorCorrectionLines) {
         char graphics;          // as line 4
         std::string corrected;  // as line 5
     };
-    for (const auto& c : {flag_case{"Y", 'Y', "-1"}, {"YES", 'Y', "-1"}, {"1", 'Y', "00"},
-                          {"-1", 'Y', "-1"}, {"N", 'N', "00"}, {"0", 'N', "00"},
-                          {"", 'N', "00"}, {"yes", 'N', "00"}}) {
+    for (const auto& c : {flag_case{"Y", 'Y', "-1"},
+                          {"YES", 'Y', "-1"},
+                          {"1", 'Y', "00"},
+                          {"-1", 'Y', "-1"},
+                          {"N", 'N', "00"},
+                          {"0", 'N', "00"},
+                          {"", 'N', "00"},
+                          {"yes", 'N', "00"}}) {
         SCOPED_TRACE("'" + c.text + "'");
         lines l = samples::userinfo();
         l[3] = c.text;

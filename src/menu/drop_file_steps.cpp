@@ -1,4 +1,4 @@
-#include "menu/drop_file_reading.h"
+#include "menu/drop_file_steps.h"
 
 #include <string>
 
@@ -22,7 +22,19 @@ bool read_named_drop_file(std::size_t count, drop_file_text& text) {
     return false;
 }
 
-char port_character(std::string_view port_line) { return port_line.size() >= 4 ? port_line[3] : ' '; }
+void write_named_drop_file(const drop_file_text& text, std::size_t count,
+                           std::span<const int> number_lines,
+                           const std::function<void(std::vector<std::string>& lines)>& update) {
+    io_status = 1;
+    if (!text.read_ok) return;
+    std::vector<std::string> lines = text.lines_to_write(count, number_lines);
+    update(lines);
+    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), lines, text));
+}
+
+char port_character(std::string_view port_line) {
+    return port_line.size() >= 4 ? port_line[3] : ' ';
+}
 
 std::int16_t com_port_of(std::string_view port_line) {
     char digit = port_character(port_line);
@@ -42,12 +54,15 @@ void set_conference(std::int16_t conference) {
     current_conference = conference;
 }
 
-flag_field drop_flag(bool on) { return on ? flag_field{'-', '1'} : flag_field{'0', '0'}; }
+flag_field drop_flag(bool on) {
+    return on ? flag_field{'-', '1'} : flag_field{'0', '0'};
+}
 
 void start_visit_clock(std::int16_t minutes) {
     pcbsys.logon_minute = support::minutes_now();
     pcbsys.conference_add_time = 0;
-    pcbsys.time_used_today = static_cast<std::int16_t>(minutes - pcbsys.time_allowed - pcbsys.credit_minutes);
+    pcbsys.time_used_today =
+        static_cast<std::int16_t>(minutes - pcbsys.time_allowed - pcbsys.credit_minutes);
 }
 
 }  // namespace menu

@@ -1,11 +1,15 @@
-// What the readers of the hosts' drop files do alike: take the file named on the command
-// line (logging one that cannot be read), and fill the caller fields that several of the
-// files give in the same form.
+// What the readers and writers of the hosts' drop files do alike: take the file named on
+// the command line (logging one that cannot be read), fill the caller fields that several
+// of the files give in the same form, and write back only a file that was read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "caller/host_images.h"
 #include "menu/drop_file_lines.h"
@@ -15,6 +19,12 @@ namespace menu {
 // Reads the first `count` lines of the drop file named by the second argument (as typed);
 // one that cannot be read is logged in DRPFAULT.ERR. Whether it was read.
 bool read_named_drop_file(std::size_t count, drop_file_text& text);
+// Writes the `count` lines of a file read at start back to it, once `update` has brought
+// them up to date; io_status is the result. A file that could not be read is not written:
+// its blank lines would replace what the host wrote.
+void write_named_drop_file(const drop_file_text& text, std::size_t count,
+                           std::span<const int> number_lines,
+                           const std::function<void(std::vector<std::string>& lines)>& update);
 
 // The port character of a "COM1:" line (its fourth), a blank when the line is shorter.
 char port_character(std::string_view port_line);
