@@ -63,22 +63,26 @@ void read_comm_method() {
     support::close_text(config);
 }
 
-void start_local() {
+void begin_local_visit() {
     exit_mode = 'K';
     start_dir = platform::current_directory();
-    baud_text = "Local";
-    caller_name = "SYSOP";
-    first_name = "SYSOP";
     set_field(pcbsys.logon_time, support::sys_time());
     pcbsys.caller_alarm_flag = {'-', '1'};
     pcbsys.user_number = 1;
     pcbsys.credit_minutes = 0;
-    graphics_on = false;
     pcbsys.logon_minute = support::minutes_now();
     pcbsys.time_allowed = 120;
     pcbsys.conference_add_time = 0;
     pcbsys.time_used_today = 0;
     pcbsys.conference = user.last_conference;
+}
+
+void start_local() {
+    begin_local_visit();
+    baud_text = "Local";
+    caller_name = "SYSOP";
+    first_name = "SYSOP";
+    graphics_on = false;
     pcbsys.graphics_mode = 'N';
     read_pcboard_dat();
     load_user();

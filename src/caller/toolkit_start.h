@@ -21,6 +21,9 @@ void start_toolkit();
 void read_comm_method();
 // The caller state of a local start without a host: the sysop, record 1 of USERS.
 void start_local();
+// What every local visit starts with: it began now, with 120 minutes, as caller record 1
+// with the alarm on, in the record's conference, never ended by the time limit.
+void begin_local_visit();
 // The steps both start-ups end with: the local colour, the port, one carrier check, the
 // status rows, the resource names, the capture file (when wanted) with its first line.
 void open_visit(bool open_debug_capture);

@@ -138,18 +138,11 @@ void start_generic() {
 }
 
 void local_defaults() {
+    begin_local_visit();
     com_port = -1;
-    exit_mode = 'K';
-    start_dir = platform::current_directory();
-
     baud_text = " ";
     caller_name = " ";
     first_name = " ";
-
-    set_field(pcbsys.logon_time, support::sys_time());
-    pcbsys.caller_alarm_flag = {'-', '1'};
-    pcbsys.user_number = 1;
-    pcbsys.credit_minutes = 0;
     pcbsys.com_port = ' ';
 
     blank_field(pcbsys.connect_speed);
@@ -162,11 +155,6 @@ void local_defaults() {
     blank_field(user.data_phone);
     pcbsys.node_number = 0;
 
-    pcbsys.logon_minute = support::minutes_now();
-    pcbsys.time_allowed = 120;
-    pcbsys.conference_add_time = 0;
-    pcbsys.time_used_today = 0;
-    pcbsys.conference = user.last_conference;
     pcbsys.graphics_mode = 'Y';
     pcbsys.download_kbytes = 0;
     pcbsys.minutes_left = 0;

@@ -35,8 +35,13 @@ void log_off() {
     }
     user.minutes_today += (now - start + 1) - pcbsys.credit_minutes;
     term::line_count = -10000;
-    if (!quick)
+    if (!quick) {
+        // The visit is ending, which stops every display at its first line; the log-off
+        // screen is the one shown regardless, so the wish to end waits until it is done.
+        end_requested = false;
         display::display_file(support::saved_or_empty(closing_file), display::display_mode::listing);
+        end_requested = true;
+    }
     usage_log(static_cast<std::int16_t>(used));
     if (check_event(false)) {
         term::show_and_log("Scheduled Event ran at @SYSTIME@", false);

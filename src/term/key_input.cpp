@@ -102,14 +102,19 @@ void add_char(support::pstr<255>& buffer, int max_len, bool echo, std::uint8_t c
     output_char(echo ? static_cast<char>(ch) : '.');
 }
 
+// What is being edited, after the prompt: a prompt starts a new page.
+void show_buffer(const support::pstr<255>& buffer) {
+    line_count = 1;
+    output_default_color();
+    output_text(buffer);
+}
+
 // The prompt and what was typed, again on a fresh line after an abort.
 void redraw(const support::pstr<255>& saved, const support::pstr<255>& buffer) {
     local_keys.clear();
     output_char('\r');
     output_text(saved);
-    line_count = 1;
-    output_default_color();
-    output_text(buffer);
+    show_buffer(buffer);
 }
 
 }  // namespace
@@ -148,14 +153,10 @@ void keyboard_expired() {
 
 void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
     const support::pstr<255> saved = current_line;
-    if (line_count > 3000) {  // a Ctrl-K came before the prompt
-        local_keys.clear();
-        output_char('\r');
-        output_text(saved);
-    }
-    line_count = 1;
-    output_default_color();
-    output_text(buffer);
+    if (line_count > 3000)  // a Ctrl-K came before the prompt
+        redraw(saved, buffer);
+    else
+        show_buffer(buffer);
     sysop::check_chat_request();
     while (true) {
         support::check_auto_disconnect();

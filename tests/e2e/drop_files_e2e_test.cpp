@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "fixtures/drop_file_samples.h"
-#include "fixtures/menu_visit.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/visit.h"
 
 using fixtures::joined;
 using fixtures::lines;
@@ -40,6 +40,18 @@ class DropFileVisits : public testing::Test {
                         "echo door " + std::to_string(n) + "\n");
     }
 
+    // A start from the sysop's shell, with drive C: the board; the menu prompt answered with
+    // Q unless steps say otherwise.
+    fixtures::visit_result run(std::vector<std::string> args,
+                               const std::vector<fixtures::visit_step>& steps = {
+                                   {"Enter the Door to open", "Q\r"}}) {
+        fixtures::run_options o{
+            std::move(args),
+            board.path(),
+            {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"DRIVE_C", board.path()}, {"RETRY_COUNT", "1"}}};
+        return fixtures::run_visit(o, steps);
+    }
+
     struct visit_case {
         std::string file;
         lines contents;
@@ -57,11 +69,10 @@ class DropFileVisits : public testing::Test {
         std::vector<std::string> args = {"PORTICO.CFG", "C:\\" + c.file};
         if (c.local_argument) args.push_back("LOCAL");
         std::string opening = "Opening door DOOR" + std::to_string(c.door) + ".SH";
-        fixtures::menu_visit v = fixtures::visit_menu(
-            board, args,
-            {{"Enter the Door to open", std::to_string(c.refused_door) + "\r"},
-             {"Insufficent security to open door", "\r" + std::to_string(c.door) + "\r"},
-             {opening, ""}});
+        fixtures::visit_result v =
+            run(args, {{"Enter the Door to open", std::to_string(c.refused_door) + "\r"},
+                       {"Insufficent security to open door", "\r" + std::to_string(c.door) + "\r"},
+                       {opening, ""}});
 
         EXPECT_EQ(v.exit_code, c.exit_code) << v.screen;
         ASSERT_EQ(v.step_screens.size(), 3u) << v.screen;
@@ -120,7 +131,8 @@ TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
     for (const auto& [file, contents] : files) {
         SCOPED_TRACE(file);
         board.write(file, joined(contents));
-        fixtures::menu_visit v = fixtures::visit_menu(board, {"PORTICO.CFG", file, "LOCAL"}, "G\r");
+        fixtures::visit_result v =
+            run({"PORTICO.CFG", file, "LOCAL"}, {{"Enter the Door to open", "G\r"}});
         EXPECT_EQ(v.exit_code, 0) << v.screen;
         EXPECT_EQ(v.step_screens.size(), 1u) << v.screen;
         EXPECT_EQ(board.read(file), joined(contents));
@@ -134,7 +146,7 @@ TEST_F(DropFileVisits, MissingAndOddFiles) {
     for (std::string file : {"SFDOORS.DAT", "CALLINFO.BBS", "USERINFO.DAT"}) {
         SCOPED_TRACE(file + " missing");
         std::remove(board.at("DRPFAULT.ERR").c_str());
-        fixtures::menu_visit v = fixtures::visit_menu(board, {"PORTICO.CFG", file, "LOCAL"});
+        fixtures::visit_result v = run({"PORTICO.CFG", file, "LOCAL"});
         EXPECT_EQ(v.exit_code, 0) << v.screen;
         ASSERT_EQ(v.step_screens.size(), 1u) << v.screen;
         EXPECT_NE(v.step_screens[0].find("the menu"), std::string::npos) << v.screen;
@@ -158,7 +170,7 @@ TEST_F(DropFileVisits, MissingAndOddFiles) {
         SCOPED_TRACE(c.file + " odd");
         std::remove(board.at("DRPFAULT.ERR").c_str());
         board.write(c.file, c.contents);
-        fixtures::menu_visit v = fixtures::visit_menu(board, {"PORTICO.CFG", c.file});
+        fixtures::visit_result v = run({"PORTICO.CFG", c.file});
         EXPECT_EQ(v.exit_code, c.exit_code) << v.screen;
         EXPECT_GE(split(board.read(c.file), c.line_end).size(), c.lines);
         EXPECT_FALSE(board.exists("DRPFAULT.ERR"));

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "fixtures/drop_file_test.h"
-#include "fixtures/menu_visit.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/visit.h"
 
 namespace {
 
@@ -24,11 +24,19 @@ protected:
         board.write("pcb/.keep", "");
     }
 
-    using visit = fixtures::menu_visit;
+    using visit = fixtures::visit_result;
 
+    // A start from the sysop's shell, with drive C: the board.
     visit run(std::vector<std::string> args, std::string_view answer = "Q\r",
               std::map<std::string, std::string> env = {}) {
-        return fixtures::visit_menu(board, std::move(args), answer, std::move(env));
+        fixtures::run_options o;
+        o.args = std::move(args);
+        o.cwd = board.path();
+        o.env = std::move(env);
+        for (auto [k, v] : {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}})
+            o.env.emplace(k, v);
+        o.env.emplace("DRIVE_C", board.path());
+        return fixtures::run_visit(o, answer);
     }
 
     static bool has(const visit& v, std::string_view text) {

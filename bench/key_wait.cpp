@@ -1,0 +1,54 @@
+// The key wait at an idle prompt: ten seconds without a key. CPU is the process's own
+// time over the wait; wakeups counts how often the wait returned from the kernel.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "caller/caller_state.h"
+#include "menu/startup.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/waits.h"
+#include "support/dates.h"
+#include "term/key_input.h"
+
+namespace {
+
+std::int64_t wait_end = 0;
+std::int64_t wakeups = 0;
+
+// Runs before every wait: counts it, and ends the visit once the time is up.
+void count_and_stop() {
+    ++wakeups;
+    if (platform::monotonic_ms() >= wait_end) caller::end_requested = true;
+}
+
+double cpu_seconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_get_key_idle_10s(benchmark::State& state) {
+    ::setenv("LOCALCON", "none", 1);
+    platform::set_command_line({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
+    menu::init_modules();
+    platform::add_flush_hook(count_and_stop);
+    double cpu = 0;
+    for (auto _ : state) {
+        caller::end_requested = false;
+        caller::exit_mode = 'K';
+        wakeups = 0;
+        wait_end = platform::monotonic_ms() + 10000;
+        double before = cpu_seconds();
+        benchmark::DoNotOptimize(term::get_key());
+        cpu += cpu_seconds() - before;
+    }
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / (10.0 * static_cast<double>(state.iterations()));
+    state.counters["wakeups_per_second"] = static_cast<double>(wakeups) / 10.0;
+}
+BENCHMARK(BM_get_key_idle_10s)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,175 @@
+// A DOOR.SYS caller at the door menu, as a sysop starts it from a shell: the real binary
+// with its console on a pty, keys typed as the screen asks for them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <optional>
+
+#include "fixtures/pty_console.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+// A DOOR.SYS of a local caller (COM0:) with level 50 and 60 minutes left.
+std::string door_sys(std::string_view graphics = "GR") {
+    std::vector<std::string> lines(52);
+    lines[0] = "COM0:";
+    lines[1] = "38400";
+    lines[5] = "Y";  // the local screen shows the visit
+    lines[9] = "JOHN DOE";
+    lines[14] = "50";
+    lines[18] = "60";
+    lines[19] = std::string(graphics);
+    lines[41] = "0";
+    lines[43] = "00:00";
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return text;
+}
+
+class DoorMenuVisit : public testing::Test {
+protected:
+    void SetUp() override {
+        board.write("PORTICO.CFG", "BIOS\r\nTITLE\r\nMENU\r\nCLOSING\r\ndoor.bat\r\nDOORS.LST\r\n");
+        board.write("TITLE", "the title\r\n");
+        board.write("MENU", "plain menu\r\n");
+        board.write("MENUG", "@X1Fcolour menu@X07\r\n");
+        board.write("CLOSING", "the closing screen\r\n");
+        std::string list;
+        for (int n = 1; n <= 11; ++n) {
+            std::string words = n == 4 ? " 0 60" : n == 5 ? " 90" : "";
+            list += "doors/d" + std::to_string(n) + ".sh" + words + "\r\n";
+            board.write("doors/d" + std::to_string(n) + ".sh", "door " + std::to_string(n) + "\n");
+        }
+        board.write("DOORS.LST", list);
+        board.write("DOOR.SYS", door_sys());
+    }
+
+    void start(std::vector<std::string> args = {"PORTICO.CFG", "DOOR.SYS"}) {
+        fixtures::run_options o;
+        o.args = std::move(args);
+        o.cwd = board.path();
+        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}};
+        console.emplace(o);
+    }
+    bool visible(std::string_view text) {
+        return console->screen_text().find(text) != std::string::npos;
+    }
+    // Waits for text to come (again: a text still on screen must go first), then types.
+    void answer(std::string_view text, std::string_view keys) {
+        if (visible(text)) console->wait_until([&] { return !visible(text); }, 3000);
+        ASSERT_TRUE(console->wait_until([&] { return visible(text); }, 10000))
+            << "waiting for " << text << "\n" << console->screen_text();
+        console->type(keys);
+    }
+    void at_menu(std::string_view keys) { answer("Enter the Door to open", keys); }
+    int finish() {
+        int code = console->wait_exit(15000);
+        screen = console->screen_text();
+        return code;
+    }
+
+    fixtures::temp_dir board;
+    std::optional<fixtures::pty_console> console;
+    std::string screen;
+};
+
+TEST_F(DoorMenuVisit, MenuVariantPromptAndExitCode) {
+    start();
+    ASSERT_TRUE(console->wait_until([&] { return visible("Enter the Door to open"); }, 10000));
+    EXPECT_EQ(console->row_text(1), "colour menu");  // graphics: the G variant
+    EXPECT_EQ(console->cell(1, 1).background, 4);     // blue, as @X1F asks
+    // Row 23 from column 2: the time prefix (the call began at 00:00), then the prompt.
+    std::string prompt_row = console->row_text(23);
+    EXPECT_EQ(prompt_row.substr(0, 2), " (") << prompt_row;
+    EXPECT_NE(prompt_row.find(" used, 60 left) Enter the Door to open: (Q)uit,(G)oodbye?"),
+              std::string::npos)
+        << prompt_row;
+    console->type("q\r");
+    EXPECT_EQ(finish(), 50);  // the caller's level from line 15
+    EXPECT_NE(screen.find("the closing screen"), std::string::npos);
+
+    board.write("DOOR.SYS", door_sys("NG"));
+    start();
+    at_menu("Q\r");
+    EXPECT_EQ(finish(), 50);
+    EXPECT_NE(screen.find("plain menu"), std::string::npos) << screen;
+
+    start({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
+    at_menu("Q\r");
+    EXPECT_EQ(finish(), 0);  // a LOCAL start discards the file's caller
+}
+
+TEST_F(DoorMenuVisit, DoorChoices) {
+    struct choice_case {
+        std::string keys;
+        std::string batch;  // "" : none
+        bool closing;
+    };
+    const choice_case cases[] = {{"3\r", "door 3\n", true},     {"DOOR 3\r", "door 3\n", true},
+                                 {"door 3\r", "door 3\n", true}, {"Q5\r", "", true},
+                                 {"5Q\r", "", true},            {"GO\r", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::remove(board.at("DOOR.BAT").c_str());
+        board.write("DOOR.SYS", door_sys());
+        start();
+        at_menu(c.keys);
+        if (c.keys == "5Q\r") {  // door 5 needs 90 minutes
+            answer("Press (Enter) to continue:", "\r");
+            at_menu("Q\r");
+        }
+        EXPECT_EQ(finish(), 50);
+        EXPECT_EQ(board.exists("DOOR.BAT") ? board.read("DOOR.BAT") : "", c.batch);
+        EXPECT_EQ(screen.find("the closing screen") != std::string::npos, c.closing) << screen;
+    }
+}
+
+TEST_F(DoorMenuVisit, RefusalsThenTheMenuAgain) {
+    start();
+    at_menu("12\r");
+    answer("Door 12 not found, Please Reenter your request...", "");
+    answer("Press (Enter) to continue:", "\r");
+    at_menu("4\r");
+    answer("Insufficent security to open door ....", "");
+    answer("Press (Enter) to continue:", "\r");
+    at_menu("5\r");
+    answer("Insufficent time to open door ....", "");
+    answer("Press (Enter) to continue:", "\r");
+    at_menu("0\r");  // nothing: the menu again
+    at_menu("X\r");
+    at_menu("1\r");
+    EXPECT_EQ(finish(), 50);
+    EXPECT_EQ(board.read("DOOR.BAT"), "door 1\n");
+}
+
+TEST_F(DoorMenuVisit, CommandsStackedBehindAChoiceAreDropped) {
+    start();
+    at_menu("12;q\r");  // door 12 is not there, and the menu forgets the stacked Q
+    answer("Door 12 not found, Please Reenter your request...", "");
+    answer("Press (Enter) to continue:", "\r");
+    at_menu("1;G\r");  // door 1 opens; the goodbye behind it is not taken
+    EXPECT_EQ(finish(), 50);
+    EXPECT_EQ(board.read("DOOR.BAT"), "door 1\n");
+    EXPECT_NE(screen.find("the closing screen"), std::string::npos);
+}
+
+TEST_F(DoorMenuVisit, FullDiskRemovesThePartialBatchFile) {
+    board.write("doors/d1.sh", std::string(25000, 'x'));
+    struct rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 12000;  // the program's disk fills during the copy
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    start();  // the child keeps the limit
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, SIG_DFL);
+    at_menu("1\r");
+    at_menu("Q\r");  // the menu again, after the copy's error message
+    EXPECT_EQ(finish(), 50);
+    EXPECT_FALSE(board.exists("DOOR.BAT"));
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// A PCBoard caller's visit end to end: PCBOARD.SYS, PCBOARD.DAT and the USERS record read,
+// the menu, and what the exit writes back and logs.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <future>
+#include <map>
+#include <optional>
+
+#include "fixtures/pty_console.h"
+#include "fixtures/temp_dir.h"
+#include "fixtures/visit.h"
+
+namespace {
+
+constexpr int record_size = 400;
+
+// Minutes after midnight now, as the program reads the clock.
+int now_minute() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    return local.tm_hour * 60 + local.tm_min;
+}
+
+std::string hh_mm(int minute) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", minute / 60 % 24, minute % 60);
+    return buf;
+}
+
+// A PCBOARD.SYS of `size` bytes for user `number`, logged on at `logon_minute`.
+std::string pcbsys_file(std::size_t size, int number, std::string_view name = "JOHN DOE",
+                        int logon_minute = now_minute()) {
+    std::string b(std::max<std::size_t>(size, 144), ' ');
+    b.replace(0, 2, "-1");             // the local screen shows the visit
+    b.replace(6, 2, "-1");
+    b.replace(13, 5, "38400");
+    b.replace(18, 5, "Local");         // a caller at the console
+    b[11] = 'N';
+    b[23] = static_cast<char>(number & 0xFF);
+    b[24] = static_cast<char>(number >> 8);
+    std::string first(name.substr(0, name.find(' ')));
+    b.replace(25, 15, (first + std::string(15, ' ')).substr(0, 15));
+    b[52] = static_cast<char>(logon_minute & 0xFF);
+    b[53] = static_cast<char>(logon_minute >> 8);
+    b[54] = b[55] = 0;                                  // time used today
+    b.replace(56, 5, "00:00");
+    b[61] = 100;                                        // 100 minutes allowed
+    b[62] = 0;
+    for (std::size_t i : {76u, 77u, 78u, 79u}) b[i] = 0;  // no added or credit minutes
+    b.replace(84, 25, (std::string(name) + std::string(25, ' ')).substr(0, 25));
+    for (std::size_t i = 144; i < b.size(); ++i) b[i] = static_cast<char>('e' + i % 7);
+    b.resize(size);
+    return b;
+}
+
+std::string user_record(int n) {
+    std::string r(record_size, static_cast<char>('A' + n % 26));
+    r[107] = static_cast<char>(10 + n);  // level
+    r.replace(87, 6, "200101");          // last on long ago
+    r[183] = r[184] = 0;                 // minutes today
+    r.replace(185, 6, "000000");         // no expiry
+    r[192] = static_cast<char>(n % 4);   // conference
+    return r;
+}
+
+// A PCBOARD.DAT of 150 lines; `set` gives lines by number.
+std::string pcboard_dat(std::map<int, std::string> set) {
+    set.emplace(1, "*** PCBoard Version     14.1 ***");
+    std::string text;
+    for (int n = 1; n <= 150; ++n) text += (set.count(n) ? set[n] : "") + "\r\n";
+    return text;
+}
+
+class PcboardVisit : public testing::Test {
+protected:
+    void SetUp() override {
+        board.write("PORTICO.CFG", "BIOS\r\nTITLE\r\nMENU\r\nCLOSING\r\ndoor.bat\r\nDOORS.LST\r\n");
+        board.write("MENU", "the menu\r\n");
+        board.write("CLOSING", "the closing screen\r\n");
+        board.write("DOORS.LST", "doors/one.sh\r\n");
+        board.write("doors/one.sh", "door one\n");
+        board.write("pcb/LOGOFF", "the log-off screen\r\n");
+        std::string users;
+        for (int n = 1; n <= 20; ++n) users += user_record(n);
+        board.write("pcb/users", users);
+        dat({});
+    }
+    // The board's PCBOARD.DAT with DOS names through drive C:, and these lines as well.
+    void dat(std::map<int, std::string> lines) {
+        lines.emplace(29, "C:\\PCB\\USERS");
+        lines.emplace(30, "C:\\PCB\\CALLER");
+        lines.emplace(47, "C:\\PCB\\LOGOFF");
+        board.write("pcb/PCBOARD.DAT", pcboard_dat(std::move(lines)));
+    }
+    fixtures::run_options options(std::vector<std::string> args) {
+        fixtures::run_options o;
+        o.args = std::move(args);
+        o.cwd = board.path();
+        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"DRIVE_C", board.path()}, {"RETRY_COUNT", "1"}};
+        return o;
+    }
+    // The visit with its menu prompt answered; the exit code.
+    int visit(std::vector<std::string> args, std::string_view answer = "G\r") {
+        fixtures::visit_result v = fixtures::run_visit(options(std::move(args)), answer);
+        screen = v.screen;
+        return v.exit_code;
+    }
+    std::string record(int n) {
+        return board.read("pcb/users").substr(static_cast<std::size_t>(n - 1) * record_size,
+                                              record_size);
+    }
+    static std::string log_line(std::string_view text) {
+        std::string line(text);
+        line.resize(62, ' ');
+        return line + "\r\n";
+    }
+
+    fixtures::temp_dir board;
+    std::string screen;
+};
+
+TEST_F(PcboardVisit, DoorChosenWritesBackPcbsysWithItsLength) {
+    for (std::size_t size : {128u, 200u}) {
+        SCOPED_TRACE(size);
+        std::string original = pcbsys_file(size, 3);
+        board.write("pcb/PCBOARD.SYS", original);
+        std::string users_before = board.read("pcb/users");
+        EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB"}, "1\r"), 13);  // record 3's level
+        EXPECT_EQ(board.read("DOOR.BAT"), "door one\n");
+        std::string back = board.read("pcb/PCBOARD.SYS");
+        ASSERT_EQ(back.size(), size);
+        std::string expected = original;  // but the minutes left, as last computed
+        if (size >= 144) expected.replace(142, 2, std::string("\x03\0", 2));  // the conference
+        EXPECT_EQ(back.substr(0, 109), expected.substr(0, 109));
+        EXPECT_EQ(back.substr(111), expected.substr(111));
+        EXPECT_EQ(board.read("pcb/users"), users_before);  // written back as it was read
+        EXPECT_NE(board.read("pcb/CALLER").find(log_line("      Opened DOOR (doors/one.sh) at ")
+                                                    .substr(0, 36)),
+                  std::string::npos);
+    }
+}
+
+TEST_F(PcboardVisit, GoodbyeLogsOffAndBlanksPcbsys) {
+    std::string original = pcbsys_file(144, 5);
+    board.write("pcb/PCBOARD.SYS", original);
+    EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB"}, "g\r"), 15);
+    std::string back = board.read("pcb/PCBOARD.SYS");
+    EXPECT_EQ(back.substr(0, 9), original.substr(0, 9));
+    EXPECT_EQ(back.substr(9, 119), std::string(119, ' '));
+    EXPECT_NE(screen.find("the log-off screen"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("the closing screen"), std::string::npos);
+    std::string log = board.read("pcb/CALLER");
+    ASSERT_EQ(log.size() % 64, 0u);
+    ASSERT_GE(log.size(), 3u * 64);
+    std::string off = log.substr(log.size() - 2 * 64, 62);
+    // "MM-DD-YY (HH:MM)  NAME Off Thru Portico": two blanks on a single-node board.
+    EXPECT_EQ(off.substr(8, 2), " (");
+    EXPECT_EQ(off.substr(15, 39), ")  JOHN DOE Off Thru Portico           ");
+    EXPECT_EQ(log.substr(log.size() - 64), log_line(std::string(62, '*')));
+    EXPECT_EQ(log.substr(log.size() - 3 * 64, 20), "      Minutes Used: ");
+    // Only the caller's record changed: the date of this call.
+    std::string rec = record(5);
+    EXPECT_NE(rec.substr(87, 6), "200101");
+    for (int n : {1, 4, 6, 20}) EXPECT_EQ(record(n), user_record(n)) << n;
+}
+
+TEST_F(PcboardVisit, MultiNodeQuickLogOffAndLinuxPaths) {
+    // Linux paths in lower case, and node 3 of a multi-node board.
+    dat({{29, board.at("pcb/users")}, {30, board.at("pcb/caller")}, {47, board.at("pcb/logoff")},
+         {90, "-1"}, {91, "3"}});
+    board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2));
+    EXPECT_EQ(visit({"PORTICO.CFG", board.at("pcb")}, "G Q\r"), 12);
+    EXPECT_EQ(screen.find("the log-off screen"), std::string::npos);  // quick: no screen
+    std::string log = board.read("pcb/caller3");
+    EXPECT_NE(log.find(") (3) JOHN DOE Off Thru Portico"), std::string::npos) << log;
+    EXPECT_NE(log.find("      Minutes Used: "), std::string::npos);
+    EXPECT_NE(record(2).substr(87, 6), "200101");
+}
+
+TEST_F(PcboardVisit, DueEventMovesEventSys) {
+    // An event due five minutes ago, on a call that began ten minutes ago; no time cut.
+    int now = now_minute();
+    if (now < 10) GTEST_SKIP() << "too close to midnight";
+    dat({{112, "-1"}, {113, hh_mm(now - 5)}, {116, "-1"}});
+    board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2, "JOHN DOE", now - 10));
+    board.write("pcb/EVENT.SYS", "the event's batch\r\n");
+    visit({"PORTICO.CFG", "C:\\PCB"});
+    EXPECT_FALSE(board.exists("pcb/EVENT.SYS"));
+    EXPECT_EQ(board.read("pcb/EVENT.BAT"), "the event's batch\r\n");
+    std::string log = board.read("pcb/CALLER");
+    EXPECT_NE(log.find("      Scheduled Event ran at "), std::string::npos) << log;
+}
+
+TEST_F(PcboardVisit, LocalStartUsesRecordOneAndLeavesPcbsys) {
+    std::string original = pcbsys_file(144, 7);
+    board.write("pcb/PCBOARD.SYS", original);
+    EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB", "LOCAL"}), 11);  // record 1's level
+    EXPECT_EQ(board.read("pcb/PCBOARD.SYS"), original);
+    EXPECT_EQ(record(1), user_record(1));  // written back, as read
+    EXPECT_FALSE(board.exists("pcb/CALLER"));  // no log-off work for a LOCAL start
+}
+
+TEST_F(PcboardVisit, UsageAndNobodyLoggedIn) {
+    EXPECT_EQ(visit({"PORTICO.CFG"}), 99);
+    EXPECT_NE(screen.find("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Example: wicket wicket.cnf c:\\pcb2 LOCAL"), std::string::npos);
+    EXPECT_NE(screen.find("Error:  Invalid command parameters"), std::string::npos);
+
+    struct nobody_case {
+        std::string name;
+        std::string file;
+    };
+    const nobody_case cases[] = {{"blank name", pcbsys_file(144, 2, " ")},
+                                 {"two blanks", pcbsys_file(144, 8224)},
+                                 {"minus one", pcbsys_file(144, 12589)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.write("pcb/PCBOARD.SYS", c.file);
+        board.write("pcb/$DOOR.BAT", "the host's batch");
+        EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB"}), 99);
+        EXPECT_FALSE(board.exists("pcb/$DOOR.BAT"));
+        EXPECT_NE(screen.find("Not Logged In or Invalid User Number in PCBOARD.SYS! U="),
+                  std::string::npos)
+            << screen;
+    }
+}
+
+TEST_F(PcboardVisit, BadHostFiles) {
+    struct bad_case {
+        std::string name;
+        std::string pcbsys;
+        std::string users;
+        std::string message;
+    };
+    std::string users;
+    for (int n = 1; n <= 3; ++n) users += user_record(n);
+    const bad_case cases[] = {
+        {"user beyond the file", pcbsys_file(144, 9), users, "ATTEMPTED READ BEYOND EOF"},
+        {"record cut short", pcbsys_file(144, 4), users + "short", "READ FAILURE"},
+        {"binary PCBOARD.SYS", std::string(144, '\x01'), users, "Not Logged In"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.write("pcb/PCBOARD.SYS", c.pcbsys);
+        board.write("pcb/users", c.users);
+        std::remove(board.at("$door.err").c_str());
+        EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB"}), 99);
+        // The binary image turns the local display off, so the error log tells.
+        EXPECT_NE(board.read("$door.err").find(c.message), std::string::npos) << screen;
+        EXPECT_EQ(board.read("pcb/PCBOARD.SYS"), c.pcbsys);  // nothing written that was not read
+        EXPECT_EQ(board.read("pcb/users"), c.users);
+    }
+}
+
+// Sixteen nodes at once, each serving its own caller of one USERS file and one caller log.
+TEST_F(PcboardVisit, SixteenNodesShareUsersAndTheCallerLog) {
+    constexpr int nodes = 16;
+    for (int n = 1; n <= nodes; ++n) {
+        std::string dir = "node" + std::to_string(n);
+        board.write(dir + "/PCBOARD.SYS", pcbsys_file(144, n, "CALLER " + std::to_string(n)));
+        std::string d;
+        for (int line = 1; line <= 150; ++line) {
+            std::string v = line == 1    ? "*** PCBoard Version     14.1 ***"
+                            : line == 29 ? "C:\\PCB\\USERS"
+                            : line == 30 ? "C:\\PCB\\CALLER"
+                                         : "";
+            d += v + "\r\n";
+        }
+        board.write(dir + "/PCBOARD.DAT", d);
+    }
+    std::vector<std::future<int>> runs;
+    for (int n = 1; n <= nodes; ++n)
+        runs.push_back(std::async(std::launch::async, [this, n] {
+            fixtures::pty_console console(options({"PORTICO.CFG", "C:\\NODE" + std::to_string(n)}));
+            console.wait_until(
+                [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
+                60000);
+            console.type("G\r");
+            return console.wait_exit(60000);
+        }));
+    for (int n = 1; n <= nodes; ++n) EXPECT_EQ(runs[static_cast<std::size_t>(n - 1)].get(), 10 + n);
+    for (int n = 1; n <= 20; ++n) {
+        std::string rec = record(n);
+        if (n <= nodes)
+            EXPECT_NE(rec.substr(87, 6), "200101") << n;  // every caller's record updated
+        else
+            EXPECT_EQ(rec, user_record(n)) << n;  // every other record as it was
+    }
+    std::string log = board.read("pcb/CALLER");
+    ASSERT_EQ(log.size() % 64, 0u);
+    std::map<std::string, int> off_lines;
+    for (std::size_t at = 0; at < log.size(); at += 64) {
+        std::string line = log.substr(at, 64);
+        ASSERT_EQ(line.substr(62), "\r\n") << at;
+        std::size_t caller = line.find("CALLER ");
+        if (caller != std::string::npos && line.find(" Off Thru Portico") != std::string::npos)
+            ++off_lines[line.substr(caller, line.find(" Off") - caller)];
+    }
+    EXPECT_EQ(off_lines.size(), static_cast<std::size_t>(nodes));
+    for (const auto& [caller, count] : off_lines) EXPECT_EQ(count, 1) << caller;
+}
+
+}  // namespace
