@@ -52,36 +52,21 @@ TEST_F(Callinfo, CallerStateFromEveryLineAndTheFixedValues) {
     EXPECT_EQ(padded(pcbsys.logon_time), "     ");
     EXPECT_EQ(padded(user.comment), std::string(30, ' '));
 
-    EXPECT_EQ(pcbsys.user_number, 42);
-    EXPECT_EQ(padded(pcbsys.full_name), "JOHN Q PUBLIC            ");
+    // The lines it shares with SFDOORS.DAT are read alike (drop_files_test.cpp); these give
+    // more here.
     EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
-    EXPECT_EQ(padded(pcbsys.password), "SECRET      ");
     EXPECT_EQ(padded(user.password), "SECRET      ");
-    EXPECT_EQ(padded(pcbsys.first_name), "JOHN           ");
     EXPECT_EQ(first_name, "JOHN");
-    EXPECT_EQ(padded(pcbsys.connect_speed), "57600");
     EXPECT_EQ(padded(pcbsys.port_speed), "57600");
     EXPECT_EQ(baud_text, "57600");
-    EXPECT_EQ(pcbsys.com_port, '2');
-    EXPECT_EQ(com_port, 2);
-    EXPECT_EQ(pcbsys.minutes_left, 45);
-    EXPECT_EQ(minutes_left(), 45);
     EXPECT_EQ(pcbsys.graphics_mode, 'Y');
     EXPECT_TRUE(graphics_on);  // not this reader's
-    EXPECT_EQ(user.security, 50);
     EXPECT_EQ(security_level, 50);
-    EXPECT_EQ(user.uploads, 3);
-    EXPECT_EQ(user.downloads, 14);
-    EXPECT_EQ(pcbsys.time_allowed, 60);
     EXPECT_EQ(pcbsys.credit_minutes, 0);
     EXPECT_EQ(padded(pcbsys.error_corrected_flag), "-1");
-    EXPECT_EQ(pcbsys.node_number, 3);
     EXPECT_TRUE(network);
     EXPECT_EQ(*node_name, "3");
-    EXPECT_EQ(pcbsys.download_kbytes, 512);
-    EXPECT_EQ(padded(user.home_phone), "217-555-0100 ");
     EXPECT_EQ(padded(user.data_phone), "217-555-0100 ");
-    EXPECT_EQ(padded(user.city), "SPRINGFIELD, IL         ");
 }
 
 TEST_F(Callinfo, WriteBackChangesOnlyItsSixLines) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "caller/caller_state.h"
+#include "caller/time_accounting.h"
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/module_state.h"
 #include "menu/callinfo.h"
@@ -36,6 +37,32 @@ class DropFiles : public fixtures::drop_file_test {
   protected:
     DropFiles() : drop_file_test({}) {}
 };
+
+TEST_F(DropFiles, SfdoorsAndCallinfoReadTheLinesOfTheirLayoutAlike) {
+    for (const host_file& h : {hosts[0], hosts[1]}) {
+        SCOPED_TRACE(h.io.name);
+        io = h.io;
+        read(joined(h.sample));
+        EXPECT_EQ(menu::io_status, 0);
+        EXPECT_EQ(pcbsys.user_number, 42);
+        EXPECT_EQ(padded(pcbsys.full_name), "JOHN Q PUBLIC            ");
+        EXPECT_EQ(padded(pcbsys.password), "SECRET      ");
+        EXPECT_EQ(padded(pcbsys.first_name), "JOHN           ");
+        EXPECT_EQ(padded(pcbsys.connect_speed), "57600");
+        EXPECT_EQ(pcbsys.com_port, '2');
+        EXPECT_EQ(com_port, 2);  // a caller on a line is reached on the port the file names
+        EXPECT_EQ(pcbsys.minutes_left, 45);
+        EXPECT_EQ(minutes_left(), 45);
+        EXPECT_EQ(user.security, 50);
+        EXPECT_EQ(user.uploads, 3);
+        EXPECT_EQ(user.downloads, 14);
+        EXPECT_EQ(pcbsys.time_allowed, 60);
+        EXPECT_EQ(pcbsys.node_number, 3);
+        EXPECT_EQ(pcbsys.download_kbytes, 512);
+        EXPECT_EQ(padded(user.home_phone), "217-555-0100 ");
+        EXPECT_EQ(padded(user.city), "SPRINGFIELD, IL         ");
+    }
+}
 
 TEST_F(DropFiles, ComeBackWithTheLineEndsTheyWereReadWith) {
     struct ending_case {

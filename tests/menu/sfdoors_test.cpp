@@ -23,28 +23,12 @@ class Sfdoors : public fixtures::drop_file_test {
     Sfdoors() : drop_file_test({"SFDOORS.DAT", menu::read_sfdoors, menu::write_sfdoors}) {}
 };
 
-TEST_F(Sfdoors, CallerStateFromEveryLine) {
+// The lines it shares with CALLINFO.BBS are read alike (drop_files_test.cpp); these are its own.
+TEST_F(Sfdoors, CallerStateOfItsOwn) {
     read(joined(samples::sfdoors()));
-    EXPECT_EQ(menu::io_status, 0);
-    EXPECT_EQ(pcbsys.user_number, 42);
-    EXPECT_EQ(padded(pcbsys.full_name), "JOHN Q PUBLIC            ");
-    EXPECT_EQ(padded(pcbsys.password), "SECRET      ");
-    EXPECT_EQ(padded(pcbsys.first_name), "JOHN           ");
-    EXPECT_EQ(padded(pcbsys.connect_speed), "57600");
-    EXPECT_EQ(pcbsys.com_port, '2');
-    EXPECT_EQ(com_port, 2);
-    EXPECT_EQ(pcbsys.minutes_left, 45);
     EXPECT_EQ(pcbsys.graphics_mode, 'Y');
-    EXPECT_EQ(user.security, 50);
-    EXPECT_EQ(user.uploads, 3);
-    EXPECT_EQ(user.downloads, 14);
-    EXPECT_EQ(pcbsys.time_allowed, 60);
     EXPECT_EQ(pcbsys.credit_minutes, 10);
     EXPECT_EQ(padded(pcbsys.error_corrected_flag), "-1");
-    EXPECT_EQ(pcbsys.node_number, 3);
-    EXPECT_EQ(pcbsys.download_kbytes, 512);
-    EXPECT_EQ(padded(user.home_phone), "217-555-0100 ");
-    EXPECT_EQ(padded(user.city), "SPRINGFIELD, IL         ");
     // What this file does not give stays as it was.
     EXPECT_EQ(caller_name, "");
     EXPECT_EQ(first_name, "");
@@ -53,6 +37,7 @@ TEST_F(Sfdoors, CallerStateFromEveryLine) {
     EXPECT_FALSE(graphics_on);
     EXPECT_FALSE(network);
     EXPECT_FALSE(node_name.has_value());
+    EXPECT_EQ(padded(user.data_phone), std::string(13, '\0'));
 }
 
 TEST_F(Sfdoors, WriteBackRewritesTheKeptFieldsInTheRoomOfTheirLines) {
