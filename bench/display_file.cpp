@@ -1,6 +1,6 @@
 // A 1 MiB ANSI display file shown non-stop to a local caller: the byte reader, colour
-// codes, macros and the output path. The local screen's copy is off, so the figure is the
-// display processor's own and not that of the terminal the benchmark runs on.
+// codes, macros and the output path, with the local screen's copy (interpreted onto the
+// in-memory screen; no terminal is attached) on or off.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -35,12 +35,14 @@ std::string ansi_screen(int& lines) {
     return text;
 }
 
-void start_local_caller() {
+void start_local_caller(bool local_screen) {
+    ::setenv("LOCALCON", "none", 1);
     platform::set_command_line({});
     menu::init_modules();
     caller::graphics_on = true;
     caller::first_name = "JOE";
-    caller::pcbsys.display_flag = {' ', '0'};
+    caller::pcbsys.display_flag = local_screen ? caller::flag_field{'-', '1'}
+                                               : caller::flag_field{' ', '0'};
     caller::pcbsys.logon_minute = support::minutes_now();
     caller::pcbsys.time_allowed = 600;
 }
@@ -55,7 +57,7 @@ void BM_ansi_display_non_stop(benchmark::State& state) {
     int lines = 0;
     const std::string text = ansi_screen(lines);
     std::ofstream(path, std::ios::binary) << text;
-    start_local_caller();
+    start_local_caller(state.range(0) != 0);
     for (auto _ : state) {
         term::line_count = -30000;
         display::show_display_file(path);
@@ -67,7 +69,7 @@ void BM_ansi_display_non_stop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ansi_display_non_stop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ansi_display_non_stop)->Arg(0)->Arg(1)->ArgName("local_screen")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

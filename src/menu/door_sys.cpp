@@ -4,11 +4,8 @@
 #include <cctype>
 
 #include "caller/caller_state.h"
-#include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
-#include "menu/drop_fault_log.h"
-#include "menu/startup.h"
-#include "platform/process.h"
+#include "menu/drop_file_steps.h"
 #include "support/dates.h"
 #include "support/numbers.h"
 #include "support/strings.h"
@@ -23,12 +20,6 @@ constexpr std::size_t line_count = 52;
 // The lines that hold numbers; all others are text.
 constexpr std::array<int, 14> number_lines = {4, 15, 16, 18, 19, 24, 26, 28, 29, 30, 31, 42, 48, 49};
 
-bool is_number_line(std::size_t n) {
-    for (int l : number_lines)
-        if (static_cast<std::size_t>(l) == n) return true;
-    return false;
-}
-
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
@@ -37,11 +28,13 @@ bool all_digits(std::string_view s) {
 }
 
 // The first n characters of line l, as a text line of that width holds them.
-std::string_view text(std::size_t l, std::size_t n) { return door_sys_file.line(l).substr(0, n); }
+std::string_view text(std::size_t l, std::size_t n) {
+    return door_sys_file.text(l, n);
+}
 
 // "-1" when the line is exactly "Y", else "00".
 flag_field yes_flag(std::string_view line) {
-    return line == "Y" ? flag_field{'-', '1'} : flag_field{'0', '0'};
+    return drop_flag(line == "Y");
 }
 
 }  // namespace
@@ -69,23 +62,13 @@ void read_door_sys() {
     support::set_bit(user.conf_scan.data(), 0, true);
     if (end_requested) return;
 
-    std::string name = platform::arg(2);
-    io_status = static_cast<std::int16_t>(read_drop_file(name, line_count, door_sys_file));
-    if (io_status != 0) {
-        log_drop_fault(name, "1");
-        return;
-    }
+    if (!read_named_drop_file(line_count, door_sys_file)) return;
     const drop_file_text& f = door_sys_file;
 
-    std::string_view port = text(1, 4);
-    char digit = port.size() >= 4 ? port[3] : ' ';
-    com_port = static_cast<std::int16_t>(digit == '0' ? -1 : static_cast<unsigned char>(digit) - 48);
+    com_port = com_port_of(text(1, 4));
     set_field(pcbsys.connect_speed, text(2, 5));
     baud_text = text(2, 6);
-    std::int16_t node = f.number(4);
-    pcbsys.node_number = static_cast<std::uint8_t>(node);
-    network = pcbsys.node_number > 0;
-    support::savestr(node_name, std::to_string(node));
+    set_node(f.number(4));
     set_field(pcbsys.port_speed, text(5, 5));
     pcbsys.display_flag = yes_flag(text(6, 1));
     pcbsys.printer_flag = yes_flag(text(7, 1));
@@ -111,11 +94,7 @@ void read_door_sys() {
     if (graphics == "7E") pcbsys.graphics_mode = '7';
     graphics_on = pcbsys.graphics_mode == 'Y';
     user.expert_mode = text(22, 1).empty() ? ' ' : text(22, 1)[0];
-    std::int16_t conference = f.number(24);
-    pcbsys.conference = static_cast<std::uint8_t>(conference);
-    user.last_conference = static_cast<std::uint8_t>(conference);
-    user.last_conference_word = static_cast<std::uint16_t>(conference);
-    current_conference = conference;
+    set_conference(f.number(24));
     set_field(user.expiry_date, date_to_yymmdd(text(25, 10)));
     pcbsys.user_number = static_cast<std::uint16_t>(f.number(26));
     user.uploads = static_cast<std::uint16_t>(f.number(28));
@@ -136,28 +115,19 @@ void read_door_sys() {
 }
 
 void write_door_sys() {
-    io_status = 1;
-    if (!door_sys_file.read_ok) return;  // an unreadable file is not replaced by blanks
     const drop_file_text& f = door_sys_file;
-    std::vector<std::string> lines;
-    for (std::size_t n = 1; n <= line_count; ++n)
-        lines.emplace_back(n <= f.lines.size() ? f.line(n) : (is_number_line(n) ? "0" : ""));
-    auto set = [&](std::size_t n, std::string value) { lines[n - 1] = std::move(value); };
-
-    set(15, std::to_string(user.security));
-    set(17, date_line(field_text(user.last_date_on), f.line(17)));
-    set(19, std::to_string(static_cast<std::int16_t>(minutes_left() - f.number(42))));
-    set(25, date_line(field_text(user.expiry_date), f.line(25)));
-    set(28, std::to_string(static_cast<std::uint16_t>(user.uploads)));
-    set(29, std::to_string(static_cast<std::uint16_t>(user.downloads)));
-    set(30, std::to_string(static_cast<std::int16_t>(pcbsys.download_kbytes)));
-    set(42, std::to_string(static_cast<std::int16_t>(pcbsys.credit_minutes)));
-    std::string comment = lines[49];
-    for (std::size_t i = 0; i < comment.size() && i < user.comment.size(); ++i)
-        comment[i] = user.comment[i];
-    set(50, comment);
-
-    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), lines, f));
+    write_named_drop_file(f, line_count, number_lines, [&](std::vector<std::string>& lines) {
+        auto set = [&](std::size_t n, std::string value) { lines[n - 1] = std::move(value); };
+        set(15, std::to_string(user.security));
+        set(17, date_line(field_text(user.last_date_on), f.line(17)));
+        set(19, std::to_string(static_cast<std::int16_t>(minutes_left() - f.number(42))));
+        set(25, date_line(field_text(user.expiry_date), f.line(25)));
+        set(28, std::to_string(static_cast<std::uint16_t>(user.uploads)));
+        set(29, std::to_string(static_cast<std::uint16_t>(user.downloads)));
+        set(30, std::to_string(static_cast<std::int16_t>(pcbsys.download_kbytes)));
+        set(42, std::to_string(static_cast<std::int16_t>(pcbsys.credit_minutes)));
+        overlay(lines[49], user.comment);
+    });
 }
 
 }  // namespace menu

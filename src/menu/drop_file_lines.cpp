@@ -1,5 +1,7 @@
 #include "menu/drop_file_lines.h"
 
+#include <algorithm>
+
 #include "support/runtime_error.h"
 #include "support/text_file.h"
 
@@ -12,7 +14,8 @@ std::string_view drop_file_text::line(std::size_t n) const {
 std::int16_t drop_file_text::number(std::size_t n) const {
     std::string_view s = line(n);
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     std::uint32_t v = 0;
@@ -20,6 +23,21 @@ std::int16_t drop_file_text::number(std::size_t n) const {
         v = v * 10 + static_cast<std::uint32_t>(s[i] - '0');  // the low bits survive overflow
     if (negative) v = 0u - v;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
+
+std::vector<std::string> drop_file_text::lines_to_write(std::size_t count,
+                                                        std::span<const int> number_lines) const {
+    std::vector<std::string> out;
+    for (std::size_t n = 1; n <= count; ++n) {
+        bool number = std::find(number_lines.begin(), number_lines.end(), static_cast<int>(n)) !=
+                      number_lines.end();
+        out.emplace_back(n <= lines.size() ? lines[n - 1] : (number ? "0" : ""));
+    }
+    return out;
+}
+
+void overlay(std::string& line, std::string_view field) {
+    std::copy_n(field.begin(), std::min(line.size(), field.size()), line.begin());
 }
 
 int read_drop_file(std::string_view name, std::size_t count, drop_file_text& text) {
@@ -51,7 +69,8 @@ int read_drop_file(std::string_view name, std::size_t count, drop_file_text& tex
         c = support::read_char(f);
     }
     if (text.lines.size() < count && !line.empty()) text.lines.push_back(std::move(line));
-    for (; c >= 0; c = support::read_char(f)) text.rest += static_cast<char>(c);
+    for (; c >= 0; c = support::read_char(f))
+        text.rest += static_cast<char>(c);
     support::close_text(f);
 
     if (lf && !crlf && !cr) text.line_end = "\n";

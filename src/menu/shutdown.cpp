@@ -24,6 +24,9 @@ namespace menu {
 using namespace caller;
 
 static void write_back_drop_file() {
+    // A LOCAL start served the sysop with the local defaults in place of the file's caller:
+    // writing those back would give the caller level 0 and no downloads.
+    if (local_argument) return;
     switch (drop_kind) {
         case drop_file_kind::door_sys: write_door_sys(); break;
         case drop_file_kind::sfdoors_dat: write_sfdoors(); break;

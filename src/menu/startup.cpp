@@ -70,6 +70,9 @@ void init_menu_state() {
     door_security.clear();
     command_line_rest.clear();
     door_sys_file = drop_file_text{};
+    sfdoors_file = drop_file_text{};
+    callinfo_file = drop_file_text{};
+    userinfo_file = drop_file_text{};
     users_sys = users_sys_image{};
 }
 

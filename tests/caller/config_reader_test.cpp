@@ -148,6 +148,18 @@ TEST_F(PcboardDat, ShortFileGivesDefaults) {
     EXPECT_EQ(keyboard_timeout, 0);
 }
 
+TEST_F(PcboardDat, BinaryAndOversizedFilesAreReadAsFarAsTheyGo) {
+    std::string binary;
+    for (unsigned i = 0; i < (1u << 20); ++i) binary += static_cast<char>(i * 7919u % 256u);
+    for (const std::string& contents : {binary, pcboard_dat({}) + std::string(1 << 20, 'x')}) {
+        dir.write("pcb/PCBOARD.DAT", contents);
+        fixtures::reset_modules({"PORTICO.CFG", dir.at("pcb")});
+        fixtures::stdout_of([] { read_pcboard_dat(); });
+        EXPECT_FALSE(config_buffer);  // closed again
+        EXPECT_LE(term::color_number_table[0].size(), 12u);
+    }
+}
+
 TEST_F(PcboardDat, MissingFileIsFatal) {
     fixtures::reset_modules({"PORTICO.CFG", dir.at("nopcb")});
     EXPECT_EXIT(read_pcboard_dat(), testing::ExitedWithCode(99), "");

@@ -152,12 +152,12 @@ TEST_F(DoorMenuVisit, RefusalsThenTheMenuAgain) {
 }
 
 TEST_F(DoorMenuVisit, CommandsStackedBehindAChoiceAreDropped) {
-    start();
+    start({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});  // the sysop at the console
     at_menu("12;q\r");  // door 12 is not there, and the menu forgets the stacked Q
     answer("Door 12 not found, Please Reenter your request...", "");
     answer("Press (Enter) to continue:", "\r");
     at_menu("1;G\r");  // door 1 opens; the goodbye behind it is not taken
-    EXPECT_EQ(finish(), 50);
+    EXPECT_EQ(finish(), 0);
     EXPECT_EQ(board.read("DOOR.BAT"), "door 1\n");
     EXPECT_NE(screen.find("the closing screen"), std::string::npos);
 }

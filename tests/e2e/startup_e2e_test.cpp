@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "fixtures/drop_file_test.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/visit.h"
 
@@ -48,29 +49,42 @@ protected:
 TEST_F(Startup, SecondArgumentDecidesTheHost) {
     struct kind_case {
         std::string drop;
-        std::string sign;  // what shows that this host's file was taken
+        std::string file;   // the drop file on the board; none: the fault log shows the reader
+        std::size_t lines;  // what the host's writer makes of a file of one line
+        std::string line1;  // SFDOORS.DAT rewrites the user number and the port line,
+        std::string line6;  // CALLINFO.BBS keeps them
         int exit_code;
     };
     const kind_case cases[] = {
-        {"c:\\bbs\\door.sys", "DRPFAULT.ERR", 0},
-        {"C:\\BBS\\DOOR.SYS", "DRPFAULT.ERR", 0},
-        {"C:\\BBS\\SFDOORS.DAT", "placeholder: write_sfdoors", 0},
-        {"c:\\bbs\\sfdoors.dat", "placeholder: write_sfdoors", 0},
-        {"C:\\BBS\\CALLINFO.BBS", "placeholder: write_callinfo", 0},
-        {"/srv/bbs/userinfo.dat", "placeholder: write_userinfo", 0},
-        {"C:\\PCB", "[108] Can't open: C:\\PCB\\PCBOARD.DAT", 99},
+        {"c:\\bbs\\door.sys", "", 0, "", "", 0},
+        {"C:\\BBS\\DOOR.SYS", "", 0, "", "", 0},
+        {"C:\\BBS\\SFDOORS.DAT", "bbs/SFDOORS.DAT", 32, "0", "COM :", 0},
+        {"c:\\bbs\\sfdoors.dat", "bbs/SFDOORS.DAT", 32, "0", "COM :", 0},
+        {"C:\\BBS\\CALLINFO.BBS", "bbs/CALLINFO.BBS", 32, "ONE LINE", "", 0},
+        {board.at("hosts/userinfo.dat"), "hosts/userinfo.dat", 18, "ONE LINE", "", 0},
+        {"C:\\PCB", "", 0, "", "", 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
         std::remove(board.at("DRPFAULT.ERR").c_str());
-        visit r = run({"PORTICO.CFG", c.drop, "LOCAL"});
+        // A LOCAL start leaves a drop file as it was: the files that show their writer are
+        // of callers on a line (whose visit ends at once while no line reaches them).
+        if (!c.file.empty()) board.write(c.file, "ONE LINE\r\n");
+        std::vector<std::string> args = {"PORTICO.CFG", c.drop};
+        if (c.file.empty()) args.push_back("LOCAL");
+        visit r = run(args);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.screen;
-        if (c.sign == "DRPFAULT.ERR") {
+        if (c.exit_code == 99) {
+            EXPECT_TRUE(has(r, "[108] Can't open: C:\\PCB\\PCBOARD.DAT")) << r.screen;
+        } else if (c.file.empty()) {
             // The name as typed: the missing DOOR.SYS is logged and the visit goes on.
             EXPECT_EQ(board.read("DRPFAULT.ERR").substr(0, 15 + c.drop.size()),
                       "Unable to read " + c.drop);
         } else {
-            EXPECT_TRUE(has(r, c.sign)) << r.screen;
+            fixtures::lines back = fixtures::split(board.read(c.file));
+            ASSERT_EQ(back.size(), c.lines);
+            EXPECT_EQ(back[0], c.line1);
+            EXPECT_EQ(back[5], c.line6);
             EXPECT_FALSE(board.exists("DRPFAULT.ERR"));
         }
     }

@@ -1,15 +1,12 @@
 // DOOR.SYS in and out: what the caller state gets, and that the write-back changes only
 // the lines the visit may change.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <vector>
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
+#include "fixtures/drop_file_test.h"
 #include "fixtures/module_state.h"
-#include "fixtures/temp_dir.h"
 #include "menu/door_sys.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
@@ -20,7 +17,9 @@ using menu::write_door_sys;
 
 namespace {
 
-using lines = std::vector<std::string>;
+using fixtures::joined;
+using fixtures::lines;
+using fixtures::split;
 
 // A complete DOOR.SYS as a host writes it; the call began at 12:00 (the test clock's time).
 lines full_door_sys() {
@@ -42,45 +41,9 @@ lines round_trip_of_full() {
     return l;
 }
 
-std::string joined(const lines& l, std::string_view end = "\r\n") {
-    std::string s;
-    for (const auto& line : l) s += line + std::string(end);
-    return s;
-}
-
-lines split(const std::string& text, std::string_view end = "\r\n") {
-    lines out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t e = text.find(end, at);
-        if (e == std::string::npos) {
-            out.push_back(text.substr(at));
-            break;
-        }
-        out.push_back(text.substr(at, e - at));
-        at = e + end.size();
-    }
-    return out;
-}
-
-class DoorSys : public testing::Test {
+class DoorSys : public fixtures::drop_file_test {
 protected:
-    void SetUp() override { ASSERT_EQ(::chdir(dir.path().c_str()), 0); }
-    void TearDown() override {
-        ASSERT_EQ(::chdir("/"), 0);
-        platform::use_real_clock();
-    }
-    void read(std::string_view contents) {
-        dir.write("DOOR.SYS", contents);
-        fixtures::reset_modules({"PORTICO.CFG", dir.at("DOOR.SYS")});
-        read_door_sys();
-    }
-    std::string written() {
-        write_door_sys();
-        return dir.read("DOOR.SYS");
-    }
-
-    fixtures::temp_dir dir;
+    DoorSys() : drop_file_test({"DOOR.SYS", read_door_sys, write_door_sys}) {}
 };
 
 TEST_F(DoorSys, CallerStateFromEveryLine) {

@@ -1,0 +1,186 @@
+// SFDOORS.DAT in and out: what the caller state gets, and a write-back that rewrites the
+// fields the program keeps, each in the room its line had.
+#include <gtest/gtest.h>
+
+#include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
+#include "caller/time_accounting.h"
+#include "fixtures/drop_file_samples.h"
+#include "menu/sfdoors.h"
+#include "menu/startup.h"
+#include "platform/clock.h"
+
+using namespace caller;
+using fixtures::joined;
+using fixtures::lines;
+using fixtures::padded;
+using fixtures::split;
+
+namespace {
+
+class Sfdoors : public fixtures::drop_file_test {
+  protected:
+    Sfdoors() : drop_file_test({"SFDOORS.DAT", menu::read_sfdoors, menu::write_sfdoors}) {}
+};
+
+// The lines it shares with CALLINFO.BBS are read alike (drop_files_test.cpp); these are its own.
+TEST_F(Sfdoors, CallerStateOfItsOwn) {
+    read(joined(samples::sfdoors()));
+    EXPECT_EQ(pcbsys.graphics_mode, 'Y');
+    EXPECT_EQ(pcbsys.credit_minutes, 10);
+    EXPECT_EQ(padded(pcbsys.error_corrected_flag), "-1");
+    // What this file does not give stays as it was.
+    EXPECT_EQ(caller_name, "");
+    EXPECT_EQ(first_name, "");
+    EXPECT_EQ(baud_text, "");
+    EXPECT_EQ(security_level, 0);
+    EXPECT_FALSE(graphics_on);
+    EXPECT_FALSE(network);
+    EXPECT_FALSE(node_name.has_value());
+    EXPECT_EQ(padded(user.data_phone), std::string(13, '\0'));
+}
+
+TEST_F(Sfdoors, WriteBackRewritesTheKeptFieldsInTheRoomOfTheirLines) {
+    lines original = samples::sfdoors();
+    original[1] = "JOHN QUINCY PUBLIC THE THIRD";  // 28 characters for a 25-character field
+    original[2] = "PW";                            // 2 for 12
+    read(joined(original));
+    platform::advance_test_clock(15 * 60 * 1000);
+    pcbsys.user_number = 43;
+    set_field(pcbsys.full_name, "JANE DOE");
+    set_field(pcbsys.password, "OTHERPASS");
+    set_field(pcbsys.first_name, "MARY");
+    set_field(pcbsys.connect_speed, "2400");
+    pcbsys.com_port = '3';
+    pcbsys.graphics_mode = 'N';
+    user.security = 0;
+    user.uploads = 4;
+    user.downloads = 15;
+    pcbsys.time_allowed = 70;
+    pcbsys.credit_minutes = 12;
+    pcbsys.error_corrected_flag = {'0', '0'};
+    pcbsys.node_number = 4;
+    pcbsys.download_kbytes = 600;
+    set_field(user.home_phone, "555-0199");
+    set_field(user.city, "PEORIA");
+
+    lines expected = original;
+    expected[0] = "43";
+    expected[1] = "JANE DOE                 IRD";  // what lies past the field stays
+    expected[2] = "OT";
+    expected[3] = "MARY";
+    expected[4] = "2400 ";
+    expected[5] = "COM3:";
+    expected[6] = "42";  // 45 at the start, 10 more allowed and 2 more credit, 15 used
+    expected[9] = "0";
+    expected[10] = "0";
+    expected[11] = "4";
+    expected[12] = "15";
+    expected[13] = "70";
+    expected[15] = "12";
+    expected[20] = "00";
+    expected[23] = "4";
+    expected[26] = "600";
+    expected[30] = "555-0199    ";
+    expected[31] = "PEORIA         ";
+    EXPECT_EQ(split(written()), expected);
+}
+
+TEST_F(Sfdoors, GraphicsAndPortLines) {
+    struct graphics_case {
+        std::string line;
+        char mode;
+        std::string back;
+    };
+    for (const auto& c : {graphics_case{"-1", 'Y', "-1"},
+                          {"1", 'Y', "-1"},
+                          {" 01", 'Y', "-1"},
+                          {"0", 'N', "0"},
+                          {"", 'N', "0"},
+                          {"Y", 'N', "0"}}) {
+        SCOPED_TRACE("line 10: " + c.line);
+        lines l = samples::sfdoors();
+        l[9] = c.line;
+        read(joined(l));
+        EXPECT_EQ(pcbsys.graphics_mode, c.mode);
+        EXPECT_FALSE(graphics_on);  // the mode is the host's; the menu's colours stay off
+        EXPECT_EQ(split(written())[9], c.back);
+    }
+    struct port_case {
+        std::string line;
+        char digit;
+        int port;
+        std::string back;
+    };
+    for (const auto& c : {port_case{"COM2", '2', 2, "COM2:"},
+                          {"COM0:", '0', -1, "COM0:"},
+                          {"COM1:9600", '1', 1, "COM1:"},
+                          {"COM", ' ', ' ' - 48, "COM :"}}) {
+        SCOPED_TRACE("line 6: " + c.line);
+        lines l = samples::sfdoors();
+        l[5] = c.line;
+        read(joined(l));
+        EXPECT_EQ(pcbsys.com_port, c.digit);
+        EXPECT_EQ(com_port, c.port);
+        EXPECT_EQ(split(written())[5], c.back);
+    }
+}
+
+TEST_F(Sfdoors, LongFirstNameGoesBackWhole) {
+    lines l = samples::sfdoors();
+    l[3] = "BARTHOLOMEW-NICHOLAS";  // 20 characters
+    read(joined(l));
+    EXPECT_EQ(padded(pcbsys.first_name), "BARTHOLOMEW-NIC");
+    EXPECT_EQ(split(written()), l);
+}
+
+TEST_F(Sfdoors, ClockStartsWithTheMinutesOfTheFile) {
+    struct time_case {
+        std::int16_t left, allowed, credit;
+    };
+    for (const auto& c :
+         {time_case{45, 60, 10}, {45, 0, 0}, {0, 60, 0}, {-5, 30, 0}, {1000, 5, -20}}) {
+        SCOPED_TRACE(std::to_string(c.left) + " left, " + std::to_string(c.allowed) + " allowed, " +
+                     std::to_string(c.credit) + " credit");
+        lines l = samples::sfdoors();
+        l[6] = std::to_string(c.left);
+        l[13] = std::to_string(c.allowed);
+        l[15] = std::to_string(c.credit);
+        read(joined(l));
+        EXPECT_EQ(pcbsys.logon_minute, 720);
+        EXPECT_EQ(minutes_used(), 0);
+        EXPECT_EQ(minutes_left(), c.left);
+        // 15 minutes in the menu and a sysop's credit of 5 minutes count from there.
+        platform::advance_test_clock(15 * 60 * 1000);
+        add_time_credit(300);
+        lines back = split(written());
+        EXPECT_EQ(back[6], std::to_string(c.left - 10));
+        EXPECT_EQ(back[13], std::to_string(c.allowed));
+        EXPECT_EQ(back[15], std::to_string(c.credit + 5));
+    }
+}
+
+TEST_F(Sfdoors, EachLineIsOneValue) {
+    lines l = samples::sfdoors();
+    l[10] = "";           // 11: no level
+    l[11] = "x3";         // 12: no number
+    l[12] = " -3 files";  // 13: a leading integer with a sign
+    l[23] = "259";        // 24: 8 bits
+    l[28] = "abc";        // 29 and 30: numbers the program does not read
+    l[29] = "";
+    read(joined(l));
+    EXPECT_EQ(user.security, 0);
+    EXPECT_EQ(user.uploads, 0);
+    EXPECT_EQ(user.downloads, static_cast<std::uint16_t>(-3));
+    EXPECT_EQ(pcbsys.time_allowed, 60);  // line 14 is still line 14
+    EXPECT_EQ(pcbsys.node_number, 3);
+    lines back = split(written());
+    EXPECT_EQ(back[10], "0");
+    EXPECT_EQ(back[11], "0");
+    EXPECT_EQ(back[12], "65533");
+    EXPECT_EQ(back[23], "3");
+    EXPECT_EQ(back[28], "abc");
+    EXPECT_EQ(back[29], "");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// USERINFO.DAT in and out: the few fields it gives, a caller without a level on the line the
+// program is wired to, and a write-back of three lines.
+#include <gtest/gtest.h>
+
+#include "caller/caller_state.h"
+#include "caller/time_accounting.h"
+#include "fixtures/drop_file_samples.h"
+#include "menu/startup.h"
+#include "menu/userinfo.h"
+#include "platform/clock.h"
+
+using namespace caller;
+using fixtures::joined;
+using fixtures::lines;
+using fixtures::padded;
+using fixtures::split;
+
+namespace {
+
+class Userinfo : public fixtures::drop_file_test {
+  protected:
+    Userinfo() : drop_file_test({"USERINFO.DAT", menu::read_userinfo, menu::write_userinfo}) {}
+};
+
+TEST_F(Userinfo, CallerStateFromEveryLine) {
+    read(joined(samples::userinfo()));
+    EXPECT_EQ(menu::io_status, 0);
+    EXPECT_EQ(padded(pcbsys.display_flag), "-1");
+    EXPECT_EQ(padded(pcbsys.printer_flag), "00");
+    EXPECT_EQ(padded(pcbsys.page_bell_flag), "00");
+    EXPECT_EQ(padded(pcbsys.caller_alarm_flag), "00");
+    EXPECT_EQ(padded(pcbsys.connect_speed), "38400");
+    EXPECT_EQ(padded(pcbsys.port_speed), "38400");
+    EXPECT_EQ(baud_text, "38400");
+    EXPECT_EQ(padded(pcbsys.full_name), "JOHN Q PUBLIC            ");
+    EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
+    EXPECT_EQ(pcbsys.graphics_mode, 'Y');
+    EXPECT_EQ(pcbsys.conference, 7);
+    EXPECT_EQ(user.last_conference, 7);
+    EXPECT_EQ(user.last_conference_word, 7);
+    EXPECT_EQ(current_conference, 7);
+    EXPECT_EQ(user.downloads, 14);
+    EXPECT_EQ(pcbsys.download_kbytes, 512);
+    EXPECT_EQ(padded(pcbsys.error_corrected_flag), "-1");
+    // No level: doors that ask for one are refused, and the exit code is 0.
+    EXPECT_EQ(user.security, 0);
+    EXPECT_EQ(security_level, 0);
+    EXPECT_EQ(first_name, "");
+    EXPECT_FALSE(graphics_on);
+    EXPECT_EQ(com_port, 1);  // the line the program is wired to
+    // The visit is allowed the minutes of line 8, from now.
+    EXPECT_EQ(pcbsys.minutes_left, 45);
+    EXPECT_EQ(minutes_left(), 45);
+    EXPECT_EQ(pcbsys.time_allowed, 45);
+    EXPECT_EQ(pcbsys.credit_minutes, 0);
+    EXPECT_EQ(pcbsys.logon_minute, 720);
+}
+
+TEST_F(Userinfo, WriteBackChangesOnlyItsThreeLines) {
+    lines original = samples::userinfo();
+    read(joined(original));
+    platform::advance_test_clock(15 * 60 * 1000);
+    add_time_credit(120);
+    set_field(pcbsys.full_name, "JANE DOE");
+    set_field(pcbsys.connect_speed, "2400");
+    pcbsys.graphics_mode = 'N';
+    current_conference = 2;
+    user.downloads = 20;
+    pcbsys.download_kbytes = 1024;
+    lines expected = original;
+    expected[7] = "32";  // 45, 15 used, 2 credited
+    expected[16] = "20";
+    expected[17] = "1024";
+    EXPECT_EQ(split(written()), expected);
+}
+
+TEST_F(Userinfo, GraphicsAndErrorCorrectionLines) {
+    struct flag_case {
+        std::string text;
+        char graphics;          // as line 4
+        std::string corrected;  // as line 5
+    };
+    for (const auto& c : {flag_case{"Y", 'Y', "-1"},
+                          {"YES", 'Y', "-1"},
+                          {"1", 'Y', "00"},
+                          {"-1", 'Y', "-1"},
+                          {"N", 'N', "00"},
+                          {"0", 'N', "00"},
+                          {"", 'N', "00"},
+                          {"yes", 'N', "00"}}) {
+        SCOPED_TRACE("'" + c.text + "'");
+        lines l = samples::userinfo();
+        l[3] = c.text;
+        l[4] = c.text;
+        read(joined(l));
+        EXPECT_EQ(pcbsys.graphics_mode, c.graphics);
+        EXPECT_EQ(padded(pcbsys.error_corrected_flag), c.corrected);
+        EXPECT_EQ(split(written()), l);
+    }
+}
+
+}  // namespace
