@@ -41,9 +41,12 @@ void chat_key(std::uint8_t key, std::uint8_t previous) {
         case 127:
             if (column > 1) term::show_text("\b \b");
             break;
-        case '\r': term::new_line(); break;
+        case '\r':
+            term::new_line();
+            break;
         default:
-            if ((previous == ' ' && column > wrap_column) || column > break_column) term::new_line();
+            if ((previous == ' ' && column > wrap_column) || column > break_column)
+                term::new_line();
             term::output_char(static_cast<char>(key));
             break;
     }

@@ -19,7 +19,8 @@ namespace {
 void back_to_start_dir() {
     const support::pstr<50> now = platform::current_directory();
     if (caller::start_dir.empty() || now == caller::start_dir.view()) return;
-    if (std::uint16_t error = platform::change_dir(caller::start_dir)) support::run_time_error(error);
+    if (std::uint16_t error = platform::change_dir(caller::start_dir))
+        support::run_time_error(error);
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ void toggle_flag_field(caller::flag_field& field) {
     field = caller::flag_on(field) ? caller::flag_field{' ', '0'} : caller::flag_field{'-', '1'};
 }
 
-void toggle_char_field(char& field, char c) { field = field == c ? ' ' : c; }
+void toggle_char_field(char& field, char c) {
+    field = field == c ? ' ' : c;
+}
 
 void disconnect() {
     term::show_and_log("Automatic Disconnect Completed!", false);
@@ -48,7 +50,9 @@ void chat() {
 }
 
 // Below five minutes a key takes one minute, so that it never ends the visit at once.
-void take_time() { caller::add_time_credit(pcbsys.minutes_left < 5 ? -60 : -300); }
+void take_time() {
+    caller::add_time_credit(pcbsys.minutes_left < 5 ? -60 : -300);
+}
 
 // This build has no overlay manager and no 16-bit stack: their four figures and the stack
 // position are 0.
@@ -89,28 +93,28 @@ struct key_action {
 };
 
 constexpr key_action key_actions[] = {
-    {0x3C, lock_out},                                                    // F2
-    {0x3D, [] { toggle_flag_field(pcbsys.printer_flag); }},              // F3
-    {0x3E, [] { toggle_flag_field(pcbsys.page_bell_flag); }},            // F4
-    {0x3F, dos_shell},                                                   // F5
-    {0x41, [] { toggle_flag_field(pcbsys.caller_alarm_flag); }},         // F7
-    {0x42, disconnect},                                                  // F8
-    {0x43, [] { toggle_flag_field(pcbsys.display_flag); }},              // F9
-    {0x44, chat},                                                        // F10
-    {0x48, [] { caller::add_time_credit(300); }},                        // Up
-    {0x50, take_time},                                                   // Down
-    {0x30, memory_report},                                               // Alt-B
-    {0x21, toggle_capture},                                              // Alt-F
-    {0x17, toggle_input_file},                                           // Alt-I
-    {0x32, node_list},                                                   // Alt-M
-    {0x31, [] { toggle_char_field(pcbsys.sysop_flag, 'N'); }},           // Alt-N
-    {0x2D, [] { toggle_char_field(pcbsys.sysop_flag, 'X'); }},           // Alt-X
-    {0x19, toggle_printer_echo},                                         // Alt-P
+    {0x3C, lock_out},                                             // F2
+    {0x3D, [] { toggle_flag_field(pcbsys.printer_flag); }},       // F3
+    {0x3E, [] { toggle_flag_field(pcbsys.page_bell_flag); }},     // F4
+    {0x3F, dos_shell},                                            // F5
+    {0x41, [] { toggle_flag_field(pcbsys.caller_alarm_flag); }},  // F7
+    {0x42, disconnect},                                           // F8
+    {0x43, [] { toggle_flag_field(pcbsys.display_flag); }},       // F9
+    {0x44, chat},                                                 // F10
+    {0x48, [] { caller::add_time_credit(300); }},                 // Up
+    {0x50, take_time},                                            // Down
+    {0x30, memory_report},                                        // Alt-B
+    {0x21, toggle_capture},                                       // Alt-F
+    {0x17, toggle_input_file},                                    // Alt-I
+    {0x32, node_list},                                            // Alt-M
+    {0x31, [] { toggle_char_field(pcbsys.sysop_flag, 'N'); }},    // Alt-N
+    {0x2D, [] { toggle_char_field(pcbsys.sysop_flag, 'X'); }},    // Alt-X
+    {0x19, toggle_printer_echo},                                  // Alt-P
 };
 
 struct key_form {
     std::uint8_t scan;
-    status_forms form;
+    status_form_kind form;
 };
 
 // Every other key leaves the normal form.
@@ -120,7 +124,7 @@ constexpr key_form key_forms[] = {
     {0x51, caller_form},      // PgDn
 };
 
-status_forms form_after(std::uint8_t scan) {
+status_form_kind form_after(std::uint8_t scan) {
     for (const key_form& k : key_forms)
         if (k.scan == scan) return k.form;
     return normal_form;
@@ -128,7 +132,9 @@ status_forms form_after(std::uint8_t scan) {
 
 }  // namespace
 
-void read_sysop_key() { sysop_key(term::read_local_key()); }
+void read_sysop_key() {
+    sysop_key(term::read_local_key());
+}
 
 void sysop_key(std::uint8_t scan) {
     support::count_input_error(0);  // the caller's run of invalid answers starts again

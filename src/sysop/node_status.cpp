@@ -22,9 +22,9 @@ struct status_text {
 };
 
 constexpr status_text status_texts[] = {
-    {' ', "No Caller this Node"},  {'A', "Available for Chat"},  {'D', "Out of Code in Door"},
-    {'L', "Auto Logoff Pending"},  {'R', "Chat Request Sent"},   {'U', "Unavailable for Chat"},
-    {'T', "Transferring a File"},  {'E', "Entering a Message"},  {'G', "Chatting with Group"},
+    {' ', "No Caller this Node"}, {'A', "Available for Chat"}, {'D', "Out of Code in Door"},
+    {'L', "Auto Logoff Pending"}, {'R', "Chat Request Sent"},  {'U', "Unavailable for Chat"},
+    {'T', "Transferring a File"}, {'E', "Entering a Message"}, {'G', "Chatting with Group"},
     {'X', "Drop to DOS Pending"},
 };
 // Any other code: the node is chatting with another.
@@ -44,7 +44,8 @@ std::string_view node_status_text(char code) {
 void show_node(const node_rec& rec) {
     caller::msg_arg2 = std::string_view(rec.node.data(), rec.node.size());
     term::show_macro_text("$RED$ $2$    ");
-    term::show_macro_text("$GREEN$" + support::pad_to(node_status_text(rec.status[0]), status_width));
+    term::show_macro_text("$GREEN$" +
+                          support::pad_to(node_status_text(rec.status[0]), status_width));
     caller::msg_arg3 = caller::field_text(rec.name);
     term::show_macro_text("   $CYAN$$3$");
     if (rec.city[0] != ' ') term::show_text(" - " + caller::field_text(rec.city));
@@ -54,7 +55,9 @@ void show_node(const node_rec& rec) {
 
 }  // namespace
 
-bool empty_node(const node_rec& rec) { return rec.node[0] == ' '; }
+bool empty_node(const node_rec& rec) {
+    return rec.node[0] == ' ';
+}
 
 void node_status_list() {
     rec_file f;

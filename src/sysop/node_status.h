@@ -11,11 +11,11 @@ namespace sysop {
 
 // Record n (from 1) belongs to node n.
 struct node_rec {
-    caller::field<2> status;   // 0: the status code; the digits of both name the node a
-                               // chat request is addressed to
-    caller::field<2> node;     // 2: the node number as text; a blank first means no node
-    caller::field<25> name;    // 4: the caller on that node
-    caller::field<24> city;    // 29
+    caller::field<2> status;  // 0: the status code; the digits of both name the node a
+                              // chat request is addressed to
+    caller::field<2> node;    // 2: the node number as text; a blank first means no node
+    caller::field<25> name;   // 4: the caller on that node
+    caller::field<24> city;   // 29
 };
 static_assert(sizeof(node_rec) == 53);
 static_assert(offsetof(node_rec, node) == 2);

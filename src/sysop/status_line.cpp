@@ -44,7 +44,9 @@ void put(std::string_view text) {
     platform::screen_write(shown);
 }
 
-void put(char c) { put(std::string_view(&c, 1)); }
+void put(char c) {
+    put(std::string_view(&c, 1));
+}
 
 // Left of column c blanks fill up to it; right of it, later text overwrites from c on.
 void move_to_column(int c) {
@@ -55,7 +57,9 @@ void move_to_column(int c) {
         put(std::string(static_cast<std::size_t>(c - x), ' '));
 }
 
-void line_end() { term::goto_xy(1, term::text_rows + 2); }
+void line_end() {
+    term::goto_xy(1, term::text_rows + 2);
+}
 
 void node_start() {
     if (!caller::network) {
@@ -70,10 +74,10 @@ void node_start() {
 
 std::string caller_figures() {
     return " (" + support::yymmdd_to_date(as_stored(user.last_date_on), '-') +
-           ")  #On=" + support::word_text(user.times_on) +
-           "  Sec" + support::int_text(caller::current_conference) + "=" +
-           support::int_text(caller::security_level) +
-           "  Up=" + support::word_text(user.uploads) + "/" + support::kbytes_text(user.total_up_bytes) +
+           ")  #On=" + support::word_text(user.times_on) + "  Sec" +
+           support::int_text(caller::current_conference) + "=" +
+           support::int_text(caller::security_level) + "  Up=" + support::word_text(user.uploads) +
+           "/" + support::kbytes_text(user.total_up_bytes) +
            "  Dn=" + support::word_text(user.downloads) + "/" +
            support::kbytes_text(user.total_down_bytes);
 }
@@ -117,7 +121,9 @@ void draw_help() {
     put("  F2=Lkout F3=Print F4=Page F5=DOS           F7=Alarm F8=Dump F9=Disp F10=Chat ");
 }
 
-char digit(int v) { return static_cast<char>('0' + v % 10); }
+char digit(int v) {
+    return static_cast<char>('0' + v % 10);
+}
 
 void draw_conferences() {
     if (status_form == conference_form && area_base + conferences_per_page < caller::max_conference)
@@ -143,7 +149,8 @@ void draw_conferences() {
         } else {
             ruler[at] = '.';
         }
-        areas += on_board && display::conference_member(static_cast<std::int16_t>(n)) ? digit(i) : ' ';
+        areas +=
+            on_board && display::conference_member(static_cast<std::int16_t>(n)) ? digit(i) : ' ';
     }
     put(ruler);
     move_to_column(last_status_column);
@@ -157,8 +164,8 @@ void draw_caller() {
     std::string password = as_stored(user.password);
     for (char& c : password)
         if (static_cast<unsigned char>(c) > ' ') c = '*';
-    put(" " + as_stored(user.data_phone) + " /  " + as_stored(user.home_phone) + "  E/D: " +
-        as_stored(user.expiry_date) + "  P/W: " + password);
+    put(" " + as_stored(user.data_phone) + " /  " + as_stored(user.home_phone) +
+        "  E/D: " + as_stored(user.expiry_date) + "  P/W: " + password);
     move_to_column(last_status_column);
     line_end();
     put("  C1: " + as_stored(user.comment) + "   C2: " + as_stored(user.sysop_comment));
@@ -189,10 +196,18 @@ void draw_status_line(int form) {
         x = y = 1;
     } else {
         switch (form) {
-            case help_form: draw_help(); break;
-            case conference_form: draw_conferences(); break;
-            case caller_form: draw_caller(); break;
-            default: draw_normal(); break;
+            case help_form:
+                draw_help();
+                break;
+            case conference_form:
+                draw_conferences();
+                break;
+            case caller_form:
+                draw_caller();
+                break;
+            default:
+                draw_normal();
+                break;
         }
     }
     term::window_rows(term::text_rows);

@@ -8,7 +8,12 @@
 
 namespace sysop {
 
-enum status_forms : std::uint8_t { normal_form = 0, help_form = 1, conference_form = 2, caller_form = 3 };
+enum status_form_kind : std::uint8_t {
+    normal_form = 0,
+    help_form = 1,
+    conference_form = 2,
+    caller_form = 3
+};
 
 constexpr std::string_view kit_short_version = "3.4";  // ends the help form
 

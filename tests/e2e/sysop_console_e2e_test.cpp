@@ -22,12 +22,13 @@ constexpr int status_1 = 24, status_2 = 25;
 constexpr int wait_ms = 10000;
 
 namespace key {
-constexpr std::string_view f2 = "\x1bOQ", f3 = "\x1bOR", f4 = "\x1bOS", f5 = "\x1b[15~",
-                           f7 = "\x1b[18~", f8 = "\x1b[19~", f9 = "\x1b[20~", f10 = "\x1b[21~",
-                           up = "\x1b[A", down = "\x1b[B", home = "\x1b[H", pg_up = "\x1b[5~",
-                           pg_dn = "\x1b[6~", shift_f3 = "\x1b[1;2R", alt_b = "\x1b" "b",
-                           alt_f = "\x1b" "f", alt_i = "\x1b" "i", alt_m = "\x1b" "m",
-                           alt_n = "\x1b" "n", alt_p = "\x1b" "p", alt_x = "\x1b" "x";
+// As an xterm sends them; Alt and a letter is Esc and the letter.
+constexpr std::string_view f2 = "\x1bOQ", f3 = "\x1bOR", f4 = "\x1bOS", f5 = "\x1b[15~";
+constexpr std::string_view f7 = "\x1b[18~", f8 = "\x1b[19~", f9 = "\x1b[20~", f10 = "\x1b[21~";
+constexpr std::string_view up = "\x1b[A", down = "\x1b[B", home = "\x1b[H";
+constexpr std::string_view pg_up = "\x1b[5~", pg_dn = "\x1b[6~", shift_f3 = "\x1b[1;2R";
+constexpr std::string_view alt_b = "\033b", alt_f = "\033f", alt_i = "\033i", alt_m = "\033m";
+constexpr std::string_view alt_n = "\033n", alt_p = "\033p", alt_x = "\033x";
 }  // namespace key
 
 int minutes_now() {
@@ -44,18 +45,21 @@ std::string log_entry(std::string_view text) {
 }
 
 class SysopConsole : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::pair<std::string_view, std::string_view> menu_files[] = {
-            {"PORTICO.CFG", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n"},
+            {"PORTICO.CFG",
+             "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n"},
             {"TITLE.TXT", "the title\r\n"},
             {"MENU.TXT", "the menu\r\n"},
             {"CLOSING.TXT", "the closing screen\r\n"}};
-        for (auto [name, text] : menu_files) board.write(name, text);
+        for (auto [name, text] : menu_files)
+            board.write(name, text);
         std::string doors;
         for (int n = 1; n <= 5; ++n) {
             doors += "DOOR" + std::to_string(n) + ".SH\r\n";
-            board.write("DOOR" + std::to_string(n) + ".SH", "echo door " + std::to_string(n) + "\n");
+            board.write("DOOR" + std::to_string(n) + ".SH",
+                        "echo door " + std::to_string(n) + "\n");
         }
         board.write("DOORS.LST", doors);
         write_dat(0);
@@ -81,15 +85,32 @@ protected:
         for (int line = 1; line <= 150; ++line) {
             std::string v;
             switch (line) {
-                case 1: v = "PCBoard Version     14.0"; break;
-                case 29: v = "C:\\PCB\\USERS"; break;
-                case 30: v = "C:\\PCB\\CALLER"; break;  // the node number is appended
-                case 41: v = "C:\\PCB\\NODES.DAT"; break;
-                case 90: v = "-1"; break;
-                case 91: v = "3"; break;
-                case 93: v = std::to_string(poll_seconds); break;
-                case 99: v = "DOOR 5"; break;  // Shift-F3
-                default: break;
+                case 1:
+                    v = "PCBoard Version     14.0";
+                    break;
+                case 29:
+                    v = "C:\\PCB\\USERS";
+                    break;
+                case 30:
+                    v = "C:\\PCB\\CALLER";
+                    break;  // the node number is appended
+                case 41:
+                    v = "C:\\PCB\\NODES.DAT";
+                    break;
+                case 90:
+                    v = "-1";
+                    break;
+                case 91:
+                    v = "3";
+                    break;
+                case 93:
+                    v = std::to_string(poll_seconds);
+                    break;
+                case 99:
+                    v = "DOOR 5";
+                    break;  // Shift-F3
+                default:
+                    break;
             }
             dat += v + "\r\n";
         }
@@ -110,8 +131,9 @@ protected:
         set_field(pcbsys.full_name, "JOHN DOE");
         const int now = minutes_now();
         pcbsys.logon_minute = static_cast<std::int16_t>(now);
-        logon_time = std::string{static_cast<char>('0' + now / 600), static_cast<char>('0' + now / 60 % 10), ':',
-                                 static_cast<char>('0' + now % 60 / 10), static_cast<char>('0' + now % 10)};
+        logon_time = std::string{
+            static_cast<char>('0' + now / 600), static_cast<char>('0' + now / 60 % 10), ':',
+            static_cast<char>('0' + now % 60 / 10), static_cast<char>('0' + now % 10)};
         set_field(pcbsys.logon_time, logon_time);
         pcbsys.time_used_today = 0;
         pcbsys.time_allowed = static_cast<std::int16_t>(minutes);
@@ -121,7 +143,8 @@ protected:
         pcbsys.conference = 0;
         pcbsys.minutes_left = static_cast<std::int16_t>(minutes);
         pcbsys.node_number = 3;
-        board.write("pcb/PCBOARD.SYS", std::string(reinterpret_cast<const char*>(&pcbsys), sizeof pcbsys));
+        board.write("pcb/PCBOARD.SYS",
+                    std::string(reinterpret_cast<const char*>(&pcbsys), sizeof pcbsys));
     }
 
     caller::pcbsys_rec written_pcbsys() const {
@@ -137,8 +160,8 @@ protected:
         o.args = {"PORTICO.CFG", "C:\\PCB"};
         o.cwd = board.path();
         o.env = std::move(env);
-        for (auto [k, v] : {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"},
-                            {"COMSPEC", ""}})
+        for (auto [k, v] :
+             {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}, {"COMSPEC", ""}})
             o.env.emplace(k, v);
         o.env["DRIVE_C"] = board.path();
         return o;
@@ -150,7 +173,9 @@ protected:
     static bool wait_shows(fixtures::pty_console& c, std::string_view text) {
         return c.wait_until([&] { return shows(c, text); }, wait_ms);
     }
-    static bool at_prompt(fixtures::pty_console& c) { return wait_shows(c, "Enter the Door to open"); }
+    static bool at_prompt(fixtures::pty_console& c) {
+        return wait_shows(c, "Enter the Door to open");
+    }
     // The key, then the status rows or the screen as the key leaves them.
     static bool press(fixtures::pty_console& c, std::string_view keys, int row, int col,
                       std::string_view expected) {
@@ -181,8 +206,9 @@ TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {
         std::string_view keys;
         std::string flags;
     };
-    const flag_key flag_keys[] = {{key::f3, "(P) "},    {key::f4, "(PB) "},   {key::f7, "(PBA) "},
-                                  {key::alt_p, "(PBA)P"}, {key::alt_f, "(PBA)PF"}, {key::alt_f, "(PBA)P "}};
+    const flag_key flag_keys[] = {{key::f3, "(P) "},       {key::f4, "(PB) "},
+                                  {key::f7, "(PBA) "},     {key::alt_p, "(PBA)P"},
+                                  {key::alt_f, "(PBA)PF"}, {key::alt_f, "(PBA)P "}};
     for (const auto& k : flag_keys)
         EXPECT_TRUE(press(c, k.keys, status_2, 48, k.flags)) << k.flags << "\n" << c.screen_text();
     EXPECT_TRUE(press(c, key::alt_x, status_1, 73, "X"));
@@ -290,7 +316,9 @@ TEST_F(SysopConsole, AltIFeedsKeysFromAFile) {
         b = static_cast<char>(random());
         if (b == '\x1a') b = 'x';
     }
-    board.write("BINARY.IN", binary + "\r\r\rQ\r\x1a" "4\r");
+    board.write("BINARY.IN", binary +
+                                 "\r\r\rQ\r\x1a"
+                                 "4\r");
     struct file_case {
         std::string name;
         std::string door;  // the batch file copied; the binary bytes choose their own
@@ -312,8 +340,7 @@ TEST_F(SysopConsole, AltIFeedsKeysFromAFile) {
 }
 
 TEST_F(SysopConsole, F5RunsTheShellOnTheConsoleInItsOwnMode) {
-    board.write("shell.sh",
-                "#!/bin/sh\nstty -a > STTY.TXT\necho SHELL OUTPUT\ntouch MARKER\n");
+    board.write("shell.sh", "#!/bin/sh\nstty -a > STTY.TXT\necho SHELL OUTPUT\ntouch MARKER\n");
     ::chmod(board.at("shell.sh").c_str(), 0755);
     fixtures::pty_console c(visit({{"COMSPEC", board.at("shell.sh")}}));
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
@@ -340,7 +367,8 @@ TEST_F(SysopConsole, F10ChatsUntilTheSysopsEsc) {
     fixtures::pty_console c(visit());
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
     c.type(key::f10);
-    ASSERT_TRUE(wait_shows(c, "Press (ESC) to exit chat mode.  Sysop CHAT active at")) << c.screen_text();
+    ASSERT_TRUE(wait_shows(c, "Press (ESC) to exit chat mode.  Sysop CHAT active at"))
+        << c.screen_text();
     EXPECT_TRUE(wait_shows(c, "THE CHAT SCREEN"));
     c.type("hello caller");
     EXPECT_TRUE(wait_shows(c, "hello caller")) << c.screen_text();
@@ -386,7 +414,8 @@ TEST_F(SysopConsole, ChatRequestFromTheFifthNodeIsShownOnce) {
 TEST_F(SysopConsole, UnknownKeysAndARandomNodeFileDoNoHarm) {
     std::mt19937 random(3);
     std::string bytes(53 * 12, '\0');  // a list that fits on one page
-    for (char& b : bytes) b = static_cast<char>(random());
+    for (char& b : bytes)
+        b = static_cast<char>(random());
     std::string known(53, ' ');
     known.replace(2, 16, "1 KNOWN CALLER");
     board.write("pcb/NODES.DAT", bytes + known + "cut short");

@@ -30,12 +30,13 @@ void press(std::string_view raw) {
 }
 
 class Chat : public fixtures::sysop_visit {
-protected:
+  protected:
     // What the caller received between the start and end messages.
     std::string typed_part(const std::string& shown) {
         EXPECT_EQ(shown.substr(0, chat_start.size()), chat_start) << shown;
         EXPECT_GE(shown.size(), chat_start.size() + chat_end.size()) << shown;
-        EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), chat_end.size())), chat_end) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), chat_end.size())), chat_end)
+            << shown;
         if (shown.size() < chat_start.size() + chat_end.size()) return shown;
         return shown.substr(chat_start.size(), shown.size() - chat_start.size() - chat_end.size());
     }
@@ -88,7 +89,9 @@ TEST_F(Chat, OnlyTheSysopsEscEndsIt) {
 
 TEST_F(Chat, AnotherF10DuringTheChatIsIgnored) {
     // F10 first, so that no key typed ahead before it is dropped by the redraw it asks for.
-    press("\x1b[21~a\x1a" "b\x1b");  // Ctrl-Z shows nothing either
+    press(
+        "\x1b[21~a\x1a"
+        "b\x1b");  // Ctrl-Z shows nothing either
     sysop_chat();
     std::string shown = keys->shown();
     EXPECT_EQ(typed_part(shown), "ab");
@@ -120,7 +123,7 @@ TEST_F(Chat, TheEndOfTheVisitEndsItWithItsMessage) {
 }
 
 class ChatRequest : public fixtures::sysop_visit {
-protected:
+  protected:
     void SetUp() override {
         sysop_visit::SetUp();
         caller::network = true;
@@ -129,7 +132,8 @@ protected:
         caller::node_poll_seconds = 60;
         dir.write("WIKREQ", "a request display\r\n");
     }
-    static std::string record(std::string_view status, std::string_view node, std::string_view name) {
+    static std::string record(std::string_view status, std::string_view node,
+                              std::string_view name) {
         return support::pad_to(status, 2) + support::pad_to(node, 2) + support::pad_to(name, 25) +
                std::string(24, ' ');
     }
@@ -141,7 +145,8 @@ protected:
     }
 };
 
-const std::string announced = "(JANE ROE) on node (5) wants to CHAT with you!\a\r\na request display\r\n";
+const std::string announced =
+    "(JANE ROE) on node (5) wants to CHAT with you!\a\r\na request display\r\n";
 
 TEST_F(ChatRequest, FifthRecordAskingNodeThreeIsAnnouncedOnce) {
     dir.write("NODES.DAT", request_file());

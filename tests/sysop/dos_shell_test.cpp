@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint8_t f5 = 0x3F;
 
 class DosShell : public fixtures::sysop_visit {
-protected:
+  protected:
     void SetUp() override {
         sysop_visit::SetUp();
         start_dir = platform::current_directory();
@@ -46,8 +46,9 @@ TEST_F(DosShell, RunsTheShellAndComesBackToTheVisit) {
     std::string local = fixtures::stdout_of([] { sysop::sysop_key(f5); });
     EXPECT_EQ(dir.read("MARKER"), "ran\n");
     // The caller sees both messages; only the sysop is told how to come back.
-    EXPECT_EQ(keys->shown(),
-              "\r\n\r\nSysop exited to DOS at 12:00\r\n\r\n\r\nSysop back from DOS at 12:00\r\n\r\n");
+    EXPECT_EQ(
+        keys->shown(),
+        "\r\n\r\nSysop exited to DOS at 12:00\r\n\r\n\r\nSysop back from DOS at 12:00\r\n\r\n");
     EXPECT_NE(local.find("\r\nType EXIT to return to Portico\r\n"), std::string::npos) << local;
     EXPECT_EQ(dir.read("CALLER.LOG"),
               support::pad_to("      Sysop exited to DOS at 12:00", 62) + "\r\n" +
@@ -85,8 +86,10 @@ TEST_F(DosShell, TheShellGetsTheBreakKeysBack) {
     std::string line = dir.read("IGNORED");
     ASSERT_EQ(line.substr(0, 7), "SigIgn:") << line;
     unsigned long long ignored = std::strtoull(line.substr(7).c_str(), nullptr, 16);
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << sig;
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) std::signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
+        EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << sig;
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
+        std::signal(sig, SIG_DFL);
 }
 
 TEST_F(DosShell, BackInTheStartDirectory) {

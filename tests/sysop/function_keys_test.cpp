@@ -25,10 +25,10 @@ using sysop::sysop_key;
 
 namespace {
 
-constexpr std::uint8_t f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f7 = 0x41, f8 = 0x42, f9 = 0x43,
-                       up = 0x48, down = 0x50, alt_b = 0x30, alt_f = 0x21, alt_i = 0x17,
-                       alt_n = 0x31, alt_x = 0x2D, alt_p = 0x19, home = 0x47, pg_up = 0x49,
-                       pg_dn = 0x51, shift_f1 = 0x54, shift_f3 = 0x56, shift_f10 = 0x5D;
+constexpr std::uint8_t f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f7 = 0x41, f8 = 0x42, f9 = 0x43, up = 0x48,
+                       down = 0x50, alt_b = 0x30, alt_f = 0x21, alt_i = 0x17, alt_n = 0x31,
+                       alt_x = 0x2D, alt_p = 0x19, home = 0x47, pg_up = 0x49, pg_dn = 0x51,
+                       shift_f1 = 0x54, shift_f3 = 0x56, shift_f10 = 0x5D;
 
 std::string log_entry(std::string_view text) {
     return support::pad_to("      " + std::string(text), 62) + "\r\n";
@@ -68,8 +68,8 @@ TEST_F(FunctionKeys, NextAndExitMarks) {
         char after;
     };
     // From a blank: Alt-N twice comes back to a blank; Alt-N after Alt-X turns X into N.
-    const mark_case presses[] = {{alt_n, 'N'}, {alt_n, ' '}, {alt_x, 'X'}, {alt_n, 'N'},
-                                 {alt_x, 'X'}, {alt_x, ' '}};
+    const mark_case presses[] = {{alt_n, 'N'}, {alt_n, ' '}, {alt_x, 'X'},
+                                 {alt_n, 'N'}, {alt_x, 'X'}, {alt_x, ' '}};
     pcbsys.sysop_flag = ' ';
     for (const auto& p : presses) {
         sysop_key(p.scan);
@@ -99,7 +99,8 @@ TEST_F(FunctionKeys, ShiftKeysTypeTheBoardsTexts) {
     term::local_keys = "typed ahead";
     sysop_key(shift_f3);
     std::string got;
-    for (int i = 0; i < 7; ++i) got += static_cast<char>(term::get_key());
+    for (int i = 0; i < 7; ++i)
+        got += static_cast<char>(term::get_key());
     EXPECT_EQ(got, "DOOR 5\r");
     EXPECT_TRUE(term::local_keys.empty());
     sysop_key(shift_f10);  // cut to 128 characters: no Enter fits
@@ -189,9 +190,10 @@ TEST_F(FunctionKeys, InputFileFeedsKeysUntilAltIAgain) {
     EXPECT_TRUE(input_line.empty());
     EXPECT_NE(keys->shown().find("Input from what file: (Enter)=none? "), std::string::npos);
     std::string got;
-    for (int i = 0; i < 6; ++i) got += static_cast<char>(term::get_key());
+    for (int i = 0; i < 6; ++i)
+        got += static_cast<char>(term::get_key());
     EXPECT_EQ(got, "1\r\x01\xff\x80\xe3");  // binary bytes come as they are
-    sysop_key(alt_i);  // stops the file
+    sysop_key(alt_i);                       // stops the file
     EXPECT_FALSE(term::input_file_active);
 
     for (std::string typed : {"NO-SUCH-FILE\r", "\r", "*\r"}) {
@@ -209,7 +211,7 @@ TEST_F(FunctionKeys, OtherKeysOnlyRedrawAndPickTheForm) {
         int form;
     };
     const form_case cases[] = {{home, 1}, {pg_up, 2}, {pg_dn, 3}, {0x3B, 0}, {0x40, 0},
-                               {0x4D, 0}, {0x00, 0}, {0xFF, 0}, {home, 1}, {f3, 0}};
+                               {0x4D, 0}, {0x00, 0},  {0xFF, 0},  {home, 1}, {f3, 0}};
     pcbsys_rec pcbsys_before;
     std::memcpy(&pcbsys_before, &pcbsys, sizeof pcbsys);
     for (const auto& c : cases) {
@@ -230,7 +232,9 @@ TEST_F(FunctionKeys, CaughtWhileWritingAndWhileWaiting) {
     platform::keyboard_input("\x1bOR");  // F3 as a terminal sends it
     term::output_text("some output");
     EXPECT_TRUE(flag_on(pcbsys.printer_flag));
-    platform::keyboard_input("\x1bOR" "a");
+    platform::keyboard_input(
+        "\x1bOR"
+        "a");
     EXPECT_EQ(term::get_key(), term::no_key);
     EXPECT_FALSE(flag_on(pcbsys.printer_flag));
     EXPECT_EQ(term::get_key(), 'a');

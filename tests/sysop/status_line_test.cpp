@@ -27,10 +27,12 @@ constexpr int black = 0, light_grey = 7, bright_white = 15;
 constexpr support::mbf_double one_kilobyte = {0, 0, 0, 0, 0, 0, 0, 139};
 constexpr support::mbf_double two_kilobytes = {0, 0, 0, 0, 0, 0, 0, 140};
 
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
+std::string spaces(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 class StatusLine : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();  // 12:00 on the virtual clock
         term::window_rows(term::text_rows);
@@ -41,7 +43,8 @@ protected:
         program_name = "Portico";
         set_field(pcbsys.logon_time, "11:58");
         pcbsys.sysop_flag = 'N';
-        for (flag_field* f : {&pcbsys.printer_flag, &pcbsys.page_bell_flag, &pcbsys.caller_alarm_flag})
+        for (flag_field* f :
+             {&pcbsys.printer_flag, &pcbsys.page_bell_flag, &pcbsys.caller_alarm_flag})
             *f = {' ', '0'};
     }
     void TearDown() override { platform::use_real_clock(); }
@@ -131,8 +134,9 @@ TEST_F(StatusLine, NormalFormSecondRowWithAndWithoutALevel) {
 TEST_F(StatusLine, HelpFormEndsWithTheVersion) {
     draw_status_line(1);
     const auto& s = screen();
-    EXPECT_EQ(s.text_at(row_1, 1, 74),
-              "  Alt-  N=Next  X=Exit  F=File-Out  I=File-In  P=Prt-On   \u2191\u2193=+/-5min  v3.4");
+    EXPECT_EQ(
+        s.text_at(row_1, 1, 74),
+        "  Alt-  N=Next  X=Exit  F=File-Out  I=File-In  P=Prt-On   \u2191\u2193=+/-5min  v3.4");
     EXPECT_EQ(s.text_at(row_2, 1, 80),
               "  F2=Lkout F3=Print F4=Page F5=DOS           F7=Alarm F8=Dump F9=Disp F10=Chat  ");
     EXPECT_EQ(s.cell(row_2, 40).background, light_grey);
@@ -141,9 +145,12 @@ TEST_F(StatusLine, HelpFormEndsWithTheVersion) {
 
 TEST_F(StatusLine, ConferenceFormPagesSeventyAtATime) {
     max_conference = 150;
-    for (int n : {0, 3, 12, 39}) support::set_bit(user.conf_registered.data(), n, true);
-    const std::string first = "      M.........1.........2.........3.........4.........5.........6.........";
-    const std::string second = "      7.........8.........9........10........11........12........13.........";
+    for (int n : {0, 3, 12, 39})
+        support::set_bit(user.conf_registered.data(), n, true);
+    const std::string first =
+        "      M.........1.........2.........3.........4.........5.........6.........";
+    const std::string second =
+        "      7.........8.........9........10........11........12........13.........";
     const std::string third = "     14........15" + spaces(59);
     const std::string first_areas = " Areas: 0  3        2" + spaces(26) + "9" + spaces(30);
     const std::string blank_areas = " Areas: " + spaces(70);
@@ -174,10 +181,9 @@ TEST_F(StatusLine, CallerFormMasksThePassword) {
     set_field(user.sysop_comment, "OK");
     draw_status_line(3);
     const auto& s = screen();
-    EXPECT_EQ(s.text_at(row_1, 1, 79), "  555-123-4567  /  555-765-4321   E/D: 271231  P/W: *** ***     " +
-                                           spaces(15));
-    EXPECT_EQ(s.text_at(row_2, 1, 79),
-              "  C1: LIKES DOORS" + spaces(19) + "   C2: OK" + spaces(34));
+    EXPECT_EQ(s.text_at(row_1, 1, 79),
+              "  555-123-4567  /  555-765-4321   E/D: 271231  P/W: *** ***     " + spaces(15));
+    EXPECT_EQ(s.text_at(row_2, 1, 79), "  C1: LIKES DOORS" + spaces(19) + "   C2: OK" + spaces(34));
     EXPECT_EQ(screen().screen_text().find("SEC"), std::string::npos);
 }
 
@@ -237,7 +243,8 @@ TEST_F(StatusLine, CallerNeverReceivesTheRows) {
     local_mode = false;
     network = true;
     support::savestr(node_name, "3");
-    for (int form : {0, 1, 2, 3}) draw_status_line(form);
+    for (int form : {0, 1, 2, 3})
+        draw_status_line(form);
     EXPECT_EQ(capture.shown(), "");
     EXPECT_NE(screen().row_text(row_1), "");
 }
