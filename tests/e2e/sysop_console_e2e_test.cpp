@@ -45,7 +45,7 @@ std::string log_entry(std::string_view text) {
 }
 
 class SysopConsole : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const std::pair<std::string_view, std::string_view> menu_files[] = {
             {"PORTICO.CFG",
@@ -316,9 +316,7 @@ TEST_F(SysopConsole, AltIFeedsKeysFromAFile) {
         b = static_cast<char>(random());
         if (b == '\x1a') b = 'x';
     }
-    board.write("BINARY.IN", binary +
-                                 "\r\r\rQ\r\x1a"
-                                 "4\r");
+    board.write("BINARY.IN", binary + "\r\r\rQ\r\0324\r");
     struct file_case {
         std::string name;
         std::string door;  // the batch file copied; the binary bytes choose their own

@@ -30,7 +30,7 @@ void press(std::string_view raw) {
 }
 
 class Chat : public fixtures::sysop_visit {
-  protected:
+protected:
     // What the caller received between the start and end messages.
     std::string typed_part(const std::string& shown) {
         EXPECT_EQ(shown.substr(0, chat_start.size()), chat_start) << shown;
@@ -89,9 +89,7 @@ TEST_F(Chat, OnlyTheSysopsEscEndsIt) {
 
 TEST_F(Chat, AnotherF10DuringTheChatIsIgnored) {
     // F10 first, so that no key typed ahead before it is dropped by the redraw it asks for.
-    press(
-        "\x1b[21~a\x1a"
-        "b\x1b");  // Ctrl-Z shows nothing either
+    press("\x1b[21~a\032b\x1b");  // Ctrl-Z shows nothing either
     sysop_chat();
     std::string shown = keys->shown();
     EXPECT_EQ(typed_part(shown), "ab");
@@ -123,7 +121,7 @@ TEST_F(Chat, TheEndOfTheVisitEndsItWithItsMessage) {
 }
 
 class ChatRequest : public fixtures::sysop_visit {
-  protected:
+protected:
     void SetUp() override {
         sysop_visit::SetUp();
         caller::network = true;

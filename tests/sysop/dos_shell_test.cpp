@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint8_t f5 = 0x3F;
 
 class DosShell : public fixtures::sysop_visit {
-  protected:
+protected:
     void SetUp() override {
         sysop_visit::SetUp();
         start_dir = platform::current_directory();

@@ -232,9 +232,7 @@ TEST_F(FunctionKeys, CaughtWhileWritingAndWhileWaiting) {
     platform::keyboard_input("\x1bOR");  // F3 as a terminal sends it
     term::output_text("some output");
     EXPECT_TRUE(flag_on(pcbsys.printer_flag));
-    platform::keyboard_input(
-        "\x1bOR"
-        "a");
+    platform::keyboard_input("\x1bORa");
     EXPECT_EQ(term::get_key(), term::no_key);
     EXPECT_FALSE(flag_on(pcbsys.printer_flag));
     EXPECT_EQ(term::get_key(), 'a');

@@ -42,7 +42,7 @@ std::string node_record(std::string_view status, std::string_view node, std::str
 }
 
 class RecordFile : public testing::Test {
-  protected:
+protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 
@@ -137,7 +137,7 @@ TEST_F(RecordFile, BufferLimitAndAFailedOpen) {
 }
 
 class NodeList : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         fixtures::reset_modules();
         fixtures::start_visit(60);

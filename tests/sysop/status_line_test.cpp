@@ -32,7 +32,7 @@ std::string spaces(std::size_t n) {
 }
 
 class StatusLine : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         fixtures::reset_modules();  // 12:00 on the virtual clock
         term::window_rows(term::text_rows);
