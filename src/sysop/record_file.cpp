@@ -65,6 +65,7 @@ void rec_read(rec_file& f, void* destination) {
     std::memcpy(destination, f.buffer + static_cast<std::size_t>(f.index) * f.record_length,
                 f.record_length);
     ++f.index;
+    rec_status = false;
 }
 
 void rec_seek(rec_file& f, std::uint16_t n) {

@@ -34,7 +34,8 @@ void init_rec_files();
 // Opens for reading and writing, shared; capacity is cut to what fits in the limit.
 void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
               std::uint16_t record_length);
-// The next record into destination (record_length bytes), or rec_status on.
+// The next record into destination (record_length bytes) with rec_status off, or
+// rec_status on.
 void rec_read(rec_file& f, void* destination);
 // The next rec_read hands out record n (from 0).
 void rec_seek(rec_file& f, std::uint16_t n);

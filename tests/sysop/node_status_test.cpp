@@ -112,6 +112,8 @@ TEST_F(RecordFile, SeekingBackFillsFromAQuarterBefore) {
     EXPECT_EQ(next(f), "end");
     rec_seek(f, 200);  // beyond the end
     EXPECT_EQ(next(f), "end");
+    rec_seek(f, 3);  // and back again after the end
+    EXPECT_EQ(next(f), "0003");
     rec_close(f);
 }
 
