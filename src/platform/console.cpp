@@ -26,7 +26,6 @@ volatile std::sig_atomic_t raw_mode_on = 0;
 bool hooks_registered = false;
 
 constexpr char restore_text[] = "\x1b[0m\x1b[?25h";
-constexpr int end_signals[] = {SIGTERM, SIGHUP};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // PC colour bits (blue 1, green 2, red 4) to the ANSI colour number.
@@ -40,8 +39,8 @@ void restore_mode() {
     raw_mode_on = 0;
 }
 
-// For now SIGTERM and SIGHUP end the program by their default action, as crashes do, once
-// the terminal is back in its mode.
+// A crash ends the program by its signal's default action, once the terminal is back in
+// its mode. (SIGHUP and SIGTERM end the visit instead: end_signals.h.)
 void on_fatal_signal(int sig) {
     restore_mode();
     struct sigaction dfl {};
@@ -55,7 +54,6 @@ void install_signal_handlers() {
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : end_signals) ::sigaction(sig, &sa, nullptr);
     for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
 }
 
