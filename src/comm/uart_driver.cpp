@@ -157,12 +157,13 @@ void com_open() {
     platform::set_vector(vector, com_interrupt);
 
     platform::disable_interrupts();
+    // The divisor latch goes off before IER is read: with it on, offset 1 is the divisor.
     saved_lcr = port_in(port_base + platform::uart_lcr);
+    port_out(port_base + platform::uart_lcr, saved_lcr & 0x7F);
     saved_mcr = port_in(port_base + platform::uart_mcr);
     saved_ier = port_in(port_base + platform::uart_ier);
     saved_pic_mask = port_in(platform::pic_mask_port);
     if (!fifo_left_alone()) port_out(port_base + platform::uart_iir, fifo_on_trigger_14);
-    port_out(port_base + platform::uart_lcr, saved_lcr & 0x7F);  // divisor latch off
     port_out(port_base + platform::uart_mcr,
              port_in(port_base + platform::uart_mcr) | platform::mcr_out2);
     port_out(port_base + platform::uart_ier, ier_data_and_thre);
@@ -180,9 +181,10 @@ void com_close() {
         com_drain();
         platform::disable_interrupts();
         platform::set_vector(platform::irq_vector_base + port_irq, saved_vector);
-        port_out(port_base + platform::uart_lcr, saved_lcr);
-        port_out(port_base + platform::uart_mcr, saved_mcr);
+        // IER before LCR, for the same reason as at open.
         port_out(port_base + platform::uart_ier, saved_ier);
+        port_out(port_base + platform::uart_mcr, saved_mcr);
+        port_out(port_base + platform::uart_lcr, saved_lcr);
         std::uint8_t mask = port_in(platform::pic_mask_port);
         port_out(platform::pic_mask_port,
                  static_cast<std::uint8_t>((mask & ~irq_bit()) | (saved_pic_mask & irq_bit())));

@@ -14,7 +14,13 @@ bool line_hooked = false;  // the line's wait sources and flush hook belong to t
 
 std::size_t fifo_depth() { return uart_fifo_on ? uart_fifo_size : 1; }
 
+bool looped() { return uart_mcr_value & mcr_loop; }
+
 std::uint8_t modem_bits() {
+    if (looped())
+        return static_cast<std::uint8_t>(((uart_mcr_value & mcr_rts) ? msr_cts : 0) |
+                                         ((uart_mcr_value & mcr_dtr) ? msr_dsr : 0) |
+                                         ((uart_mcr_value & mcr_out2) ? msr_dcd : 0));
     modem_lines m = line_modem_status();
     return static_cast<std::uint8_t>((m.cts ? msr_cts : 0) | (m.dsr ? msr_dsr : 0) |
                                      (m.dcd ? msr_dcd : 0));
@@ -43,6 +49,10 @@ void receive_into_fifo(wire_byte b) {
 }
 
 void fill_from_line() {
+    if (looped()) {
+        uart_rx_idle = true;
+        return;
+    }
     while (uart_rx_count < fifo_depth() && line_has_input()) receive_into_fifo({line_take(), 0});
     uart_rx_idle = !line_has_input();
 }
@@ -50,8 +60,11 @@ void fill_from_line() {
 // The transmitter hands the FIFO to the line as far as the line takes it.
 void transmit() {
     bool had_bytes = uart_tx_count > 0;
-    while (uart_tx_count > 0 && line_output_room()) {
-        line_put(uart_tx_fifo[uart_tx_head]);
+    while (uart_tx_count > 0 && (looped() || line_output_room())) {
+        if (looped())
+            receive_into_fifo({uart_tx_fifo[uart_tx_head], 0});
+        else
+            line_put(uart_tx_fifo[uart_tx_head]);
         uart_tx_head = (uart_tx_head + 1) % uart_fifo_size;
         --uart_tx_count;
     }
@@ -232,7 +245,7 @@ void uart_write(int offset, std::uint8_t value) {
         case uart_lcr: uart_lcr_value = value; break;
         case uart_mcr:
             uart_mcr_value = value & 0x1F;
-            line_set_control(value & mcr_dtr, value & mcr_rts);
+            if (!looped()) line_set_control(value & mcr_dtr, value & mcr_rts);
             break;
         case uart_scr: uart_scr_value = value; break;
         default: break;  // the status registers are read-only
@@ -242,6 +255,7 @@ void uart_write(int offset, std::uint8_t value) {
 
 void uart_receive(wire_byte b) {
     receive_into_fifo(b);
+    uart_rx_idle = !line_has_input();
     update_irq();
 }
 

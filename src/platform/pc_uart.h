@@ -4,7 +4,9 @@
 // output gated by OUT2 as on a PC. The transmitter sends a byte as soon as the line takes
 // it, so the holding register stays full only while the line is full; the receive FIFO
 // is filled from the line whenever it has room, and the 16550's character time-out is
-// reported when the line has nothing more for now.
+// reported when the line has nothing more for now. In loopback (MCR bit 4) the card is cut
+// off from the line: what it transmits it receives, and its modem inputs are its own
+// outputs (CTS from RTS, DSR from DTR, DCD from OUT2).
 #pragma once
 
 #include <array>
@@ -44,7 +46,9 @@ constexpr std::uint8_t msr_dcd = 0x80;
 // Modem control bits.
 constexpr std::uint8_t mcr_dtr = 0x01;
 constexpr std::uint8_t mcr_rts = 0x02;
+constexpr std::uint8_t mcr_out1 = 0x04;
 constexpr std::uint8_t mcr_out2 = 0x08;
+constexpr std::uint8_t mcr_loop = 0x10;  // loopback: see uart_read
 // Interrupt enable bits.
 constexpr std::uint8_t ier_received = 0x01;
 constexpr std::uint8_t ier_thr_empty = 0x02;
