@@ -11,6 +11,7 @@ void note_signal(int sig) { end_signal = sig; }
 }  // namespace
 
 void catch_end_signals() {
+    end_signal = 0;
     struct sigaction sa {};
     sa.sa_handler = note_signal;
     sigemptyset(&sa.sa_mask);

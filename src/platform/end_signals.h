@@ -9,7 +9,8 @@ namespace platform {
 
 inline volatile std::sig_atomic_t end_signal = 0;  // the signal received, 0 for none
 
-// Installs the handler; a wait that a signal interrupts returns at once.
+// Installs the handler, no signal noted yet; a wait that a signal interrupts returns at
+// once.
 void catch_end_signals();
 bool end_signalled();
 
