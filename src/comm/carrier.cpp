@@ -82,8 +82,9 @@ void read_response() {
             std::uint8_t b = com_receive();
             if (b >= 32 && b <= 126) {
                 command_word += static_cast<char>(b);
-            } else if (b == '\n' && command_word.size() >= 2) {
-                input_line = command_word;
+            } else if (b == '\n') {
+                // A line of one character is no answer, and is not kept for the next.
+                if (command_word.size() >= 2) input_line = command_word;
                 command_word.clear();
             }
         } else {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 
@@ -249,6 +250,7 @@ bool line_open() {
         exit_hook_registered = true;
         add_exit_hook(line_close);
     }
+    std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");
     if (name.empty()) name = "stdio";
     std::string_view spec = name;
