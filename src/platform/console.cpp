@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -175,7 +176,13 @@ bool console_is_terminal(int fd) {
     struct stat ours {}, theirs {};
     if (console_fd < 0 || ::fstat(console_fd, &ours) != 0 || ::fstat(fd, &theirs) != 0)
         return false;
-    if (S_ISCHR(ours.st_mode) && S_ISCHR(theirs.st_mode)) return ours.st_rdev == theirs.st_rdev;
+    if (S_ISCHR(ours.st_mode) && S_ISCHR(theirs.st_mode)) {
+        if (ours.st_rdev == theirs.st_rdev) return true;
+        // Opened as /dev/tty, the console is the controlling terminal whatever its own
+        // device: fd is that terminal when it answers for our session's process group.
+        bool controlling = major(ours.st_rdev) == 5 && minor(ours.st_rdev) == 0;
+        return controlling && ::isatty(fd) && ::tcgetpgrp(fd) >= 0;
+    }
     return ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
 }
 
