@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts a local visit on the sample board in examples/demo-bbs, on
 # this terminal: the caller of its DOOR.SYS, whose port COM0: means a caller at the
-# console. "scripts/demo.sh LOCAL" starts a LOCAL visit instead (the sysop, level 0). The
-# board is copied first, so the visit's write-backs leave the sample as it is.
+# console. "scripts/demo.sh LOCAL" starts a LOCAL visit instead (the sysop, level 0);
+# "scripts/demo.sh telnet [PORT]" serves the caller as a door listening on 127.0.0.1
+# (default port 2323), so that "telnet 127.0.0.1 PORT" reaches the menu while this
+# terminal is the sysop's console. The board is copied first, so the visit's write-backs
+# leave the sample as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,7 +19,13 @@ trap 'rm -rf "$board"' EXIT
 cp -r examples/demo-bbs/. "$board"
 cd "$board"
 set +e
-"$root/build/portico" PORTICO.CFG DOOR.SYS "$@"
+if [ "${1:-}" = telnet ]; then
+    # The caller of DOOR.SYS on COM1, reached over telnet.
+    sed -i '1s/COM0:/COM1:/' DOOR.SYS
+    COMLINK="listen:127.0.0.1:${2:-2323}" "$root/build/portico" PORTICO.CFG DOOR.SYS
+else
+    "$root/build/portico" PORTICO.CFG DOOR.SYS "$@"
+fi
 code=$?
 set -e
 echo
