@@ -79,12 +79,18 @@ TEST_F(LocalConsole, CrashSignalsGiveTheTerminalBackAndEndByTheirDefaultAction) 
 }
 
 // The host's SIGHUP or SIGTERM ends the visit: the program leaves through its exit routine
-// (the drop file written back, exit code 0 for this LOCAL start) and gives the terminal back.
+// (the drop file of this caller at the console written back, exit code its level 0) and
+// gives the terminal back.
 TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        board.write("DOOR.SYS", "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n");
-        fixtures::pty_console console(local_visit());
+        std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
+        for (int line = 7; line <= 18; ++line) door_sys += "\r\n";
+        door_sys += "60\r\n";  // line 19: an hour left
+        board.write("DOOR.SYS", door_sys);
+        fixtures::run_options at_console = local_visit();
+        at_console.args = {"PORTICO.CFG", "DOOR.SYS"};
+        fixtures::pty_console console(at_console);
         ASSERT_TRUE(console.wait_until(
             [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
             10000));
