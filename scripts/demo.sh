@@ -3,8 +3,10 @@
 # this terminal: the caller of its DOOR.SYS, whose port COM0: means a caller at the
 # console. "scripts/demo.sh LOCAL" starts a LOCAL visit instead (the sysop, level 0);
 # "scripts/demo.sh pcboard" serves the caller of its PCBoard directory (pcboard: PCBOARD.SYS,
-# PCBOARD.DAT, USERS). The board is copied first, so the visit's write-backs leave the
-# sample as it is.
+# PCBOARD.DAT, USERS); "scripts/demo.sh telnet [PORT]" serves the DOOR.SYS caller as a door
+# listening on 127.0.0.1 (default port 2323), so that "telnet 127.0.0.1 PORT" reaches the
+# menu while this terminal is the sysop's console. The board is copied first, so the
+# visit's write-backs leave the sample as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,6 +23,10 @@ set +e
 if [ "${1:-}" = pcboard ]; then
     shift
     "$root/build/portico" PORTICO.CFG pcboard "$@"
+elif [ "${1:-}" = telnet ]; then
+    # The caller of DOOR.SYS on COM1, reached over telnet.
+    sed -i '1s/COM0:/COM1:/' DOOR.SYS
+    COMLINK="listen:127.0.0.1:${2:-2323}" "$root/build/portico" PORTICO.CFG DOOR.SYS
 else
     "$root/build/portico" PORTICO.CFG DOOR.SYS "$@"
 fi

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Portico need, when missing.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev libvterm-dev)
+packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,7 +30,6 @@ bool hooks_registered = false;
 bool foreground_when_lent = false;
 
 constexpr char restore_text[] = "\x1b[0m\x1b[?25h";
-constexpr int end_signals[] = {SIGTERM, SIGHUP};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // PC colour bits (blue 1, green 2, red 4) to the ANSI colour number.
@@ -43,8 +43,8 @@ void restore_mode() {
     raw_mode_on = 0;
 }
 
-// For now SIGTERM and SIGHUP end the program by their default action, as crashes do, once
-// the terminal is back in its mode.
+// A crash ends the program by its signal's default action, once the terminal is back in
+// its mode. (SIGHUP and SIGTERM end the visit instead: end_signals.h.)
 void on_fatal_signal(int sig) {
     restore_mode();
     struct sigaction dfl {};
@@ -58,7 +58,6 @@ void install_signal_handlers() {
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : end_signals) ::sigaction(sig, &sa, nullptr);
     for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
 }
 
@@ -211,7 +210,13 @@ bool console_is_terminal(int fd) {
     struct stat ours {}, theirs {};
     if (console_fd < 0 || ::fstat(console_fd, &ours) != 0 || ::fstat(fd, &theirs) != 0)
         return false;
-    if (S_ISCHR(ours.st_mode) && S_ISCHR(theirs.st_mode)) return ours.st_rdev == theirs.st_rdev;
+    if (S_ISCHR(ours.st_mode) && S_ISCHR(theirs.st_mode)) {
+        if (ours.st_rdev == theirs.st_rdev) return true;
+        // Opened as /dev/tty, the console is the controlling terminal whatever its own
+        // device: fd is that terminal when it answers for our session's process group.
+        bool controlling = major(ours.st_rdev) == 5 && minor(ours.st_rdev) == 0;
+        return controlling && ::isatty(fd) && ::tcgetpgrp(fd) >= 0;
+    }
     return ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
 }
 

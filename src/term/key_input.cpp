@@ -54,7 +54,10 @@ std::uint8_t wait_for_key() {
             return key == lost_key ? no_key : key;
         }
         if (line_count >= 2000) return ctrl_k;
-        if (!caller::local_mode) {
+        if (caller::local_mode) {
+            comm::carrier_check();  // a local visit ends only when the host says so
+            if (caller::end_requested) return lost_key;
+        } else {
             last_key_remote = true;
             if (!comm::com_carrier()) {
                 comm::carrier_check();

@@ -68,8 +68,8 @@ TEST_F(LocalConsole, LocalVisitShowsTitleMenuAndClosingThenGivesTheTerminalBack)
     EXPECT_EQ(console.mode_now(), console.original_mode());
 }
 
-TEST_F(LocalConsole, SignalsGiveTheTerminalBackAndEndByTheirDefaultAction) {
-    for (int sig : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
+TEST_F(LocalConsole, CrashSignalsGiveTheTerminalBackAndEndByTheirDefaultAction) {
+    for (int sig : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(sig);
         fixtures::pty_console console(local_visit());
         ASSERT_TRUE(console.wait_until([&] { return console.mode_now().raw(); }, 10000));
@@ -77,6 +77,31 @@ TEST_F(LocalConsole, SignalsGiveTheTerminalBackAndEndByTheirDefaultAction) {
         EXPECT_EQ(console.wait_exit(10000), -1);
         EXPECT_EQ(console.term_signal(), sig);
         EXPECT_EQ(console.mode_now(), console.original_mode());
+    }
+}
+
+// The host's SIGHUP or SIGTERM ends the visit: the program leaves through its exit routine
+// (the drop file of this caller at the console written back, exit code its level 0) and
+// gives the terminal back.
+TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
+        for (int line = 7; line <= 18; ++line) door_sys += "\r\n";
+        door_sys += "60\r\n";  // line 19: an hour left
+        board.write("DOOR.SYS", door_sys);
+        fixtures::run_options at_console = local_visit();
+        at_console.args = {"PORTICO.CFG", "DOOR.SYS"};
+        fixtures::pty_console console(at_console);
+        ASSERT_TRUE(console.wait_until(
+            [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
+            10000));
+        console.send_signal(sig);
+        EXPECT_EQ(console.wait_exit(5000), 0);
+        EXPECT_EQ(console.term_signal(), 0);
+        EXPECT_EQ(console.mode_now(), console.original_mode());
+        EXPECT_EQ(board.read("DOOR.SYS").substr(0, 6), "COM0:\r");  // written back in full
+        EXPECT_GT(board.read("DOOR.SYS").size(), 100u);
     }
 }
 

@@ -66,6 +66,7 @@ TEST_F(KeyInput, LostKeyHandsBackE3) {
     keys.type("ab");  // then the input file ends and the visit is over
     caller::end_requested = false;
     caller::local_mode = false;  // the caller is remote and there is no carrier
+    caller::exit_mode = 'K';     // an end without "Carrier Lost ...", which would show
     support::pstr<255> buffer;
     edit_line(buffer, 255, true);
     EXPECT_EQ(buffer, "\xE3");

@@ -1,0 +1,24 @@
+#include "platform/end_signals.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int signals_caught[] = {SIGHUP, SIGTERM};
+
+void note_signal(int sig) { end_signal = sig; }
+
+}  // namespace
+
+void catch_end_signals() {
+    end_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = note_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked poll() returns and the wait looks again
+    for (int sig : signals_caught) ::sigaction(sig, &sa, nullptr);
+}
+
+bool end_signalled() { return end_signal != 0; }
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// SIGHUP and SIGTERM: the host's word that the caller is gone or that the program is to
+// end. Either ends the visit as a lost carrier does, so the caller's data is still
+// written back; the handler only notes the signal.
+#pragma once
+
+#include <csignal>
+
+namespace platform {
+
+inline volatile std::sig_atomic_t end_signal = 0;  // the signal received, 0 for none
+
+// Installs the handler, no signal noted yet; a wait that a signal interrupts returns at
+// once.
+void catch_end_signals();
+bool end_signalled();
+
+}  // namespace platform

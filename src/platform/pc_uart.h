@@ -1,0 +1,109 @@
+// The caller's serial card: a 16550 UART whose wire is the caller's line. Registers 0-7 at
+// its base address, the receive and transmit FIFOs (16 bytes, switched by the FIFO
+// control register), the interrupt identification with its priorities, and the IRQ
+// output gated by OUT2 as on a PC. The transmitter sends a byte as soon as the line takes
+// it, so the holding register stays full only while the line is full; the receive FIFO
+// is filled from the line whenever it has room, and the 16550's character time-out is
+// reported when the line has nothing more for now. In loopback (MCR bit 4) the card is cut
+// off from the line: what it transmits it receives, and its modem inputs are its own
+// outputs (CTS from RTS, DSR from DTR, DCD from OUT2).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+constexpr std::size_t uart_fifo_size = 16;
+
+// Register offsets from the base.
+constexpr int uart_data = 0;  // receive buffer / transmit holding (divisor low with DLAB)
+constexpr int uart_ier = 1;   // interrupt enable (divisor high with DLAB)
+constexpr int uart_iir = 2;   // interrupt identification (read) / FIFO control (write)
+constexpr int uart_lcr = 3;
+constexpr int uart_mcr = 4;
+constexpr int uart_lsr = 5;
+constexpr int uart_msr = 6;
+constexpr int uart_scr = 7;
+
+// Line status bits.
+constexpr std::uint8_t lsr_data_ready = 0x01;
+constexpr std::uint8_t lsr_overrun = 0x02;
+constexpr std::uint8_t lsr_parity = 0x04;
+constexpr std::uint8_t lsr_framing = 0x08;
+constexpr std::uint8_t lsr_break = 0x10;
+constexpr std::uint8_t lsr_errors = 0x1E;
+constexpr std::uint8_t lsr_thr_empty = 0x20;
+constexpr std::uint8_t lsr_tx_empty = 0x40;
+constexpr std::uint8_t lsr_fifo_error = 0x80;
+// Modem status bits: the deltas below, the lines above.
+constexpr std::uint8_t msr_delta_cts = 0x01;
+constexpr std::uint8_t msr_delta_dsr = 0x02;
+constexpr std::uint8_t msr_delta_dcd = 0x08;
+constexpr std::uint8_t msr_cts = 0x10;
+constexpr std::uint8_t msr_dsr = 0x20;
+constexpr std::uint8_t msr_dcd = 0x80;
+// Modem control bits.
+constexpr std::uint8_t mcr_dtr = 0x01;
+constexpr std::uint8_t mcr_rts = 0x02;
+constexpr std::uint8_t mcr_out1 = 0x04;
+constexpr std::uint8_t mcr_out2 = 0x08;
+constexpr std::uint8_t mcr_loop = 0x10;  // loopback: see uart_read
+// Interrupt enable bits.
+constexpr std::uint8_t ier_received = 0x01;
+constexpr std::uint8_t ier_thr_empty = 0x02;
+constexpr std::uint8_t ier_line_status = 0x04;
+constexpr std::uint8_t ier_modem_status = 0x08;
+// Interrupt identification values (bit 0: nothing pending), and C0h with the FIFO on.
+constexpr std::uint8_t iir_none = 0x01;
+constexpr std::uint8_t iir_modem_status = 0x00;
+constexpr std::uint8_t iir_thr_empty = 0x02;
+constexpr std::uint8_t iir_received = 0x04;
+constexpr std::uint8_t iir_line_status = 0x06;
+constexpr std::uint8_t iir_char_timeout = 0x0C;
+constexpr std::uint8_t iir_fifo_on = 0xC0;
+// FIFO control bits.
+constexpr std::uint8_t fcr_enable = 0x01;
+constexpr std::uint8_t fcr_clear_rx = 0x02;
+constexpr std::uint8_t fcr_clear_tx = 0x04;
+constexpr std::uint8_t lcr_dlab = 0x80;
+
+// A received byte with the line-status errors it arrived with.
+struct wire_byte {
+    std::uint8_t value = 0;
+    std::uint8_t errors = 0;  // lsr_parity, lsr_framing, lsr_break
+};
+
+inline std::uint16_t uart_base = 0;  // where the card answers; 0: no card
+inline int uart_irq = 0;             // its interrupt request line
+inline std::uint8_t uart_ier_value = 0;
+inline std::uint8_t uart_lcr_value = 0x03;  // 8 data bits, no parity, 1 stop bit
+inline std::uint8_t uart_mcr_value = 0;
+inline std::uint8_t uart_scr_value = 0;
+inline std::uint8_t uart_divisor_low = 0x0C, uart_divisor_high = 0;  // kept, never applied
+inline bool uart_fifo_on = false;          // 16550 mode; off: one-byte holding registers
+inline std::size_t uart_rx_trigger = 1;    // FIFO level that raises the received interrupt
+inline std::array<wire_byte, uart_fifo_size> uart_rx_fifo{};  // oldest at uart_rx_head
+inline std::size_t uart_rx_head = 0, uart_rx_count = 0;
+inline std::array<std::uint8_t, uart_fifo_size> uart_tx_fifo{};  // waiting for the line
+inline std::size_t uart_tx_head = 0, uart_tx_count = 0;
+inline bool uart_overrun = false;       // a byte was lost since the last LSR read
+inline bool uart_thre_pending = false;  // transmitter-empty interrupt not yet acknowledged
+inline bool uart_rx_idle = false;       // the line had nothing more: character time-out
+inline std::uint8_t uart_msr_seen = 0;  // the modem lines at the last MSR read, with deltas
+
+// No card; the line closed.
+void init_uart();
+// The card at base and IRQ, with its wire on the caller's line (opened the first time,
+// false when it cannot be). Its registers stay as the host left them.
+bool uart_plug(std::uint16_t base, int irq);
+bool uart_answers(std::uint16_t port);
+std::uint8_t uart_read(int offset);
+void uart_write(int offset, std::uint8_t value);
+// A byte arriving at the receiver (from the line, or a garbled one in a test): into the
+// FIFO, or lost with an overrun when it is full.
+void uart_receive(wire_byte b);
+// Moves bytes between the line and the FIFOs and sets the IRQ line.
+void uart_pump();
+
+}  // namespace platform

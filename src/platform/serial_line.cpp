@@ -1,0 +1,476 @@
+#include "platform/serial_line.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/end_signals.h"
+#include "platform/process.h"
+#include "platform/telnet_codec.h"
+
+namespace platform {
+
+namespace {
+
+// A descriptor as the line found it, to give back.
+struct saved_descriptor {
+    int fd = -1;
+    int flags = 0;
+    bool had_mode = false;
+    termios mode{};
+};
+
+std::array<saved_descriptor, 2> saved{};
+bool owns_descriptors = false;  // a device or an accepted socket: closed at the end
+bool device_clocal = false;     // the device ignores its carrier line
+bool device_crtscts = false;    // the device uses RTS/CTS flow control
+bool exit_hook_registered = false;
+std::uint64_t bytes_written = 0;  // to tell a final flush that makes progress
+
+constexpr std::string_view telnet_prefix = "telnet:";
+constexpr std::string_view listen_prefix = "listen:";
+constexpr std::string_view descriptor_prefix = "fd:";
+
+bool fatal_errno(int e) { return e != EAGAIN && e != EWOULDBLOCK && e != EINTR; }
+
+// Raw mode: no echo, no line editing, no signals from keys, bytes as they are both ways.
+// The speed and the character format stay as the host set them.
+void set_raw(termios& t) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                        ICRNL | IXON | IXOFF | IXANY);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+void take_descriptor(std::size_t slot, int fd) {
+    saved_descriptor& s = saved[slot];
+    s.fd = fd;
+    s.flags = ::fcntl(fd, F_GETFL);
+    s.had_mode = ::isatty(fd) && ::tcgetattr(fd, &s.mode) == 0;
+    if (s.flags >= 0) ::fcntl(fd, F_SETFL, s.flags | O_NONBLOCK);
+    if (s.had_mode) {
+        termios raw = s.mode;
+        set_raw(raw);
+        ::tcsetattr(fd, TCSANOW, &raw);
+    }
+}
+
+// Newest first, so that a descriptor taken twice (one terminal both ways) ends as found.
+void give_back_descriptors() {
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        if (it->fd < 0) continue;
+        if (it->had_mode) ::tcsetattr(it->fd, TCSANOW, &it->mode);
+        if (it->flags >= 0) ::fcntl(it->fd, F_SETFL, it->flags);
+        it->fd = -1;
+    }
+}
+
+void append_input(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        auto b = static_cast<std::uint8_t>(bytes[i]);
+        // CR NUL is a telnet client's Enter; the NUL is padding, not a key.
+        if (line_after_cr && b == 0) {
+            line_after_cr = false;
+            continue;
+        }
+        line_after_cr = b == '\r';
+        if (line_input_end < line_input.size()) line_input[line_input_end++] = b;
+    }
+}
+
+void append_wire(const char* bytes, std::size_t n) { line_wire.append(bytes, n); }
+
+void start_telnet(bool offer) {
+    if (line_telnet) telnet_start(offer, append_input, append_wire);
+}
+
+bool open_descriptors(int in, int out) {
+    if (::fcntl(in, F_GETFL) < 0 || ::fcntl(out, F_GETFL) < 0) {
+        line_error = std::strerror(errno);
+        return false;
+    }
+    line_in_fd = in;
+    line_out_fd = out;
+    take_descriptor(0, in);
+    if (out != in) take_descriptor(1, out);
+    return true;
+}
+
+bool open_device(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        line_error = std::strerror(errno);
+        return false;
+    }
+    owns_descriptors = true;
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+        device_clocal = t.c_cflag & CLOCAL;
+        device_crtscts = t.c_cflag & CRTSCTS;
+    }
+    return open_descriptors(fd, fd);
+}
+
+bool open_listener(std::string_view where) {
+    std::size_t colon = where.rfind(':');
+    if (colon == std::string_view::npos) {
+        line_error = "no port in " + std::string(where);
+        return false;
+    }
+    std::string host(where.substr(0, colon)), port(where.substr(colon + 1));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
+    if (rc != 0) {
+        line_error = ::gai_strerror(rc);
+        return false;
+    }
+    int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    bool ok = fd >= 0 && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, 1) == 0;
+    ::freeaddrinfo(found);
+    if (!ok) {
+        line_error = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    line_listen_fd = fd;
+    return true;
+}
+
+void write_wire() {
+    while (line_wire_sent < line_wire.size()) {
+        ssize_t n = ::write(line_out_fd, line_wire.data() + line_wire_sent,
+                            line_wire.size() - line_wire_sent);
+        if (n > 0) {
+            line_wire_sent += static_cast<std::size_t>(n);
+            bytes_written += static_cast<std::uint64_t>(n);
+            line_progress_ms = monotonic_ms();
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && fatal_errno(errno)) line_hang_up();
+            return;
+        }
+    }
+    line_wire.clear();
+    line_wire_sent = 0;
+}
+
+// The batch into the wire buffer, encoded; only when the wire buffer has gone out, so
+// that a caller who stops reading holds the UART back rather than filling memory.
+void encode_batch() {
+    if (line_wire_sent < line_wire.size() || line_batch_count == 0) return;
+    if (telnet_active)
+        telnet_encode(line_batch.data(), line_batch_count);
+    else
+        line_wire.append(line_batch.data(), line_batch_count);
+    line_batch_count = 0;
+}
+
+bool output_pending() { return line_batch_count > 0 || line_wire_sent < line_wire.size(); }
+
+std::int64_t real_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What is pending, waiting for the descriptor, until it is out or makes no progress for
+// the given time. Real time: this wait blocks, so a test's virtual clock would never
+// move on.
+void flush_waiting(std::int64_t patience_ms) {
+    std::int64_t last = real_ms();
+    while (line_connected && output_pending()) {
+        std::uint64_t before = bytes_written;
+        line_flush();
+        if (!line_connected || !output_pending()) return;
+        if (bytes_written != before) last = real_ms();
+        std::int64_t left = last + patience_ms - real_ms();
+        if (left <= 0 || end_signalled()) return;
+        pollfd p{line_out_fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 100)));
+    }
+}
+
+// What the caller still sent is read and dropped, so that closing a socket does not reset
+// it before the caller has read our last bytes.
+void discard_input() {
+    char buf[line_read_size];
+    while (::read(line_in_fd, buf, sizeof buf) > 0) {
+    }
+}
+
+// DTR dropped on a line without a modem: the caller is let go.
+void disconnect() {
+    flush_waiting(line_final_flush_ms);
+    if (line_is_socket) {
+        ::shutdown(line_out_fd, SHUT_WR);
+        discard_input();
+    }
+    line_hang_up();
+    give_back_descriptors();
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, line_in_fd);
+        if (line_out_fd != line_in_fd) ::dup2(null, line_out_fd);
+        ::close(null);
+    }
+}
+
+void check_end_signal() {
+    if (line_connected && end_signalled()) line_hang_up();
+}
+
+}  // namespace
+
+bool line_open() {
+    if (line_type != line_kind::none) return true;
+    if (!exit_hook_registered) {
+        exit_hook_registered = true;
+        add_exit_hook(line_close);
+    }
+    std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
+    std::string name = get_env("COMLINK");
+    if (name.empty()) name = "stdio";
+    std::string_view spec = name;
+    line_error.clear();
+    line_telnet = spec.starts_with(telnet_prefix);
+    if (line_telnet) spec.remove_prefix(telnet_prefix.size());
+    bool ok;
+    if (spec.starts_with(listen_prefix)) {
+        line_telnet = true;
+        line_type = line_kind::listener;
+        ok = open_listener(spec.substr(listen_prefix.size()));
+    } else if (spec == "stdio") {
+        line_type = line_kind::stdio;
+        ok = open_descriptors(STDIN_FILENO, STDOUT_FILENO);
+    } else if (spec.starts_with(descriptor_prefix)) {
+        line_type = line_kind::descriptor;
+        std::string digits(spec.substr(descriptor_prefix.size()));
+        bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+        ok = number && open_descriptors(std::stoi(digits), std::stoi(digits));
+        if (!number) line_error = "not a descriptor number";
+    } else {
+        line_type = line_kind::device;
+        ok = open_device(std::string(spec));
+    }
+    if (!ok) {
+        line_error = name + ": " + line_error;
+        return false;
+    }
+    line_connected = line_type != line_kind::listener;
+    if (line_connected) {
+        struct stat st {};
+        line_is_socket = ::fstat(line_out_fd, &st) == 0 && S_ISSOCK(st.st_mode);
+        start_telnet(false);
+    }
+    line_progress_ms = monotonic_ms();
+    return true;
+}
+
+void line_close() {
+    if (line_type == line_kind::none) return;
+    flush_waiting(line_final_flush_ms);
+    give_back_descriptors();
+    if (owns_descriptors && line_in_fd >= 0) ::close(line_in_fd);
+    if (line_listen_fd >= 0) ::close(line_listen_fd);
+    telnet_stop();
+    owns_descriptors = device_clocal = device_crtscts = false;
+    line_type = line_kind::none;
+    line_telnet = line_connected = line_is_socket = false;
+    line_in_fd = line_out_fd = line_listen_fd = -1;
+    line_dtr = line_rts = true;
+    line_modem = {};
+    line_modem_read_ms = -1;
+    line_batch_count = 0;
+    line_wire.clear();
+    line_wire_sent = 0;
+    line_input_start = line_input_end = 0;
+    line_after_cr = false;
+}
+
+std::string line_listen_address() {
+    if (line_listen_fd < 0) return {};
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(line_listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return {};
+    char host[NI_MAXHOST] = {}, port[NI_MAXSERV] = {};
+    ::getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV);
+    return std::string(host) + ":" + port;
+}
+
+void line_accept_caller() {
+    if (line_listen_fd < 0 || line_connected) return;
+    console_flush();
+    while (!end_signalled()) {
+        pollfd p{line_listen_fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        int fd = ::accept4(line_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        ::close(line_listen_fd);
+        line_listen_fd = -1;
+        owns_descriptors = true;
+        open_descriptors(fd, fd);
+        line_is_socket = true;
+        line_connected = true;
+        line_progress_ms = monotonic_ms();
+        start_telnet(true);
+        return;
+    }
+}
+
+bool line_on_console() {
+    return line_in_fd >= 0 && (console_is_terminal(line_in_fd) || console_is_terminal(line_out_fd));
+}
+
+bool line_output_room() {
+    if (!line_connected || line_batch_count < line_batch.size()) return true;
+    line_flush();
+    line_poll_input();  // a long display still hears the caller's Ctrl-S and Ctrl-K
+    return !line_connected || line_batch_count < line_batch.size();
+}
+
+void line_put(std::uint8_t byte) {
+    if (line_connected && line_batch_count < line_batch.size())
+        line_batch[line_batch_count++] = static_cast<char>(byte);
+}
+
+void line_flush() {
+    check_end_signal();
+    if (!line_connected) {
+        line_batch_count = 0;
+        line_wire.clear();
+        line_wire_sent = 0;
+        return;
+    }
+    while (line_connected && output_pending()) {
+        encode_batch();
+        std::size_t before = line_wire_sent;
+        write_wire();
+        if (line_wire_sent == before && !line_wire.empty()) break;  // the descriptor is full
+    }
+    if (!line_connected) return;
+    if (!output_pending())
+        line_progress_ms = monotonic_ms();
+    else if (monotonic_ms() - line_progress_ms > line_stall_ms)
+        line_hang_up();  // the caller stopped reading long ago
+}
+
+bool line_has_input() { return line_input_start < line_input_end; }
+
+std::uint8_t line_take() {
+    std::uint8_t b = line_input[line_input_start++];
+    if (line_input_start == line_input_end) line_input_start = line_input_end = 0;
+    return b;
+}
+
+void line_poll_input() {
+    check_end_signal();
+    if (!line_connected) return;
+    if (line_input.size() - line_input_end < line_read_size && line_input_start > 0) {
+        std::memmove(line_input.data(), line_input.data() + line_input_start,
+                     line_input_end - line_input_start);
+        line_input_end -= line_input_start;
+        line_input_start = 0;
+    }
+    if (line_input.size() - line_input_end < line_read_size) return;
+    char raw[line_read_size];
+    ssize_t n = ::read(line_in_fd, raw, sizeof raw);
+    if (n > 0) {
+        if (telnet_active)
+            telnet_decode(raw, static_cast<std::size_t>(n));
+        else
+            append_input(raw, static_cast<std::size_t>(n));
+    } else if (n == 0 || fatal_errno(errno)) {
+        line_hang_up();  // end of file, or the terminal or connection went away
+    }
+}
+
+modem_lines line_modem_status() {
+    check_end_signal();
+    // A line that is gone has no carrier and holds nothing back.
+    if (!line_connected) return {false, true, false};
+    if (line_type != line_kind::device) return {true, true, true};
+    std::int64_t now = monotonic_ms();
+    if (line_modem_read_ms < 0 || now - line_modem_read_ms >= modem_poll_ms) {
+        line_modem_read_ms = now;
+        int bits = 0;
+        // A device without modem lines (a pty standing in) counts as connected and ready.
+        if (::ioctl(line_in_fd, TIOCMGET, &bits) != 0)
+            line_modem = {true, true, true};
+        else
+            line_modem = {device_clocal || (bits & TIOCM_CAR) != 0,
+                          !device_crtscts || (bits & TIOCM_CTS) != 0, true};
+    }
+    return line_modem;
+}
+
+void line_set_control(bool dtr, bool rts) {
+    bool was_dtr = line_dtr, was_rts = line_rts;
+    line_dtr = dtr;
+    line_rts = rts;
+    if (!line_connected) return;
+    if (line_type == line_kind::device) {
+        auto set = [](bool on, int bit) {
+            ::ioctl(line_in_fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+        };
+        if (dtr != was_dtr) set(dtr, TIOCM_DTR);
+        if (rts != was_rts) set(rts, TIOCM_RTS);
+        line_modem_read_ms = -1;
+    } else if (was_dtr && !dtr) {
+        disconnect();
+    }
+}
+
+void line_hang_up() {
+    line_connected = false;
+    line_batch_count = 0;
+    line_wire.clear();
+    line_wire_sent = 0;
+}
+
+void line_watch_input(int& fd, short& events) {
+    if (!line_connected || line_input.size() - line_input_end + line_input_start < line_read_size)
+        return;
+    fd = line_in_fd;
+    events = POLLIN;
+}
+
+void line_watch_output(int& fd, short& events) {
+    if (!line_connected || !output_pending()) return;
+    fd = line_out_fd;
+    events = POLLOUT;
+}
+
+void line_input_ready(short) { line_poll_input(); }
+
+void line_output_ready(short revents) {
+    if (revents & POLLNVAL)
+        line_hang_up();
+    else
+        line_flush();
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+// The caller's line: the real Linux connection that the UART's wire stands for, named by
+// COMLINK. "stdio" (the default) is standard input and output, "fd:N" an inherited
+// descriptor, a path a serial device with a modem, "listen:ADDR:PORT" one telnet caller
+// accepted here; "telnet:" in front of the first three says that the stream speaks telnet.
+// Output is batched and written when the batch is full and whenever the main flow waits.
+// The line is gone once the peer has closed or hung up, the host has sent SIGHUP or
+// SIGTERM, DTR was dropped on a line without a modem, or nothing could be written for
+// line_stall_ms: from then on nothing is read, what is sent is thrown away and the
+// carrier is absent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr std::size_t line_batch_size = 16384;  // bytes batched before a write
+constexpr std::size_t line_input_size = 8192;   // received bytes not yet taken by the UART
+constexpr std::size_t line_read_size = 4096;    // one read from the descriptor
+constexpr std::int64_t line_stall_ms = 30000;   // no byte written for this long: gone
+constexpr std::int64_t line_final_flush_ms = 2000;  // at hang-up and exit, without progress
+constexpr std::int64_t modem_poll_ms = 20;      // a device's modem lines are read this often
+
+enum class line_kind : std::uint8_t { none, stdio, descriptor, device, listener };
+
+// The modem status lines as the UART sees them.
+struct modem_lines {
+    bool dcd = false;  // carrier: a caller is connected
+    bool cts = false;  // the other side takes data
+    bool dsr = false;  // the line (modem, socket, terminal) is there
+};
+
+inline line_kind line_type = line_kind::none;  // what COMLINK named; none: not opened
+inline bool line_telnet = false;      // the stream speaks telnet
+inline int line_in_fd = -1;           // where the caller's bytes are read
+inline int line_out_fd = -1;          // where bytes for the caller are written
+inline int line_listen_fd = -1;       // listen: the socket that waits for the caller
+inline bool line_connected = false;   // a caller is on the line and it is not gone
+inline bool line_is_socket = false;   // shut down rather than left when DTR drops
+inline bool line_dtr = true, line_rts = true;  // the control lines the UART drives
+inline modem_lines line_modem{};      // the device's lines when last read
+inline std::int64_t line_modem_read_ms = -1;  // when they were read
+inline std::array<char, line_batch_size> line_batch{};  // bytes from the UART, not encoded
+inline std::size_t line_batch_count = 0;
+inline std::string line_wire;         // encoded bytes for the descriptor
+inline std::size_t line_wire_sent = 0;  // of line_wire, already written
+inline std::int64_t line_progress_ms = 0;  // when output last moved or had nothing to do
+inline std::array<std::uint8_t, line_input_size> line_input{};  // received, for the UART
+inline std::size_t line_input_start = 0, line_input_end = 0;
+inline bool line_after_cr = false;    // the last byte received was CR (a NUL after it goes)
+inline std::string line_error;        // why the line could not be opened, when it could not
+// The descriptors' own modes, to restore, are kept in serial_line.cpp with the termios
+// headers.
+
+// Opens the line that COMLINK names, once; false (and line_error) when it cannot be opened,
+// which leaves a line without a caller.
+bool line_open();
+// Restores the descriptors' modes and closes what the line opened, after a last flush.
+void line_close();
+// listen: the address waited on ("127.0.0.1:2323"), empty for other lines.
+std::string line_listen_address();
+// listen: waits until a caller connects (or an end signal arrives), then greets it.
+void line_accept_caller();
+// Whether the sysop's console is the caller's line.
+bool line_on_console();
+
+// Bytes from the UART's transmitter: whether one more fits (a full batch is written first).
+bool line_output_room();
+void line_put(std::uint8_t byte);
+// Writes what is batched, without blocking.
+void line_flush();
+// Received bytes for the UART, oldest first.
+bool line_has_input();
+std::uint8_t line_take();
+// Reads what the descriptor has, without blocking, when there is room.
+void line_poll_input();
+
+modem_lines line_modem_status();
+void line_set_control(bool dtr, bool rts);
+// The line is gone (see above); pending output is dropped.
+void line_hang_up();
+
+// For the waits, input and output apart (standard input and output are two descriptors):
+// what the line wants now, and what poll() found.
+void line_watch_input(int& fd, short& events);
+void line_watch_output(int& fd, short& events);
+void line_input_ready(short revents);
+void line_output_ready(short revents);
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+// The caller's Linux line under the UART: telnet both ways, CR NUL, a serial device (a
+// pty standing in), the listening socket, the ways a caller goes, and DTR on a socket.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "caller/caller_state.h"
+#include "comm/uart_driver.h"
+#include "fixtures/caller_line.h"
+#include "fixtures/module_state.h"
+#include "fixtures/pty_pair.h"
+#include "platform/clock.h"
+#include "platform/end_signals.h"
+#include "platform/serial_line.h"
+#include "term/key_input.h"
+
+using namespace comm;
+
+namespace {
+
+std::string read_fd(int fd, int timeout_ms) {
+    std::string out;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, timeout_ms) > 0) {
+        char buf[4096];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        timeout_ms = 50;
+    }
+    return out;
+}
+
+class SerialLine : public testing::Test {
+protected:
+    void SetUp() override { fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"}); }
+    void TearDown() override {
+        init_com();
+        ::unsetenv("COMLINK");
+        platform::use_real_clock();
+    }
+    // The caller on the line, the driver interrupt-driven.
+    void start() {
+        caller::local_mode = false;
+        caller::com_port = 1;
+        bios_mode = false;
+        com_start();
+    }
+    std::string keys() {
+        std::string s;
+        while (com_ready()) s += static_cast<char>(com_receive());
+        return s;
+    }
+};
+
+TEST_F(SerialLine, TelnetEscapesIacOutAndTakesCommandsOutOfTheInput) {
+    fixtures::caller_line line("telnet:");
+    start();
+    com_send("x\xFFy");
+    EXPECT_EQ(line.received(), "x\xFF\xFFy");
+    // IAC NOP, IAC WILL ECHO and a doubled IAC, each cut between two reads; CR NUL.
+    const std::string_view parts[] = {"a\xFF", "\xF1" "b\xFF", "\xFB", "\x01" "c\xFF",
+                                      "\xFF" "d\r", std::string_view("\0e", 2)};
+    for (std::string_view part : parts) {
+        line.send(part);
+        fixtures::run_waits();
+    }
+    EXPECT_EQ(keys(), "ab" "c\xFF" "d\re");
+    EXPECT_EQ(line.received(), "\xFF\xFE\x01");  // DONT ECHO: the echo is ours
+}
+
+TEST_F(SerialLine, EnterIsOneCarriageReturnWhateverFollowsIt) {
+    fixtures::caller_line line;
+    start();
+    line.send(std::string("1\r\0" "2\r\n" "3\r", 8));
+    fixtures::run_waits();
+    line.send(std::string("\0" "4\0", 3));  // CR and its NUL in two reads; a lone NUL stays
+    fixtures::run_waits();
+    EXPECT_EQ(keys(), std::string("1\r2\r\n3\r4\0", 9));
+}
+
+TEST_F(SerialLine, SerialDeviceIsRawWhileOpenAndRestoredAtClose) {
+    fixtures::pty_pair pty;
+    const fixtures::tty_mode before = pty.mode();
+    ASSERT_FALSE(before.raw());
+    ::setenv("COMLINK", pty.slave_path().c_str(), 1);
+    start();
+    EXPECT_TRUE(pty.mode().raw());
+    EXPECT_EQ(pty.mode().cflag, before.cflag);  // speed and format as found
+    EXPECT_TRUE(com_carrier());  // a pty has no modem lines: connected
+    com_send("to the modem\r\n");
+    fixtures::run_waits();
+    EXPECT_EQ(read_fd(pty.master(), 2000), "to the modem\r\n");  // no output processing
+    pty.type("from it\r");
+    std::string got;
+    for (int i = 0; i < 200 && got.size() < 8; ++i) {
+        fixtures::run_waits();
+        got += keys();
+        if (got.size() < 8) ::usleep(5000);
+    }
+    EXPECT_EQ(got, "from it\r");  // no CR to LF, no echo
+    EXPECT_EQ(read_fd(pty.master(), 50), "");
+    com_close();
+    init_com();
+    EXPECT_EQ(pty.mode(), before);
+}
+
+TEST_F(SerialLine, ListenAcceptsOneTelnetCallerAndOffersCharacterMode) {
+    ::setenv("COMLINK", "listen:127.0.0.1:0", 1);
+    ASSERT_TRUE(platform::line_open());
+    std::string where = platform::line_listen_address();
+    ASSERT_EQ(where.rfind("127.0.0.1:", 0), 0u) << where;
+    int port = std::stoi(where.substr(10));
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    start();  // accepts the caller that is waiting
+    EXPECT_TRUE(com_carrier());
+    fixtures::run_waits();
+    std::string offers = read_fd(client, 2000);
+    for (std::string_view o : {"\xFF\xFB\x01", "\xFF\xFB\x03", "\xFF\xFB\x00", "\xFF\xFD\x00"})
+        EXPECT_NE(offers.find(o), std::string::npos) << "missing an offer";
+    ::close(client);
+    fixtures::run_waits();
+    EXPECT_FALSE(com_carrier());
+}
+
+TEST_F(SerialLine, CarrierDropsWhenTheCallerGoes) {
+    struct going_case {
+        const char* how;
+        std::function<void(fixtures::caller_line&)> go;
+    };
+    const going_case cases[] = {
+        {"socket closed", [](fixtures::caller_line& l) { l.hang_up(); }},
+        {"write side shut", [](fixtures::caller_line& l) { ::shutdown(l.caller_fd(), SHUT_WR); }},
+        {"SIGHUP", [](fixtures::caller_line&) { std::raise(SIGHUP); }},
+        {"SIGTERM", [](fixtures::caller_line&) { std::raise(SIGTERM); }},
+    };
+    for (const going_case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        fixtures::caller_line line;
+        start();
+        ASSERT_TRUE(com_carrier());
+        c.go(line);
+        fixtures::run_waits();
+        EXPECT_FALSE(com_carrier());
+        com_send("into the void");  // what is sent to a line that is gone never waits
+        com_drain();
+        EXPECT_EQ(tx_count, 0);
+        init_com();
+    }
+}
+
+TEST_F(SerialLine, PtyHostThatGoesAwayDropsTheCarrier) {
+    std::optional<fixtures::pty_pair> pty(std::in_place);
+    ::setenv("COMLINK", pty->slave_path().c_str(), 1);
+    start();
+    ASSERT_TRUE(com_carrier());
+    pty.reset();  // both ends closed by the test; the line's own open reads EIO
+    fixtures::run_waits();
+    EXPECT_FALSE(com_carrier());
+}
+
+TEST_F(SerialLine, DroppingDtrLetsASocketCallerGoAfterTheLastBytes) {
+    fixtures::caller_line line;
+    start();
+    com_send("Goodbye!");
+    com_drain();
+    com_drop_dtr();
+    EXPECT_EQ(read_fd(line.caller_fd(), 2000), "Goodbye!");
+    char b;
+    EXPECT_EQ(::read(line.caller_fd(), &b, 1), 0);  // the caller sees the hang-up
+    EXPECT_FALSE(com_carrier());
+    EXPECT_FALSE(com_line_present());
+}
+
+TEST_F(SerialLine, CallerWhoStopsReadingIsGivenUpAfterTheStallLimit) {
+    fixtures::caller_line line;
+    int small = 4096;
+    ::setsockopt(line.program_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    start();
+    const std::string text(255, 'z');
+    std::int64_t start_ms = platform::monotonic_ms();
+    int sent = 0;
+    while (com_carrier() && sent < 10000) {
+        com_send(text);
+        ++sent;
+    }
+    EXPECT_FALSE(com_carrier());
+    EXPECT_GE(platform::monotonic_ms() - start_ms, stall_limit_ms);
+    com_drain();  // returns at once now
+    EXPECT_EQ(tx_count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// A remote DOOR.SYS caller served by the real binary: on a pty as standard input and
+// output (how most hosts run a door), over a socketpair (COMLINK=fd:N) and over telnet.
+// The caller's terminal and the sysop's console are rendered with libvterm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <map>
+
+#include "fixtures/pty_console.h"
+#include "fixtures/socket_caller.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr std::string_view prompt = "Enter the Door to open";
+
+// DOOR.SYS of a caller on COM1 with security level 50; the local screen shows the visit.
+std::string door_sys() {
+    const char* lines[] = {"COM1:", "57600", "8", "1", "57600", "Y", "N", "Y", "Y", "DEMO CALLER",
+                           "SPRINGFIELD, IL", "217-555-0100", "217-555-0101", "SECRET", "50",
+                           "12", "12/01/26", "3600", "60", "GR", "23", "N", "1,2,3", "0",
+                           "12/31/27", "7", "Z", "3", "14", "512", "8192", "01/01/80", "C:\\BBS",
+                           "C:\\BBS\\GEN", "DEMO SYSOP", "Demo", "02:00", "Y", "Y", "Y", "7", "0",
+                           "12/01/26", "14:05", "13:00", "10", "0", "1024", "4096",
+                           "A demo caller", "5", "2"};
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\r\n";
+    return text;
+}
+
+class RemoteCaller : public testing::Test {
+protected:
+    void SetUp() override { write_board("INTERRUPT", "the menu\r\n"); }
+    void write_board(std::string_view access, std::string_view menu) {
+        board.write("PORTICO.CFG", std::string(access) +
+                                       "\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
+        board.write("TITLE.TXT", "the title\r\n");
+        board.write("MENU.TXT", menu);
+        board.write("CLOSING.TXT", "the closing screen\r\n");
+        board.write("DOORS.LST", "DOOR1.SH\r\n");
+        board.write("DOOR1.SH", "echo door 1\n");
+        board.write("DOOR.SYS", door_sys());
+    }
+    fixtures::run_options visit() const {
+        fixtures::run_options o;
+        o.args = {"PORTICO.CFG", "DOOR.SYS"};
+        o.cwd = board.path();
+        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"COMLINK", ""}};
+        return o;
+    }
+    static bool has(const std::string& screen, std::string_view text) {
+        return screen.find(text) != std::string::npos;
+    }
+    static int count(const std::string& text, std::string_view needle) {
+        int n = 0;
+        for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+        return n;
+    }
+    // The DOOR.SYS write-back: 52 lines, the caller's level on line 15.
+    void expect_written_back() {
+        std::string text = board.read("DOOR.SYS");
+        EXPECT_EQ(count(text, "\r\n"), 52) << text;
+        EXPECT_NE(text.find("\r\n50\r\n12\r\n"), std::string::npos);
+    }
+
+    fixtures::temp_dir board;
+};
+
+TEST_F(RemoteCaller, PtyCallerSeesTheMenuTypesWithOneEchoAndEnterCountsOnce) {
+    for (std::string enter : {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2)}) {
+        SCOPED_TRACE(testing::PrintToString(enter));
+        fixtures::pty_console caller(visit());
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.screen_text(), prompt); }, 10000))
+            << caller.screen_text();
+        EXPECT_TRUE(caller.mode_now().raw());  // the pty's own echo is off
+        // The clear screen leaves the cursor where it was, as a VT100 does.
+        EXPECT_TRUE(has(caller.screen_text(), "\nthe menu\n")) << caller.screen_text();
+        // Door 7 is not in the list: the refusal waits for Enter, which the second byte of
+        // the caller's Enter must not give.
+        caller.type("7" + enter);
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.screen_text(), "Press (Enter) to continue"); }, 5000))
+            << caller.screen_text();
+        caller.wait_until([] { return false; }, 500);
+        std::string screen = caller.screen_text();
+        EXPECT_EQ(count(screen, std::string(prompt)), 1) << screen;
+        EXPECT_EQ(count(screen, "? 7\n"), 1) << screen;  // echoed once, by the program
+        caller.type(enter);
+        ASSERT_TRUE(caller.wait_until([&] { return count(caller.screen_text(), std::string(prompt)) == 1 &&
+                                                   !has(caller.screen_text(), "Door 7"); }, 5000))
+            << caller.screen_text();
+        caller.type("1" + enter);
+        int code = caller.wait_exit(10000);
+        EXPECT_EQ(code, 50) << caller.screen_text();
+        EXPECT_EQ(board.read("DOOR1.BAT"), "echo door 1\n");  // node 1 of DOOR.SYS
+        EXPECT_EQ(caller.mode_now(), caller.original_mode());
+        std::remove(board.at("DOOR1.BAT").c_str());
+        board.write("DOOR.SYS", door_sys());
+    }
+}
+
+TEST_F(RemoteCaller, CallerWhoHangsUpAtThePromptEndsTheVisitWithinFiveSeconds) {
+    for (std::string_view how : {"socket closed", "pty closed"}) {
+        SCOPED_TRACE(how);
+        board.write("DOOR.SYS", door_sys());
+        int code = -1;
+        std::string console;
+        clock_type::time_point hung_up;
+        if (how == "socket closed") {
+            fixtures::socket_caller caller(visit(), false);
+            ASSERT_TRUE(caller.caller_sees(prompt, 10000));
+            hung_up = clock_type::now();
+            caller.hang_up();
+            code = caller.wait_exit(10000);
+            console = caller.console().screen_text();
+        } else {
+            fixtures::pty_console caller(visit());
+            ASSERT_TRUE(caller.wait_until([&] { return has(caller.screen_text(), prompt); }, 10000));
+            hung_up = clock_type::now();
+            caller.hang_up();
+            code = caller.wait_exit(10000);
+        }
+        EXPECT_LT(clock_type::now() - hung_up, std::chrono::seconds(5));
+        EXPECT_EQ(code, 50);
+        if (how == "socket closed") {
+            EXPECT_TRUE(has(console, "Carrier Lost ...")) << console;
+        }
+        expect_written_back();
+    }
+}
+
+TEST_F(RemoteCaller, HangUpAndTerminateSignalsEndTheVisitLikeALostCarrier) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        board.write("DOOR.SYS", door_sys());
+        fixtures::socket_caller caller(visit(), false);
+        ASSERT_TRUE(caller.caller_sees(prompt, 10000));
+        caller.type("12");  // in the middle of typing
+        ASSERT_TRUE(caller.caller_sees("? 12", 5000));
+        auto sent = clock_type::now();
+        caller.send_signal(sig);
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+        EXPECT_LT(clock_type::now() - sent, std::chrono::seconds(5));
+        EXPECT_TRUE(has(caller.console().screen_text(), "Carrier Lost ..."))
+            << caller.console().screen_text();
+        expect_written_back();
+    }
+}
+
+TEST_F(RemoteCaller, TelnetCallerSeesTheMenuTypesAndOpensADoor) {
+    for (std::string_view access : {"INTERRUPT", "BIOS"}) {
+        SCOPED_TRACE(access);
+        write_board(access, "\x1b[1;33mthe menu\x1b[0m \xff\r\n");
+        fixtures::socket_caller caller(visit(), true);
+        ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+        EXPECT_NE(caller.received().find("\x1b[1;33mthe menu\x1b[0m \xff\r\n"), std::string::npos);
+        EXPECT_TRUE(has(caller.screen().screen_text(), "\nthe menu ")) << caller.screen().screen_text();
+        // Enter as a telnet client sends it, a command in the middle of the typing.
+        caller.type(std::string("\xff\xf1" "1\r\0", 5));
+        EXPECT_EQ(caller.wait_exit(10000), 50) << caller.screen().screen_text();
+        EXPECT_TRUE(has(caller.screen().screen_text(), "? 1")) << caller.screen().screen_text();
+        EXPECT_EQ(board.read("DOOR1.BAT"), "echo door 1\n");  // node 1 of DOOR.SYS
+        std::remove(board.at("DOOR1.BAT").c_str());
+    }
+}
+
+TEST_F(RemoteCaller, MegabyteDisplayReachesTheCallerWithoutLoss) {
+    // Non-stop: a display of a thousand lines would otherwise count as stopped.
+    std::string menu = "$NONSTOP$";
+    for (int n = 0; menu.size() < (1 << 20); ++n)
+        menu += "\x1b[0;36mline " + std::to_string(n) + " of the long menu \x1b[1;37m" +
+                std::string(40, static_cast<char>('A' + n % 26)) + "\r\n";
+    for (bool telnet : {false, true}) {
+        SCOPED_TRACE(telnet);
+        write_board("INTERRUPT", menu);
+        fixtures::socket_caller caller(visit(), telnet);
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 30000));
+        std::size_t first = caller.received().find("line 0 of");
+        ASSERT_NE(first, std::string::npos);
+        const std::string shown = menu.substr(9);
+        EXPECT_TRUE(caller.received().substr(first - 7, shown.size()) == shown) << "the menu arrived damaged";
+        caller.type("Q\r");
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+}
+
+TEST_F(RemoteCaller, HostileInputNeitherCrashesNorHangsTheVisit) {
+    struct input_case {
+        const char* what;
+        std::string bytes;
+        bool telnet;
+    };
+    std::string flood(64 * 1024, 'A');
+    for (std::size_t i = 0; i < flood.size(); i += 7) flood[i] = static_cast<char>(i % 256);
+    const input_case cases[] = {
+        {"64 KiB without a pause", flood, false},
+        {"a flood of XOFF", std::string(4096, '\x13'), false},
+        {"NUL and 0xFF", std::string("\0\xff\0\xff\xff\0", 6), false},
+        // A whole subnegotiation, then IAC WILL cut off: the caller's next byte completes it.
+        {"telnet cut in the middle", "\xff\xfa\x18\x01\xff\xf0\xff\xfb", true},
+    };
+    for (const input_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.write("DOOR.SYS", door_sys());
+        fixtures::socket_caller caller(visit(), c.telnet);
+        ASSERT_TRUE(caller.caller_sees(prompt, 10000));
+        caller.type(c.bytes);
+        // The visit still answers: ESC erases what arrived, Q leaves.
+        caller.wait_until([] { return false; }, 500);
+        caller.type("\x1b" "Q\r");
+        EXPECT_EQ(caller.wait_exit(15000), 50) << caller.screen().screen_text();
+        expect_written_back();
+    }
+}
+
+TEST_F(RemoteCaller, CallerWhoStopsReadingIsLetGoAfterTheStallLimit) {
+    std::string menu = "$NONSTOP$";
+    while (menu.size() < (4 << 20)) menu += std::string(78, 'x') + "\r\n";
+    write_board("INTERRUPT", menu);
+    fixtures::socket_caller caller(visit(), false);
+    caller.stop_reading(true);
+    auto start = clock_type::now();
+    EXPECT_EQ(caller.wait_exit(60000), 50);
+    EXPECT_LT(clock_type::now() - start, std::chrono::seconds(45));
+    EXPECT_TRUE(has(caller.console().screen_text(), "Carrier Lost ...")) << caller.console().screen_text();
+    expect_written_back();
+}
+
+}  // namespace
