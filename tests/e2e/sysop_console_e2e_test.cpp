@@ -1,17 +1,20 @@
 // The sysop at the console of a PCBoard node: the real binary on a pty, its screen read
 // through an independent terminal emulator, function keys typed as a terminal sends them,
-// and PCBOARD.SYS, the USERS record and the caller log checked after the visit. The caller
-// is local (PCBOARD.SYS says "Local"), so the keys act as on a visit of any caller.
+// and PCBOARD.SYS, the USERS record and the caller log checked after the visit. Most visits
+// are of a caller at the console (PCBOARD.SYS says "Local"); the lock-out, a chat and the
+// shell are also tried with a remote caller on a socketpair.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <random>
 #include <string>
 
 #include "caller/host_images.h"
 #include "fixtures/pty_console.h"
+#include "fixtures/socket_caller.h"
 #include "fixtures/temp_dir.h"
 
 namespace {
@@ -81,51 +84,35 @@ protected:
 
     // Node 3 of a network; the poll interval for chat requests.
     void write_dat(int poll_seconds) {
+        const std::map<int, std::string> values = {
+            {1, "PCBoard Version     14.0"},
+            {29, "C:\\PCB\\USERS"},
+            {30, "C:\\PCB\\CALLER"},  // the node number is appended
+            {41, "C:\\PCB\\NODES.DAT"},
+            {52, "COM1"},  // a remote caller's port
+            {90, "-1"},
+            {91, "3"},
+            {93, std::to_string(poll_seconds)},
+            {99, "DOOR 5"},  // Shift-F3
+        };
         std::string dat;
         for (int line = 1; line <= 150; ++line) {
-            std::string v;
-            switch (line) {
-                case 1:
-                    v = "PCBoard Version     14.0";
-                    break;
-                case 29:
-                    v = "C:\\PCB\\USERS";
-                    break;
-                case 30:
-                    v = "C:\\PCB\\CALLER";
-                    break;  // the node number is appended
-                case 41:
-                    v = "C:\\PCB\\NODES.DAT";
-                    break;
-                case 90:
-                    v = "-1";
-                    break;
-                case 91:
-                    v = "3";
-                    break;
-                case 93:
-                    v = std::to_string(poll_seconds);
-                    break;
-                case 99:
-                    v = "DOOR 5";
-                    break;  // Shift-F3
-                default:
-                    break;
-            }
-            dat += v + "\r\n";
+            auto v = values.find(line);
+            dat += (v == values.end() ? "" : v->second) + "\r\n";
         }
         board.write("pcb/PCBOARD.DAT", dat);
     }
 
-    // A caller logged on just now with `minutes` to go, every flag off.
-    void write_pcbsys(int minutes) {
+    // A caller logged on just now with `minutes` to go, every flag off; at the console, or
+    // remote at a speed.
+    void write_pcbsys(int minutes, std::string_view speed = "Local") {
         std::memset(&pcbsys, ' ', sizeof pcbsys);
         pcbsys.display_flag = {'-', '1'};
         pcbsys.printer_flag = pcbsys.page_bell_flag = pcbsys.caller_alarm_flag = {' ', '0'};
         pcbsys.error_corrected_flag = {'-', '1'};
         pcbsys.graphics_mode = 'Y';
-        set_field(pcbsys.port_speed, "Local");
-        set_field(pcbsys.connect_speed, "Local");
+        set_field(pcbsys.port_speed, speed);
+        set_field(pcbsys.connect_speed, speed);
         pcbsys.user_number = 1;
         set_field(pcbsys.first_name, "JOHN");
         set_field(pcbsys.full_name, "JOHN DOE");
@@ -250,21 +237,35 @@ TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {
 TEST_F(SysopConsole, ArrowsWithThreeAndTwelveMinutesLeft) {
     struct time_case {
         int minutes;
-        std::string warning;  // after Down
+        bool warned;  // below five minutes every minute less brings a warning
         int credit;
     };
-    // Below five minutes Down takes one; the warning it brings drops keys typed meanwhile,
-    // so Up waits for it.
-    const time_case cases[] = {{3, "(2) minutes!", -1 + 5}, {12, "", -5}};
+    // Below five minutes Down takes one. The warning that follows drops keys typed while
+    // it is shown, so the next keys wait for it. (A minute may pass during the test: the
+    // warnings are counted, not read.)
+    const time_case cases[] = {{3, true, -1 + 5}, {12, false, -5}};
+    const std::string warning = "Warning: Automatic disconnect in";
+    auto warnings = [&](const fixtures::pty_console& c) {
+        std::string s = c.screen_text();
+        int n = 0;
+        for (std::size_t p = s.find(warning); p != std::string::npos; p = s.find(warning, p + 1))
+            ++n;
+        return n;
+    };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.minutes);
         write_pcbsys(t.minutes);
         fixtures::pty_console c(visit());
         ASSERT_TRUE(at_prompt(c)) << c.screen_text();
-        c.type(key::down);
-        if (!t.warning.empty()) {
-            EXPECT_TRUE(wait_shows(c, t.warning)) << c.screen_text();
-            c.type(key::up);
+        if (t.warned) {
+            ASSERT_TRUE(wait_shows(c, warning)) << c.screen_text();
+            const int before = warnings(c);
+            c.type(key::down);
+            EXPECT_TRUE(c.wait_until([&] { return warnings(c) > before; }, wait_ms))
+                << c.screen_text();
+            c.type(key::up);  // back above five minutes: no warning
+        } else {
+            c.type(key::down);
         }
         c.type("Q\r");
         EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
@@ -424,6 +425,90 @@ TEST_F(SysopConsole, UnknownKeysAndARandomNodeFileDoNoHarm) {
     EXPECT_TRUE(wait_shows(c, " 1     No Caller this Node     KNOWN CALLER")) << c.screen_text();
     c.type("Q\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+}
+
+// A remote caller on a socketpair; the sysop at the console. Nothing of the status rows
+// ever reaches the caller.
+class RemoteSysop : public SysopConsole {
+protected:
+    void SetUp() override {
+        SysopConsole::SetUp();
+        write_pcbsys(60, "2400");
+        board.write("PORTICO.CFG",
+                    "INTERRUPT\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
+    }
+    static bool console_shows(const fixtures::socket_caller& c, std::string_view text) {
+        return c.console().screen_text().find(text) != std::string::npos;
+    }
+    static void expect_no_status_rows(const fixtures::socket_caller& c) {
+        for (std::string_view row_text : {"(2400E) JOHN DOE", "(Home)=Help", "F2=Lkout", "P/W: "})
+            EXPECT_EQ(c.received().find(row_text), std::string::npos) << row_text;
+    }
+};
+
+TEST_F(RemoteSysop, F2LocksTheCallerOutAndTheUsersRecordSaysSo) {
+    fixtures::socket_caller c(visit(), false);
+    ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms))
+        << c.screen().screen_text() << c.console().screen_text();
+    ASSERT_TRUE(c.wait_until([&] { return console_shows(c, "3 (2400E) JOHN DOE"); }, wait_ms))
+        << c.console().screen_text();
+    c.console_type(key::home);
+    EXPECT_TRUE(c.wait_until([&] { return console_shows(c, "F2=Lkout"); }, wait_ms));
+    c.console_type(key::pg_dn);
+    EXPECT_TRUE(c.wait_until([&] { return console_shows(c, "P/W: ******"); }, wait_ms));
+    c.console_type(key::f2);
+    EXPECT_TRUE(c.wait_until(
+        [&] { return c.received().find("Automatic Lock-Out completed!") != std::string::npos; },
+        wait_ms))
+        << c.screen().screen_text();
+    EXPECT_EQ(c.wait_exit(wait_ms), 0);  // the level the caller now has
+    EXPECT_EQ(static_cast<int>(board.read("pcb/USERS")[107]), 0);
+    EXPECT_EQ(board.read("pcb/CALLER3").substr(0, 64), log_entry("Automatic Lock-Out completed!"));
+    expect_no_status_rows(c);
+}
+
+TEST_F(RemoteSysop, ChatWithTheCallerWhoseEscDoesNotEndIt) {
+    fixtures::socket_caller c(visit(), false);
+    ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms))
+        << c.screen().screen_text() << c.console().screen_text();
+    c.console_type(key::f10);
+    ASSERT_TRUE(c.caller_sees("Sysop CHAT active at", wait_ms)) << c.screen().screen_text();
+    c.type("hi\x1b there");
+    ASSERT_TRUE(c.wait_until([&] { return console_shows(c, "hi there"); }, wait_ms))
+        << c.console().screen_text();
+    c.console_type(" ok");
+    ASSERT_TRUE(c.caller_sees("hi there ok", wait_ms)) << c.screen().screen_text();
+    // Each side's keys in its own colour: the caller's white, the sysop's green.
+    const fixtures::terminal_screen& s = c.screen();
+    for (int row = 1; row <= s.rows(); ++row) {
+        std::size_t col = s.row_text(row).find("hi there ok");
+        if (col == std::string::npos) continue;
+        const fixtures::console_cell h = s.cell(row, static_cast<int>(col) + 1);
+        const fixtures::console_cell o = s.cell(row, static_cast<int>(col) + 10);
+        EXPECT_TRUE(h.foreground == 7 && h.bold) << h.foreground;  // ESC[0;1;37m
+        EXPECT_TRUE(o.foreground == 2 && o.bold) << o.foreground;  // ESC[0;1;32m
+    }
+    c.console_type("\x1b");
+    EXPECT_TRUE(c.caller_sees("Sysop CHAT ended at", wait_ms)) << c.screen().screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    expect_no_status_rows(c);
+}
+
+TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
+    board.write("shell.sh", "#!/bin/sh\ntouch MARKER\n");
+    ::chmod(board.at("shell.sh").c_str(), 0755);
+    fixtures::socket_caller c(visit({{"COMSPEC", board.at("shell.sh")}}), false);
+    ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms))
+        << c.screen().screen_text() << c.console().screen_text();
+    c.console_type(key::f5);
+    EXPECT_TRUE(c.caller_sees("Sysop exited to DOS at", wait_ms)) << c.screen().screen_text();
+    EXPECT_TRUE(c.caller_sees("Sysop back from DOS at", wait_ms)) << c.screen().screen_text();
+    EXPECT_TRUE(board.exists("MARKER"));
+    EXPECT_EQ(c.received().find("Type EXIT"), std::string::npos);  // for the sysop only
+    c.type("1\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 1\n");
 }
 
 }  // namespace

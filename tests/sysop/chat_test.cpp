@@ -70,19 +70,10 @@ TEST_F(Chat, WordsWrapAfterColumn68AndLinesBreakAfter78) {
                   support::pad_to("      Sysop CHAT ended at 12:00", 62) + "\r\n");
 }
 
-TEST_F(Chat, OnlyTheSysopsEscEndsIt) {
-    caller::graphics_on = true;
-    const std::string white = "\x1b[0;1;37m", green = "\x1b[0;1;32m";
-    // The caller's keys: those of a wait that last polled the caller's line.
-    term::last_key_remote = true;
-    term::local_keys = "x\x1by";
-    keys->type("z\x1bq");  // the sysop's
+TEST_F(Chat, TheSysopsEscEndsItAndTheRestWaits) {
+    keys->type("z\x1bq");
     sysop_chat();
-    std::string shown = keys->shown();
-    std::size_t from = shown.find(white + "x");
-    ASSERT_NE(from, std::string::npos) << shown;
-    EXPECT_EQ(shown.substr(from, white.size() * 3 + green.size() * 2 + 3),
-              white + "x" + white + white + "y" + green + "z" + green);
+    EXPECT_EQ(typed_part(keys->shown()), "z");
     EXPECT_FALSE(chat_active);
     EXPECT_EQ(term::get_key(), 'q');  // the key after the sysop's Esc is still to come
 }
@@ -111,11 +102,13 @@ TEST_F(Chat, TheTimeLimitDoesNotEndIt) {
 }
 
 TEST_F(Chat, TheEndOfTheVisitEndsItWithItsMessage) {
-    keys->type("ab");  // then nothing: the caller's line has no carrier
-    caller::local_mode = false;
+    start_remote();
+    line->hang_up();
+    keys->type("ab");  // then the wait finds the caller gone
     sysop_chat();
     std::string shown = keys->shown();
-    EXPECT_EQ(typed_part(shown), "ab");  // the lost key is not shown
+    // The carrier check says why; the lost key itself is not shown.
+    EXPECT_EQ(typed_part(shown), "ab\r\nCarrier Lost ...\r\n");
     EXPECT_FALSE(chat_active);
     EXPECT_TRUE(caller::end_requested);
 }

@@ -134,11 +134,11 @@ TEST_F(FunctionKeys, LockOutOnlyForARemoteCaller) {
     EXPECT_FALSE(end_requested);
     EXPECT_FALSE(dir.exists("CALLER.LOG"));
 
-    local_mode = false;
+    start_remote();
     sysop_key(f2);
     EXPECT_EQ(user.security, 0);
     EXPECT_TRUE(end_requested);
-    EXPECT_NE(keys->shown().find("Automatic Lock-Out completed!\r\n"), std::string::npos);
+    EXPECT_NE(line->received().find("Automatic Lock-Out completed!\r\n"), std::string::npos);
     EXPECT_EQ(dir.read("CALLER.LOG"), log_entry("Automatic Lock-Out completed!"));
     save_user();  // the write-back at the end of the visit
     std::string record = dir.read("USERS");

@@ -5,6 +5,8 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "comm/uart_driver.h"
+#include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
 #include "fixtures/rendered_screen.h"
 #include "fixtures/typed_keys.h"
@@ -239,14 +241,20 @@ TEST_F(StatusLine, LongValuesStayInTheirRows) {
 }
 
 TEST_F(StatusLine, CallerNeverReceivesTheRows) {
-    fixtures::typed_keys capture;  // everything the output path sends the caller lands here
+    fixtures::caller_line line;
     local_mode = false;
+    com_port = 1;
+    comm::bios_mode = false;
+    comm::com_start();
     network = true;
     support::savestr(node_name, "3");
     for (int form : {0, 1, 2, 3})
         draw_status_line(form);
-    EXPECT_EQ(capture.shown(), "");
+    EXPECT_EQ(line.received(), "");
     EXPECT_NE(screen().row_text(row_1), "");
+    term::output_text("for the caller");  // the line itself works
+    EXPECT_EQ(line.received(), "for the caller");
+    comm::init_com();
 }
 
 TEST_F(StatusLine, InstalledBelowTheTextAndRemovedAtTheEnd) {
