@@ -24,13 +24,15 @@ constexpr int restored_signals[] = {SIGINT, SIGQUIT, SIGPIPE};
 pid_t spawn(std::string& name) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // Never the caller's line, which may be this program's standard input and output or
+    // a descriptor it was handed: the shell has the console and nothing else.
     for (int fd = 0; fd <= 2; ++fd) {
-        // Never the caller's line, which may be this program's standard input and output.
         if (console_attached())
             posix_spawn_file_actions_adddup2(&actions, console_fd, fd);
         else
             posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
     }
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults, none;
