@@ -7,8 +7,9 @@
 namespace platform {
 
 // Runs `program` (the shell that SHELL names when it is empty) with no arguments on the
-// console, lent to it in its own mode meanwhile, and waits until it ends. Without a console
-// the program runs with nothing to read or write. False when nothing could be started.
+// console, lent to it in its own mode meanwhile, and waits until it ends, or until the
+// host's end signal, which hangs the shell up. Without a console the program runs with
+// nothing to read or write. False when nothing could be started.
 bool run_command_interpreter(std::string_view program);
 
 }  // namespace platform

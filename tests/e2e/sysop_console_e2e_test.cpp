@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -511,6 +513,22 @@ TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
     c.type("1\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
     EXPECT_EQ(board.read("DOOR.BAT"), "echo door 1\n");
+}
+
+TEST_F(RemoteSysop, HostsHangUpSignalEndsTheShellAndTheVisitInTime) {
+    board.write("shell.sh", "#!/bin/sh\nexec sleep 30\n");
+    ::chmod(board.at("shell.sh").c_str(), 0755);
+    fixtures::socket_caller c(visit({{"COMSPEC", board.at("shell.sh")}}), false);
+    ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms)) << c.screen().screen_text();
+    c.console_type(key::f5);
+    ASSERT_TRUE(c.caller_sees("Sysop exited to DOS at", wait_ms)) << c.screen().screen_text();
+    auto sent = std::chrono::steady_clock::now();
+    c.send_signal(SIGHUP);
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    // The caller's data is written back well before the host's kill.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    caller::pcbsys_rec p = written_pcbsys();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
 }
 
 }  // namespace
