@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <pty.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -42,6 +44,24 @@ line_pair open_line(bool pty) {
         l.caller = sv[1];
     }
     return l;
+}
+
+// CPU seconds of this process and of the children it waited for: the program's side, the
+// caller's reader thread, and cat when cat does the sending.
+double cpu_seconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        ::getrusage(who, &u);
+        total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+void report_cpu(benchmark::State& state, double seconds) {
+    state.counters["cpu_ms_per_run"] =
+        1000.0 * seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 // Reads until `bytes` arrived.
@@ -80,6 +100,7 @@ void BM_display_to_remote_caller(benchmark::State& state) {
     comm::bios_mode = false;
     comm::com_start();
     const std::size_t bytes = art_bytes();
+    double cpu_before = cpu_seconds();
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread reader(drain, line.caller, bytes, std::ref(done));
@@ -91,6 +112,7 @@ void BM_display_to_remote_caller(benchmark::State& state) {
         while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
         reader.join();
     }
+    report_cpu(state, cpu_seconds() - cpu_before);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     comm::init_com();
     ::close(line.program);
@@ -112,6 +134,7 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
         ::tcsetattr(line.program, TCSANOW, &t);
     }
     const std::size_t bytes = art_bytes();
+    double cpu_before = cpu_seconds();
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread reader(drain, line.caller, bytes, std::ref(done));
@@ -124,6 +147,7 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
         ::waitpid(pid, nullptr, 0);
         reader.join();
     }
+    report_cpu(state, cpu_seconds() - cpu_before);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     ::close(line.program);
     ::close(line.caller);
