@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "ansi_art.h"
 #include "caller/caller_state.h"
@@ -119,6 +120,43 @@ void BM_display_to_remote_caller(benchmark::State& state) {
     ::close(line.caller);
 }
 
+// A hundred displays over a pty, timed one by one: none may stall, so the slowest is
+// reported against the median.
+void BM_display_runs_over_pty_spread(benchmark::State& state) {
+    line_pair line = open_line(true);
+    ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
+    ::setenv("LOCALCON", "none", 1);
+    menu::init_modules();
+    caller::local_mode = false;
+    caller::com_port = 1;
+    comm::bios_mode = false;
+    comm::com_start();
+    const std::size_t bytes = art_bytes();
+    std::vector<double> runs;
+    for (auto _ : state) {
+        for (int run = 0; run < 100; ++run) {
+            std::int64_t start = platform::monotonic_ms();
+            std::atomic<bool> done{false};
+            std::thread reader(drain, line.caller, bytes, std::ref(done));
+            for (const std::string& l : art()) {
+                term::output_text(l);
+                comm::com_throttle();
+            }
+            comm::com_drain();
+            while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
+            reader.join();
+            runs.push_back(static_cast<double>(platform::monotonic_ms() - start));
+        }
+    }
+    std::sort(runs.begin(), runs.end());
+    state.counters["median_ms"] = runs[runs.size() / 2];
+    state.counters["slowest_ms"] = runs.back();
+    state.counters["slowest_over_median"] = runs.back() / runs[runs.size() / 2];
+    comm::init_com();
+    ::close(line.program);
+    ::close(line.caller);
+}
+
 void BM_cat_to_remote_caller(benchmark::State& state) {
     const bool pty = state.range(0);
     line_pair line = open_line(pty);
@@ -159,5 +197,6 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
 // 0: socketpair, 1: pty.
 BENCHMARK(BM_display_to_remote_caller)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cat_to_remote_caller)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_display_runs_over_pty_spread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -53,7 +53,10 @@ void fill_from_line() {
         uart_rx_idle = true;
         return;
     }
-    while (uart_rx_count < fifo_depth() && line_has_input()) receive_into_fifo({line_take(), 0});
+    while (uart_rx_count < fifo_depth() && line_has_input()) {
+        receive_into_fifo({line_take(), 0});
+        ++wait_progress;
+    }
     uart_rx_idle = !line_has_input();
 }
 
@@ -67,6 +70,7 @@ void transmit() {
             line_put(uart_tx_fifo[uart_tx_head]);
         uart_tx_head = (uart_tx_head + 1) % uart_fifo_size;
         --uart_tx_count;
+        ++wait_progress;
     }
     if (had_bytes && uart_tx_count == 0) uart_thre_pending = true;
 }
