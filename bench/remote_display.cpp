@@ -90,8 +90,8 @@ std::size_t art_bytes() {
     return n;
 }
 
-void BM_display_to_remote_caller(benchmark::State& state) {
-    const bool pty = state.range(0);
+// The program with a remote caller on the line, through the interrupt-driven driver.
+line_pair start_remote_caller(bool pty) {
     line_pair line = open_line(pty);
     ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
     ::setenv("LOCALCON", "none", 1);
@@ -100,21 +100,28 @@ void BM_display_to_remote_caller(benchmark::State& state) {
     caller::com_port = 1;
     comm::bios_mode = false;
     comm::com_start();
-    const std::size_t bytes = art_bytes();
-    double cpu_before = cpu_seconds();
-    for (auto _ : state) {
-        std::atomic<bool> done{false};
-        std::thread reader(drain, line.caller, bytes, std::ref(done));
-        for (const std::string& l : art()) {
-            term::output_text(l);
-            comm::com_throttle();  // as new_line paces a display
-        }
-        comm::com_drain();
-        while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
-        reader.join();
+    return line;
+}
+
+// The display, line by line as output_text gets it, until the caller has every byte.
+void show_art(const line_pair& line) {
+    std::atomic<bool> done{false};
+    std::thread reader(drain, line.caller, art_bytes(), std::ref(done));
+    for (const std::string& l : art()) {
+        term::output_text(l);
+        comm::com_throttle();  // as new_line paces a display
     }
+    comm::com_drain();
+    while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
+    reader.join();
+}
+
+void BM_display_to_remote_caller(benchmark::State& state) {
+    line_pair line = start_remote_caller(state.range(0) != 0);
+    double cpu_before = cpu_seconds();
+    for (auto _ : state) show_art(line);
     report_cpu(state, cpu_seconds() - cpu_before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(art_bytes()) * state.iterations());
     comm::init_com();
     ::close(line.program);
     ::close(line.caller);
@@ -123,28 +130,12 @@ void BM_display_to_remote_caller(benchmark::State& state) {
 // A hundred displays over a pty, timed one by one: none may stall, so the slowest is
 // reported against the median.
 void BM_display_runs_over_pty_spread(benchmark::State& state) {
-    line_pair line = open_line(true);
-    ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
-    ::setenv("LOCALCON", "none", 1);
-    menu::init_modules();
-    caller::local_mode = false;
-    caller::com_port = 1;
-    comm::bios_mode = false;
-    comm::com_start();
-    const std::size_t bytes = art_bytes();
+    line_pair line = start_remote_caller(true);
     std::vector<double> runs;
     for (auto _ : state) {
         for (int run = 0; run < 100; ++run) {
             std::int64_t start = platform::monotonic_ms();
-            std::atomic<bool> done{false};
-            std::thread reader(drain, line.caller, bytes, std::ref(done));
-            for (const std::string& l : art()) {
-                term::output_text(l);
-                comm::com_throttle();
-            }
-            comm::com_drain();
-            while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
-            reader.join();
+            show_art(line);
             runs.push_back(static_cast<double>(platform::monotonic_ms() - start));
         }
     }
