@@ -2,8 +2,13 @@
 // time over the wait; wakeups counts how often the wait returned from the kernel.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "caller/caller_state.h"
+#include "comm/uart_driver.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -29,15 +34,29 @@ double cpu_seconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// 0: a local visit; 1: a remote caller on a socketpair, through the interrupt-driven
+// driver, whose line the wait watches as well.
 void BM_get_key_idle_10s(benchmark::State& state) {
+    const bool remote = state.range(0) != 0;
+    int sv[2] = {-1, -1};
     ::setenv("LOCALCON", "none", 1);
-    platform::set_command_line({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
+    if (remote) {
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+        ::setenv("COMLINK", ("fd:" + std::to_string(sv[0])).c_str(), 1);
+    }
+    platform::set_command_line({"PORTICO.CFG", "DOOR.SYS", remote ? "-" : "LOCAL"});
     menu::init_modules();
+    if (remote) {
+        caller::local_mode = false;
+        caller::com_port = 1;
+        comm::bios_mode = false;
+        comm::com_start();
+    }
     platform::add_flush_hook(count_and_stop);
     double cpu = 0;
     for (auto _ : state) {
         caller::end_requested = false;
-        caller::exit_mode = 'K';
+        caller::exit_mode = 'K';  // no time limit to end the wait
         wakeups = 0;
         wait_end = platform::monotonic_ms() + 10000;
         double before = cpu_seconds();
@@ -46,8 +65,13 @@ void BM_get_key_idle_10s(benchmark::State& state) {
     }
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / (10.0 * static_cast<double>(state.iterations()));
     state.counters["wakeups_per_second"] = static_cast<double>(wakeups) / 10.0;
+    if (remote) {
+        comm::init_com();
+        ::close(sv[0]);
+        ::close(sv[1]);
+    }
 }
-BENCHMARK(BM_get_key_idle_10s)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_get_key_idle_10s)->Arg(0)->Arg(1)->ArgName("remote")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

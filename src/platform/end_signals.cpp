@@ -19,6 +19,4 @@ void catch_end_signals() {
     for (int sig : signals_caught) ::sigaction(sig, &sa, nullptr);
 }
 
-bool end_signalled() { return end_signal != 0; }
-
 }  // namespace platform

@@ -12,6 +12,6 @@ inline volatile std::sig_atomic_t end_signal = 0;  // the signal received, 0 for
 // Installs the handler, no signal noted yet; a wait that a signal interrupts returns at
 // once.
 void catch_end_signals();
-bool end_signalled();
+inline bool end_signalled() { return end_signal != 0; }
 
 }  // namespace platform

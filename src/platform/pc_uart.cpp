@@ -53,7 +53,10 @@ void fill_from_line() {
         uart_rx_idle = true;
         return;
     }
-    while (uart_rx_count < fifo_depth() && line_has_input()) receive_into_fifo({line_take(), 0});
+    while (uart_rx_count < fifo_depth() && line_has_input()) {
+        receive_into_fifo({line_take(), 0});
+        ++wait_progress;
+    }
     uart_rx_idle = !line_has_input();
 }
 
@@ -67,6 +70,7 @@ void transmit() {
             line_put(uart_tx_fifo[uart_tx_head]);
         uart_tx_head = (uart_tx_head + 1) % uart_fifo_size;
         --uart_tx_count;
+        ++wait_progress;
     }
     if (had_bytes && uart_tx_count == 0) uart_thre_pending = true;
 }
@@ -85,15 +89,18 @@ std::uint8_t pending_interrupt() {
     return iir_none;
 }
 
-// Last in every operation: the interrupt it raises may run its handler at once.
+// Last in every operation: the interrupt it raises may run its handler at once. Only the
+// card drives its line, so an unchanged level is no news to the controller.
 void update_irq() {
     bool level = uart_base != 0 && (uart_mcr_value & mcr_out2) && pending_interrupt() != iir_none;
+    if (level == uart_irq_level) return;
+    uart_irq_level = level;
     set_irq_line(uart_irq, level);
 }
 
 std::uint8_t read_line_status() {
     if (uart_rx_count == 0) fill_from_line();
-    transmit();
+    if (uart_tx_count > 0) transmit();
     std::uint8_t v = 0;
     if (uart_rx_count > 0) v |= lsr_data_ready | rx_front().errors;
     if (uart_overrun) v |= lsr_overrun;
@@ -119,7 +126,7 @@ std::uint8_t read_receive_buffer() {
 
 std::uint8_t read_interrupt_id() {
     fill_from_line();
-    transmit();
+    if (uart_tx_count > 0) transmit();
     std::uint8_t id = pending_interrupt();
     if (id == iir_thr_empty) uart_thre_pending = false;  // reading it acknowledges it
     return static_cast<std::uint8_t>(id | (uart_fifo_on ? iir_fifo_on : 0));
@@ -132,7 +139,6 @@ void write_holding(std::uint8_t value) {
     }
     uart_thre_pending = false;
     transmit();
-    fill_from_line();  // what the caller sent while the line was written
 }
 
 void write_fifo_control(std::uint8_t value) {
@@ -185,6 +191,7 @@ void init_uart() {
     uart_thre_pending = false;
     uart_rx_idle = false;
     uart_msr_seen = 0;
+    uart_irq_level = false;
 }
 
 bool uart_plug(std::uint16_t base, int irq) {
@@ -194,10 +201,6 @@ bool uart_plug(std::uint16_t base, int irq) {
     bool ok = line_open();
     uart_msr_seen = modem_bits();
     return ok;
-}
-
-bool uart_answers(std::uint16_t port) {
-    return uart_base != 0 && port >= uart_base && port < uart_base + 8;
 }
 
 std::uint8_t uart_read(int offset) {

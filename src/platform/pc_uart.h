@@ -91,13 +91,16 @@ inline bool uart_overrun = false;       // a byte was lost since the last LSR re
 inline bool uart_thre_pending = false;  // transmitter-empty interrupt not yet acknowledged
 inline bool uart_rx_idle = false;       // the line had nothing more: character time-out
 inline std::uint8_t uart_msr_seen = 0;  // the modem lines at the last MSR read, with deltas
+inline bool uart_irq_level = false;     // what the card drives onto its IRQ line
 
 // No card; the line closed.
 void init_uart();
 // The card at base and IRQ, with its wire on the caller's line (opened the first time,
 // false when it cannot be). Its registers stay as the host left them.
 bool uart_plug(std::uint16_t base, int irq);
-bool uart_answers(std::uint16_t port);
+inline bool uart_answers(std::uint16_t port) {
+    return uart_base != 0 && port >= uart_base && port < uart_base + 8;
+}
 std::uint8_t uart_read(int offset);
 void uart_write(int offset, std::uint8_t value);
 // A byte arriving at the receiver (from the line, or a garbled one in a test): into the

@@ -345,17 +345,12 @@ bool line_on_console() {
     return line_in_fd >= 0 && (console_is_terminal(line_in_fd) || console_is_terminal(line_out_fd));
 }
 
-bool line_output_room() {
-    if (!line_connected || line_batch_count < line_batch.size()) return true;
+bool line_make_room() {
     line_flush();
     line_poll_input();  // a long display still hears the caller's Ctrl-S and Ctrl-K
     return !line_connected || line_batch_count < line_batch.size();
 }
 
-void line_put(std::uint8_t byte) {
-    if (line_connected && line_batch_count < line_batch.size())
-        line_batch[line_batch_count++] = static_cast<char>(byte);
-}
 
 void line_flush() {
     check_end_signal();
@@ -378,7 +373,6 @@ void line_flush() {
         line_hang_up();  // the caller stopped reading long ago
 }
 
-bool line_has_input() { return line_input_start < line_input_end; }
 
 std::uint8_t line_take() {
     std::uint8_t b = line_input[line_input_start++];
@@ -408,7 +402,7 @@ void line_poll_input() {
     }
 }
 
-modem_lines line_modem_status() {
+modem_lines line_read_modem_status() {
     check_end_signal();
     // A line that is gone has no carrier and holds nothing back.
     if (!line_connected) return {false, true, false};

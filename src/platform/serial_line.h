@@ -9,6 +9,8 @@
 // carrier is absent.
 #pragma once
 
+#include "platform/end_signals.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -67,17 +69,31 @@ void line_accept_caller();
 bool line_on_console();
 
 // Bytes from the UART's transmitter: whether one more fits (a full batch is written first).
-bool line_output_room();
-void line_put(std::uint8_t byte);
+// The common case, room in the batch, is decided here; the rest in line_make_room.
+bool line_make_room();
+inline bool line_output_room() {
+    return !line_connected || line_batch_count < line_batch.size() || line_make_room();
+}
+inline void line_put(std::uint8_t byte) {
+    if (line_connected && line_batch_count < line_batch.size())
+        line_batch[line_batch_count++] = static_cast<char>(byte);
+}
 // Writes what is batched, without blocking.
 void line_flush();
 // Received bytes for the UART, oldest first.
-bool line_has_input();
+inline bool line_has_input() { return line_input_start < line_input_end; }
 std::uint8_t line_take();
 // Reads what the descriptor has, without blocking, when there is room.
 void line_poll_input();
 
-modem_lines line_modem_status();
+// The lines of a device are read from it; any other line is connected and ready until it
+// goes (an end signal counts as gone).
+modem_lines line_read_modem_status();
+inline modem_lines line_modem_status() {
+    if (line_connected && line_type != line_kind::device && !end_signalled())
+        return {true, true, true};
+    return line_read_modem_status();
+}
 void line_set_control(bool dtr, bool rts);
 // The line is gone (see above); pending output is dropped.
 void line_hang_up();

@@ -23,7 +23,9 @@ void remove_wait_sources() {
 }
 
 void wait_for_input(std::int64_t deadline_ms) {
+    const std::uint64_t progress = wait_progress;
     for (auto hook : flush_hooks) hook();
+    if (wait_progress != progress) deadline_ms = monotonic_ms();
 
     std::vector<pollfd> fds;
     std::vector<const wait_source*> owners;

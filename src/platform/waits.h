@@ -17,6 +17,11 @@ struct wait_source {
     void (*ready)(short revents) = nullptr;
 };
 
+// Bumped by whatever moves the caller's bytes. A wait whose flush hooks moved some returns
+// without blocking, so that its caller looks again first: the hooks may have done all it
+// was waiting for.
+inline std::uint64_t wait_progress = 0;
+
 void add_wait_source(wait_source source);
 void add_flush_hook(void (*hook)());
 void remove_wait_sources();
