@@ -19,6 +19,13 @@ board=$(mktemp -d "${TMPDIR:-/tmp}/portico-demo-XXXXXX")
 trap 'rm -rf "$board"' EXIT
 cp -r examples/demo-bbs/. "$board"
 cd "$board"
+# The sample caller logs on now, so that the minutes used start from zero.
+now=$(date +%H:%M)
+minute=$((10#${now%:*} * 60 + 10#${now#*:}))
+sed -i "44s/.*/$now\r/" DOOR.SYS
+printf "\\x$(printf %02x $((minute % 256)))\\x$(printf %02x $((minute / 256)))" |
+    dd of=pcboard/PCBOARD.SYS bs=1 seek=52 conv=notrunc status=none
+printf %s "$now" | dd of=pcboard/PCBOARD.SYS bs=1 seek=56 conv=notrunc status=none
 set +e
 if [ "${1:-}" = pcboard ]; then
     shift
