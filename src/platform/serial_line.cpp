@@ -253,27 +253,27 @@ bool line_open() {
     std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");
     if (name.empty()) name = "stdio";
-    std::string_view spec = name;
+    std::string_view target = name;
     line_error.clear();
-    line_telnet = spec.starts_with(telnet_prefix);
-    if (line_telnet) spec.remove_prefix(telnet_prefix.size());
+    line_telnet = target.starts_with(telnet_prefix);
+    if (line_telnet) target.remove_prefix(telnet_prefix.size());
     bool ok;
-    if (spec.starts_with(listen_prefix)) {
+    if (target.starts_with(listen_prefix)) {
         line_telnet = true;
         line_type = line_kind::listener;
-        ok = open_listener(spec.substr(listen_prefix.size()));
-    } else if (spec == "stdio") {
+        ok = open_listener(target.substr(listen_prefix.size()));
+    } else if (target == "stdio") {
         line_type = line_kind::stdio;
         ok = open_descriptors(STDIN_FILENO, STDOUT_FILENO);
-    } else if (spec.starts_with(descriptor_prefix)) {
+    } else if (target.starts_with(descriptor_prefix)) {
         line_type = line_kind::descriptor;
-        std::string digits(spec.substr(descriptor_prefix.size()));
+        std::string digits(target.substr(descriptor_prefix.size()));
         bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
         ok = number && open_descriptors(std::stoi(digits), std::stoi(digits));
         if (!number) line_error = "not a descriptor number";
     } else {
         line_type = line_kind::device;
-        ok = open_device(std::string(spec));
+        ok = open_device(std::string(target));
     }
     if (!ok) {
         line_error = name + ": " + line_error;
