@@ -1,5 +1,8 @@
 // The configuration reader's line and field readers, and PCBOARD.DAT.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
@@ -8,6 +11,7 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "platform/clock.h"
+#include "support/fatal.h"
 #include "term/output.h"
 
 using namespace caller;
@@ -162,7 +166,12 @@ TEST_F(PcboardDat, BinaryAndOversizedFilesAreReadAsFarAsTheyGo) {
 
 TEST_F(PcboardDat, MissingFileIsFatal) {
     fixtures::reset_modules({"PORTICO.CFG", dir.at("nopcb")});
-    EXPECT_EXIT(read_pcboard_dat(), testing::ExitedWithCode(99), "");
+    EXPECT_EXIT(
+        {
+            if (::chdir(dir.path().c_str()) == 0) read_pcboard_dat();
+        },
+        testing::ExitedWithCode(99), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.at(support::error_log_name)));
 }
 
 TEST_F(PcboardDat, SevenBitCallers) {
