@@ -324,13 +324,6 @@ bool try_lock_appends(int handle) {
     return s && set_lock(s->fd, F_WRLCK, 0, append_lock_length) == 0;
 }
 
-std::uint16_t unlock_region(int handle, std::uint32_t offset, std::uint32_t length) {
-    slot* s = slot_of(handle);
-    if (!s) return 6;
-    if (length == 0) return 0;
-    return set_lock(s->fd, s->whole_file_lock, offset, length);
-}
-
 void copy_permissions(int from, int to) {
     slot* a = slot_of(from);
     slot* b = slot_of(to);

@@ -53,7 +53,6 @@ std::uint16_t rename_file(std::string_view from, std::string_view to);
 bool find_first(std::string_view name);
 // Exclusive lock of a byte range; error 5 while another process holds a conflicting one.
 std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length);
-std::uint16_t unlock_region(int handle, std::uint32_t offset, std::uint32_t length);
 // The exclusive lock that keeps the appends of several processes to one file apart; false
 // while another process holds it. Closing the handle releases it.
 bool try_lock_appends(int handle);
