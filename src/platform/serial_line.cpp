@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/end_signals.h"
@@ -267,10 +268,9 @@ bool line_open() {
         ok = open_descriptors(STDIN_FILENO, STDOUT_FILENO);
     } else if (target.starts_with(descriptor_prefix)) {
         line_type = line_kind::descriptor;
-        std::string digits(target.substr(descriptor_prefix.size()));
-        bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
-        ok = number && open_descriptors(std::stoi(digits), std::stoi(digits));
-        if (!number) line_error = "not a descriptor number";
+        std::optional<int> fd = parse_number<int>(target.substr(descriptor_prefix.size()));
+        ok = fd && *fd >= 0 && open_descriptors(*fd, *fd);
+        if (!fd || *fd < 0) line_error = "not a descriptor number";
     } else {
         line_type = line_kind::device;
         ok = open_device(std::string(target));
