@@ -1,9 +1,8 @@
 // Portico, the door menu.
-#include "menu/startup.h"
+#include "menu/command_line.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
     platform::start_process(argc, argv);
-    menu::init_modules();
-    menu::portico_main();
+    menu::run_command_line();
 }

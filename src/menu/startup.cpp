@@ -16,6 +16,7 @@
 #include "menu/userinfo.h"
 #include "menu/users_sys.h"
 #include "platform/dos_memory.h"
+#include "platform/host_note.h"
 #include "platform/process.h"
 #include "support/capture.h"
 #include "support/dates.h"
@@ -36,6 +37,8 @@ namespace menu {
 using namespace caller;
 
 void init_modules() {
+    // First, so that its note is written after the console and the line are given back.
+    platform::init_host_note();
     platform::init_dos_memory();
     term::screen_init();
     term::init_output();

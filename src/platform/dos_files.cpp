@@ -33,6 +33,8 @@ bool parent_exists(const std::string& path) {
 }
 
 std::uint16_t dos_error(int e, const std::string& path) {
+    last_host_error = e;
+    last_host_path = path;
     switch (e) {
         case ENOENT:
             return parent_exists(path) ? 2 : 3;
@@ -339,6 +341,13 @@ std::uint16_t change_dir(std::string_view name) {
     if (host.error) return host.error;
     if (::chdir(host.path.c_str()) != 0) return dos_error(errno, host.path);
     return 0;
+}
+
+std::int64_t regular_file_size(std::string_view name) {
+    host_name host = map_dos_name(name);
+    struct stat st{};
+    if (host.error || ::stat(host.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
 }
 
 }  // namespace platform

@@ -36,6 +36,11 @@ struct dos_result {
     bool ok() const { return error == 0; }
 };
 
+// The system's reason for the last failure that had one, and the Linux path it concerned
+// (empty when the call named none), for a report to whoever started the program.
+inline int last_host_error = 0;
+inline std::string last_host_path;
+
 dos_result open_file(std::string_view name, std::uint8_t mode);
 // Creates or truncates with normal attributes, read/write access. Without `truncate` an
 // existing file keeps its bytes (an append that raced another node's create).
@@ -57,6 +62,10 @@ std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length
 // while another process holds it. Closing the handle releases it.
 bool try_lock_appends(int handle);
 std::uint16_t change_dir(std::string_view name);
+// The size of the regular file that the name maps to; -1 for anything else (missing, a
+// directory, a device, a FIFO), found without opening it, since an open could block or
+// act on a device.
+std::int64_t regular_file_size(std::string_view name);
 // The permission bits of handle `from` given to handle `to`, less the process's umask.
 void copy_permissions(int from, int to);
 

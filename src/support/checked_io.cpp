@@ -8,7 +8,10 @@ namespace support {
 
 namespace {
 
-void name_failed_file(int handle) { caller::msg_arg4 = name_of_handle(handle); }
+void name_failed_file(int handle, std::string_view reason) {
+    caller::msg_arg4 = name_of_handle(handle);
+    note_failed_file(name_of_handle(handle), reason);
+}
 
 // The number of whole records; a record number beyond them is refused.
 std::uint32_t check_record_range(int handle, std::uint16_t index, std::uint16_t size,
@@ -16,7 +19,7 @@ std::uint32_t check_record_range(int handle, std::uint16_t index, std::uint16_t 
     std::int32_t length = dos_seek(handle, 0, 2);
     std::uint32_t records = length > 0 ? static_cast<std::uint32_t>(length) / size : 0;
     if (index > records) {
-        name_failed_file(handle);
+        name_failed_file(handle, "no such record");
         caller::msg_arg5 = index;
         caller::msg_arg6 = static_cast<std::uint16_t>(records);
         report_error(failure);
@@ -36,7 +39,7 @@ void read_exact(int handle, void* buffer, std::uint16_t count) {
     caller::msg_arg7 = last_seek_position;
     int got = dos_read(handle, buffer, count);
     if (got != count) {
-        name_failed_file(handle);
+        name_failed_file(handle, "read failed or came short");
         caller::msg_arg5 = count;
         caller::msg_arg6 = static_cast<std::uint16_t>(got);
         report_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
@@ -46,7 +49,7 @@ void read_exact(int handle, void* buffer, std::uint16_t count) {
 void write_exact(int handle, const void* buffer, std::uint16_t count) {
     int put = dos_write(handle, buffer, count);
     if (put != count || write_failed) {
-        name_failed_file(handle);
+        name_failed_file(handle, "write failed (disk full?)");
         caller::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
         caller::msg_arg6 = count;
         report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");

@@ -1,14 +1,19 @@
 #include "support/fatal.h"
 
+#include <cstring>
 #include <string>
 
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
 #include "display/macros.h"
+#include "platform/dos_files.h"
+#include "platform/dos_names.h"
+#include "platform/host_note.h"
 #include "platform/process.h"
 #include "support/capture.h"
 #include "support/delays.h"
 #include "support/dos_files.h"
+#include "support/strings.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -18,13 +23,33 @@ namespace support {
 namespace {
 // A failure inside the fatal path (a write to the log, say) must not start it again.
 bool ending = false;
+// "portico: NAME (PATH): REASON" of the file the fatal error concerns; empty for none.
+std::string failed_file_line;
 }  // namespace
+
+void note_failed_file(std::string_view file, std::string_view reason) {
+    std::string name(file);
+    platform::host_name host = platform::map_dos_name(name);
+    failed_file_line = "portico: " + name;
+    if (!host.error && host.path != name) failed_file_line += " (" + host.path + ")";
+    failed_file_line += ": ";
+    if (host.error)
+        failed_file_line += "no such drive (DRIVE_" + upcase_str(name.substr(0, 1)) + " is not set)";
+    else if (platform::last_host_error != 0 && platform::last_host_path == host.path)
+        failed_file_line += std::strerror(platform::last_host_error);
+    else
+        failed_file_line += reason;
+}
 
 void fatal_error(std::string_view text) {
     if (ending) platform::exit_process(99);
     ending = true;
 
     std::string message = display::expand_macros(text.substr(0, 255));
+    if (!failed_file_line.empty()) {
+        platform::note_for_host("portico: " + ltrim(message));
+        platform::note_for_host(failed_file_line);
+    }
     std::string header = display::expand_macros("@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in " +
                                                 caller::program_name.str() + " " +
                                                 caller::kit_version.str());
@@ -54,6 +79,7 @@ void report_error(std::string_view text) {
 }
 
 void cant_open(std::uint16_t code) {
+    note_failed_file(current_file_name, "cannot be opened");
     caller::msg_arg3 = current_file_name;
     caller::msg_arg5 = code;
     report_error("[$5W$] Can't open: $3$");

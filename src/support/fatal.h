@@ -12,6 +12,10 @@ namespace support {
 constexpr std::string_view error_log_name = "$door.err";
 
 [[noreturn]] void fatal_error(std::string_view text);
+// Names the file that the next fatal error concerns, with the system's reason for its
+// last failure (or `reason` when the system gave none for that file), so that whoever
+// started the program reads both on standard error after the program has ended.
+void note_failed_file(std::string_view file, std::string_view reason);
 // Two bells on the console, then fatal_error of "Error: " and the text.
 [[noreturn]] void report_error(std::string_view text);
 // "[code] Can't open: " and the name last given to the file services.

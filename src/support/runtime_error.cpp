@@ -2,10 +2,32 @@
 
 #include <dlfcn.h>
 
+#include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/numbers.h"
 
 namespace support {
+
+namespace {
+
+// The codes of a failed operation on a file: DOS's own, and the I/O errors from 100 on;
+// the memory codes (7 to 9) and the run-time errors from 200 on concern no file.
+bool concerns_a_file(std::uint16_t code) { return code < 200 && (code < 7 || code > 9); }
+
+// What a code means, for a failure that left no reason of the system's.
+std::string_view code_meaning(std::uint16_t code) {
+    switch (code) {
+        case 2: return "file not found";
+        case 3: return "path not found";
+        case 4: return "too many open files";
+        case 5: return "access denied";
+        case 100: return "read error";
+        case 101: return "write error";
+        default: return "DOS error";
+    }
+}
+
+}  // namespace
 
 std::string runtime_error_text(std::uint16_t code, std::uintptr_t address) {
     std::string text = "Runtime error: " + std::to_string(code) + " PC=" +
@@ -22,6 +44,8 @@ std::string runtime_error_text(std::uint16_t code, std::uintptr_t address) {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(address), &info) && info.dli_fbase)
         address -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    if (concerns_a_file(code) && !current_file_name.empty())
+        note_failed_file(current_file_name, code_meaning(code));
     fatal_error(runtime_error_text(code, address));
 }
 

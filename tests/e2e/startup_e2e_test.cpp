@@ -119,11 +119,17 @@ TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
     struct missing_case {
         std::vector<std::string> args;
         std::string error;
+        std::string note;  // for the sysop's shell, once the console is given back
     };
-    const missing_case cases[] = {{{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
-                                  {{"NONE", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
-                                  {{"/no/such/dir/portico.cfg", "DOOR.SYS"}, "Runtime error: 3 PC="},
-                                  {{}, "Runtime error: 2 PC="}};
+    const missing_case cases[] = {
+        {{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC=",
+         "portico: NOSUCH.CFG: No such file or directory"},
+        {{"NONE", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC=",
+         "portico: NONE: No such file or directory"},
+        {{"/no/such/dir/portico.cfg", "DOOR.SYS"}, "Runtime error: 3 PC=",
+         "portico: /no/such/dir/portico.cfg: No such file or directory"},
+        {{"Q:\\PORTICO.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 15 PC=",
+         "portico: Q:\\PORTICO.CFG: no such drive (DRIVE_Q is not set)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         std::remove(board.at("$door.err").c_str());
@@ -131,6 +137,8 @@ TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
         EXPECT_EQ(r.exit_code, 99);
         EXPECT_TRUE(has(r, c.error)) << r.screen;
         EXPECT_FALSE(has(r, "Version 2.00"));
+        EXPECT_TRUE(has(r, "portico: " + c.error)) << r.screen;
+        EXPECT_TRUE(has(r, c.note)) << r.screen;
         // The error log: the header (date, time, node, no caller yet, the program), then the
         // message; the console shows both.
         std::string log = board.read("$door.err");

@@ -1,0 +1,91 @@
+#include "menu/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "menu/startup.h"
+#include "platform/process.h"
+
+namespace menu {
+
+namespace {
+
+// The exit code of a command line that names no form: the host's batch logic sees the
+// code of any failure.
+constexpr int usage_exit_code = 99;
+
+void write_out(std::FILE* to, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), to);
+    std::fflush(to);
+}
+
+[[noreturn]] void show_usage() {
+    write_out(stdout, usage_text());
+    platform::exit_process(0);
+}
+
+[[noreturn]] void show_version() {
+    write_out(stdout, "portico " PORTICO_VERSION "\n");
+    platform::exit_process(0);
+}
+
+// There is no caller yet: nothing to tell on a line, nobody to wait for at a console.
+[[noreturn]] void refuse() {
+    write_out(stderr, usage_text());
+    platform::exit_process(usage_exit_code);
+}
+
+struct option_row {
+    std::string_view name;
+    void (*run)();  // does not return
+};
+
+constexpr option_row options[] = {
+    {"--help", show_usage},
+    {"-h", show_usage},
+    {"--version", show_version},
+};
+
+}  // namespace
+
+std::string usage_text() {
+    return "Usage: portico CONFIG DROPFILE [LOCAL]\n"
+           "       portico --help | -h | --version\n"
+           "\n"
+           "The door menu for a caller of a BBS. CONFIG is the menu configuration file;\n"
+           "DROPFILE the host's drop file (DOOR.SYS, SFDOORS.DAT, CALLINFO.BBS,\n"
+           "USERINFO.DAT) or PCBoard's system directory; LOCAL a visit of the sysop at the\n"
+           "console. The chosen door's batch file is copied for the host to run next.\n"
+           "\n"
+           "Environment:\n"
+           "  COMLINK       caller's line: stdio, fd:N, DEVICE, telnet:LINE, listen:HOST:PORT\n"
+           "  LOCALCON      the sysop's terminal, a device or none (default /dev/tty)\n"
+           "  PORTICO_IDLE  idle minutes before a non-PCBoard caller is let go (5; 0: none)\n"
+           "  DRIVE_X       the Linux directory of DOS drive X (DRIVE_C=/srv/bbs)\n"
+           "  RETRY_COUNT   attempts to open a file another node holds (default 5)\n"
+           "  WIKDEBUG      ON keeps a debug capture file\n"
+           "  CAPFILE       the capture file's name (default DEBUG.OUT)\n"
+           "  COMSPEC       the sysop's command interpreter for F5 (default SHELL)\n"
+           "  LPT1..LPT3    the file or device behind each printer\n"
+           "  PCB, OVCRT    /BIO in PCB, or OVCRT set: a screen of 25 rows\n"
+           "  DOSMEM        bytes for the work buffers (default 524288)\n"
+           "  COMBASE       the UART's base address, COMIRQ its IRQ (decimal)\n"
+           "  NO16550       ON leaves the UART's FIFO alone\n"
+           "\n"
+           "Exit code: the caller's security level; 99 after a fatal error.\n"
+           "More: man portico, and the README in /usr/share/doc/portico.\n";
+}
+
+void run_command_line() {
+    if (platform::arg_count() == 0) refuse();
+    const std::string first = platform::arg(1);
+    if (first.starts_with('-')) {
+        for (const option_row& row : options)
+            if (row.name == first) row.run();
+        refuse();
+    }
+    init_modules();
+    portico_main();
+}
+
+}  // namespace menu

@@ -1,0 +1,65 @@
+// The command line's answers that need no caller, given at once, and the file a fatal
+// error concerns named for the sysop on standard error.
+#include <gtest/gtest.h>
+
+#include "fixtures/run_program.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+fixtures::run_result run_in(const fixtures::temp_dir& dir, std::vector<std::string> args,
+                            int timeout_seconds) {
+    fixtures::run_options o;
+    o.args = std::move(args);
+    o.cwd = dir.path();
+    o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}};
+    o.timeout_seconds = timeout_seconds;
+    return fixtures::run_portico(o);
+}
+
+TEST(CommandLine, UsageAndVersionComeAtOnce) {
+    struct answer_case {
+        std::vector<std::string> args;
+        int exit_code;
+        bool usage_on_stderr;  // else the answer is on standard output
+        std::string answer;
+    };
+    const answer_case cases[] = {
+        {{"--help"}, 0, false, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+        {{"-h"}, 0, false, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+        {{"--version"}, 0, false, "portico 2.00\n"},
+        {{}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+        {{"--no-such-option"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+        {{"-x", "DOOR.SYS", "LOCAL"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+    };
+    fixtures::temp_dir dir;
+    for (const answer_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        // Far less than the fatal path's 15-second pause, which has no caller to wait for.
+        fixtures::run_result r = run_in(dir, c.args, 5);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        // All of it on the one stream.
+        EXPECT_EQ(r.errors, c.usage_on_stderr ? r.output : "");
+        EXPECT_EQ(r.output.substr(0, c.answer.size()), c.answer) << r.output;
+        if (c.answer.starts_with("Usage")) {
+            for (std::string_view named : {"COMLINK", "PORTICO_IDLE", "DRIVE_X", "man portico"})
+                EXPECT_NE(r.output.find(named), std::string::npos) << named;
+        }
+    }
+    EXPECT_FALSE(dir.exists("$door.err"));  // none of them is a fatal error
+}
+
+TEST(CommandLine, FatalFileErrorNamesTheFileAndTheReasonOnStandardError) {
+    fixtures::temp_dir dir;
+    dir.write("DOOR.SYS", "COM0:\r\n");
+    // No key can end the pause for the operator: the run ends after its 15 seconds.
+    fixtures::run_result r = run_in(dir, {"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, 60);
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_NE(r.errors.find("portico: Runtime error: 2 PC="), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("\nportico: NOSUCH.CFG: No such file or directory\n"),
+              std::string::npos)
+        << r.errors;
+}
+
+}  // namespace
