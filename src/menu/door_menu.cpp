@@ -1,5 +1,7 @@
 #include "menu/door_menu.h"
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "caller/caller_state.h"
@@ -8,6 +10,7 @@
 #include "display/display_file.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
+#include "platform/dos_files.h"
 #include "platform/process.h"
 #include "support/dates.h"
 #include "support/dos_files.h"
@@ -40,8 +43,9 @@ void close_launch_files() {
 }
 
 // The copy of the door's batch file into the host's; a short write (a full disk) removes
-// the partial file, so the host finds none.
-void copy_door() {
+// the partial file, so the host finds none. True when the whole file was copied.
+bool copy_door() {
+    bool copied = true;
     std::vector<char> buffer(copy_block);
     while (!end_requested) {
         int got = support::raw_read(door_handle, buffer.data(), copy_block);
@@ -54,10 +58,34 @@ void copy_door() {
             support::raw_close(host_handle);
             host_handle = -1;
             support::dos_delete(host_batch);
+            copied = false;
             break;
         }
     }
     close_launch_files();
+    return copied && !end_requested;
+}
+
+// A number of the door list; one too big for 32 bits is the largest, so that a door the
+// sysop shut stays shut, and the caller log says which line of the list holds it.
+std::int32_t door_need(std::string_view word) {
+    std::optional<std::int32_t> n = support::digits_number(word);
+    if (n) return *n;
+    if (!local_argument)
+        log("Number out of range in line " + std::to_string(door_choice) + " of " +
+            door_list.str());
+    return std::numeric_limits<std::int32_t>::max();
+}
+
+// Only a regular file of a batch file's size is copied: a device would never end, a FIFO
+// would block the open. Anything else is a door that cannot be opened.
+bool usable_door_batch() {
+    std::int64_t size = platform::regular_file_size(door_batch);
+    if (size >= 0 && size <= door_batch_limit) return true;
+    if (!local_argument && support::dos_exists(door_batch))
+        log("Can't open DOOR (" + door_batch.str() + "): " +
+            (size < 0 ? "not a regular file" : "larger than 4 MiB"));
+    return false;
 }
 
 }  // namespace
@@ -78,8 +106,10 @@ void menu_loop() {
             }
         }
         if (!end_requested) {
-            door_choice = support::digits_value16(input_line);
             term::take_command_word();
+            // Only the first word chooses: the words behind it are dropped with the rest.
+            door_choice = support::digits_number(command_word)
+                              .value_or(std::numeric_limits<std::int32_t>::max());
             char c = command_word.first();
             if (c == 'G') {
                 end_requested = true;
@@ -132,7 +162,8 @@ void try_door() {
         close_launch_files();
         return;
     }
-    copy_door();
+    if (copy_door() && !local_argument)
+        log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());
 }
 
 door_check find_door() {
@@ -161,16 +192,17 @@ door_check find_door() {
     if (door_minutes.empty()) door_minutes = "0";
     if (door_security.empty()) door_security = std::to_string(user.security);
 
-    if (user.security < support::digits_value(door_security)) return door_check::needs_security;
-    if (minutes_left() < support::digits_value(door_minutes)) return door_check::needs_time;
-    if (end_requested) return door_check::not_found;
+    const std::int32_t security_needed = door_need(door_security);
+    const std::int32_t minutes_needed = door_need(door_minutes);
+    if (user.security < security_needed) return door_check::needs_security;
+    if (minutes_left() < minutes_needed) return door_check::needs_time;
+    if (end_requested || !usable_door_batch()) return door_check::not_found;
 
     io_status = static_cast<std::int16_t>(support::raw_reset(door_batch, door_handle));
     if (io_status != 0) return door_check::not_found;
     support::check_io(support::raw_rewrite(host_batch, host_handle));
     support::raw_copy_permissions(door_handle, host_handle);
     term::show_macro_line("Opening door " + door_batch.str() + ", Please wait .... ");
-    if (!local_argument) log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());
     return door_check::opened;
 }
 

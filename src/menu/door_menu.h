@@ -12,13 +12,17 @@
 
 namespace menu {
 
-inline std::int16_t door_choice = 0;   // the number typed
+inline std::int32_t door_choice = 0;   // the number typed; the largest for one beyond that
 inline support::pstr<255> door_batch;  // the chosen door's words
 inline support::pstr<255> door_minutes;
 inline support::pstr<255> door_security;
 // What stood behind the command word on the last command line (a goodbye typed as G Q
 // asks for the quick log-off).
 inline support::pstr<255> command_line_rest;
+
+// A door's batch file larger than this is none: the host would not run it, and copying
+// it must not fill the disk.
+constexpr std::int64_t door_batch_limit = std::int64_t{4} << 20;
 
 // What find_door found: the door opened, or why not.
 enum class door_check { opened, not_found, needs_security, needs_time };

@@ -10,10 +10,11 @@
 
 namespace menu {
 
-// Upper-cased; cut before its first full stop when it names a .BAT (the stop may lie in a
-// directory name); the node on a multi-node board; then ".BAT".
+// Without the blanks around it (no host runs "DOOR .BAT"), upper-cased; cut before its
+// first full stop when it names a .BAT (the stop may lie in a directory name); the node on
+// a multi-node board; then ".BAT".
 static std::string normalise_host_batch(std::string_view name) {
-    std::string batch = support::upcase_str(name);
+    std::string batch = support::upcase_str(support::ltrim(support::rtrim(name)));
     if (batch.find(".BAT") != std::string::npos) batch.erase(batch.find('.'));
     if (caller::network) batch += support::saved_or_empty(caller::node_name);
     return batch + ".BAT";

@@ -1,7 +1,11 @@
 #include "menu/startup.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
+#include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
 #include "caller/toolkit_start.h"
 #include "comm/uart_driver.h"
@@ -15,6 +19,7 @@
 #include "menu/shutdown.h"
 #include "menu/userinfo.h"
 #include "menu/users_sys.h"
+#include "platform/checked_number.h"
 #include "platform/dos_memory.h"
 #include "platform/host_note.h"
 #include "platform/process.h"
@@ -134,8 +139,15 @@ void portico_main() {
     shutdown(user.security);
 }
 
+std::int16_t idle_minutes() {
+    std::optional<std::int16_t> n = platform::parse_number<std::int16_t>(platform::get_env("PORTICO_IDLE"));
+    if (!n || *n < 0) return default_idle_minutes;
+    return std::min(*n, max_idle_minutes);
+}
+
 void start_generic() {
     if (comm_mode == "INTERRUPT") comm::bios_mode = false;
+    keyboard_timeout = idle_minutes();
     program_name = "Door";
     install_handlers();
     local_argument = last_argument_is_local();

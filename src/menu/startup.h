@@ -30,6 +30,12 @@ void init_menu_state();
 // USERINFO.DAT that it contains, otherwise PCBoard's system directory.
 drop_file_kind drop_kind_of(std::string_view path);
 void init_menu();
+// The keyboard time-out of the hosts other than PCBoard, whose drop files set none:
+// PORTICO_IDLE in minutes (0: none), else the default. The key wait restarts its count
+// after 9999 seconds, so a longer limit would never be reached.
+constexpr std::int16_t default_idle_minutes = 5;
+constexpr std::int16_t max_idle_minutes = 166;
+std::int16_t idle_minutes();
 // The start-up for the hosts other than PCBoard.
 void start_generic();
 // The caller state of a LOCAL start with another host's drop file.

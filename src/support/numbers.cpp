@@ -49,17 +49,17 @@ std::string thousands(std::string_view s) {
     return sign + text + suffix;
 }
 
-std::int32_t digits_value(std::string_view s) {
+std::optional<std::int32_t> digits_number(std::string_view s) {
     std::int64_t v = 0;
-    bool any = false;
     for (char c : s) {
         if (c < '0' || c > '9') continue;
-        any = true;
         v = v * 10 + (c - '0');
-        if (v > std::numeric_limits<std::int32_t>::max()) return 0;
+        if (v > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
     }
-    return any ? static_cast<std::int32_t>(v) : 0;
+    return static_cast<std::int32_t>(v);
 }
+
+std::int32_t digits_value(std::string_view s) { return digits_number(s).value_or(0); }
 
 std::int16_t digits_value16(std::string_view s) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(digits_value(s)));

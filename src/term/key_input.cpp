@@ -126,6 +126,7 @@ void init_key_input() {
     if (input_file_active) support::close_text(input_file);
     input_file_active = false;
     last_key_remote = false;
+    last_key_cr = false;
 }
 
 std::uint8_t get_key() {
@@ -145,7 +146,10 @@ std::uint8_t get_key() {
         }
     }
     set_activity(activity);
-    return key;
+    if (key == no_key) return key;
+    const bool after_cr = last_key_cr;
+    last_key_cr = key == '\r';
+    return key == '\n' && !after_cr ? '\r' : key;
 }
 
 void keyboard_expired() {

@@ -20,8 +20,11 @@ constexpr std::uint8_t ctrl_k = 11;
 inline support::text_file input_file;  // keys the sysop feeds from a file
 inline bool input_file_active = false;
 inline bool last_key_remote = false;   // the last wait was polling the caller's line
+inline bool last_key_cr = false;       // the last key was CR: an LF now is the rest of its Enter
 
 void init_key_input();
+// The next key. An LF alone is an Enter (CR), as clients that end a line with LF send it;
+// the LF of a CR LF is left as it is, for the line editor to ignore.
 std::uint8_t get_key();
 // "Keyboard Time Expired!" and the end of the visit.
 void keyboard_expired();

@@ -36,6 +36,18 @@ int x_digit(char c) {
     return v;
 }
 
+// Terminals that leave the cursor where it was on a clear (xterm, most telnet clients)
+// show the next screen from the top, as a BBS terminal does, only when told so.
+void send_to_caller(std::string_view text) {
+    constexpr std::string_view clear = "\x1b[2J", home = "\x1b[H";
+    for (std::size_t at; (at = text.find(clear)) != std::string_view::npos;) {
+        comm::com_send(text.substr(0, at + clear.size()));
+        comm::com_send(home);
+        text.remove_prefix(at + clear.size());
+    }
+    if (!text.empty()) comm::com_send(text);
+}
+
 void poll_local_keyboard() {
     if (!local_key_pressed()) return;
     std::uint8_t key = read_local_key();
@@ -66,7 +78,7 @@ void output_text(std::string_view text) {
     }
     poll_local_keyboard();
     if (text.empty()) return;
-    if (!caller::local_mode) comm::com_send(text);
+    if (!caller::local_mode) send_to_caller(text);
     if (caller::capture_open) support::check_io(support::write_text(caller::capture_file, text));
     if (printer_echo) print_text(text);
     // The caller hears a bell that begins a text; with the alarm off the screen does not.

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <map>
 #include <optional>
 
 #include "fixtures/pty_console.h"
@@ -46,11 +47,14 @@ protected:
         board.write("DOOR.SYS", door_sys());
     }
 
-    void start(std::vector<std::string> args = {"PORTICO.CFG", "DOOR.SYS"}) {
+    void start(std::vector<std::string> args = {"PORTICO.CFG", "DOOR.SYS"},
+               std::map<std::string, std::string> env = {}) {
         fixtures::run_options o;
         o.args = std::move(args);
         o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}};
+        o.env = std::move(env);
+        o.env.emplace("WIKDEBUG", "");
+        o.env.emplace("CAPFILE", "");
         console.emplace(o);
     }
     bool visible(std::string_view text) {
@@ -116,9 +120,11 @@ TEST_F(DoorMenuVisit, DoorChoices) {
         std::string batch;  // "" : none
         bool closing;
     };
-    const choice_case cases[] = {{"3\r", "door 3\n", true},     {"DOOR 3\r", "door 3\n", true},
-                                 {"door 3\r", "door 3\n", true}, {"Q5\r", "", true},
-                                 {"5Q\r", "", true},            {"GO\r", "", false}};
+    const choice_case cases[] = {{"3\r", "door 3\n", true},       {"1 2\r", "door 1\n", true},
+                                 {"door 3\rQ\r", "", true},       {"Q5\r", "", true},
+                                 {"5Q\r", "", true},              {"GO\r", "", false},
+                                 {"3\n", "door 3\n", true},  // an LF alone is an Enter
+                                 {"65537\r\rQ\r", "", true}};  // not door 1: not found
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         std::remove(board.at("DOOR.BAT").c_str());
@@ -160,6 +166,31 @@ TEST_F(DoorMenuVisit, CommandsStackedBehindAChoiceAreDropped) {
     EXPECT_EQ(finish(), 0);
     EXPECT_EQ(board.read("DOOR.BAT"), "door 1\n");
     EXPECT_NE(screen.find("the closing screen"), std::string::npos);
+}
+
+TEST_F(DoorMenuVisit, DoorTheSysopLockedStaysLocked) {
+    // Levels and minutes beyond 32 bits are the largest there are, not 0.
+    board.write("DOORS.LST", "doors/d1.sh 0 99999999999\r\ndoors/d2.sh 99999999999\r\n");
+    start();
+    at_menu("1\r");
+    answer("Insufficent security to open door ....", "");
+    answer("Press (Enter) to continue:", "\r");
+    at_menu("2\r");
+    answer("Insufficent time to open door ....", "");
+    answer("Press (Enter) to continue:", "\r");
+    at_menu("Q\r");
+    EXPECT_EQ(finish(), 50);
+    EXPECT_FALSE(board.exists("DOOR.BAT"));
+}
+
+TEST_F(DoorMenuVisit, IdleCallerOfADoorSysHostIsTimedOut) {
+    start({"PORTICO.CFG", "DOOR.SYS"}, {{"PORTICO_IDLE", "1"}});
+    at_menu("");
+    // A minute without a key, and a little more for a loaded machine.
+    EXPECT_EQ(console->wait_exit(90000), 50);
+    EXPECT_NE(console->screen_text().find("Keyboard Time Expired!"), std::string::npos)
+        << console->screen_text();
+    EXPECT_FALSE(board.exists("DOOR.BAT"));
 }
 
 TEST_F(DoorMenuVisit, FullDiskRemovesThePartialBatchFile) {

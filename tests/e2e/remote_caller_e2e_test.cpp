@@ -77,8 +77,8 @@ TEST_F(RemoteCaller, PtyCallerSeesTheMenuTypesWithOneEchoAndEnterCountsOnce) {
         ASSERT_TRUE(caller.wait_until([&] { return has(caller.screen_text(), prompt); }, 10000))
             << caller.screen_text();
         EXPECT_TRUE(caller.mode_now().raw());  // the pty's own echo is off
-        // The clear screen leaves the cursor where it was, as a VT100 does.
-        EXPECT_TRUE(has(caller.screen_text(), "\nthe menu\n")) << caller.screen_text();
+        // A VT100 leaves the cursor where it was on a clear: the menu is sent home first.
+        EXPECT_EQ(caller.row_text(1), "the menu") << caller.screen_text();
         // Door 7 is not in the list: the refusal waits for Enter, which the second byte of
         // the caller's Enter must not give.
         caller.type("7" + enter);
@@ -157,7 +157,7 @@ TEST_F(RemoteCaller, TelnetCallerSeesTheMenuTypesAndOpensADoor) {
         fixtures::socket_caller caller(visit(), true);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
         EXPECT_NE(caller.received().find("\x1b[1;33mthe menu\x1b[0m \xff\r\n"), std::string::npos);
-        EXPECT_TRUE(has(caller.screen().screen_text(), "\nthe menu ")) << caller.screen().screen_text();
+        EXPECT_EQ(caller.screen().row_text(1).substr(0, 9), "the menu ") << caller.screen().screen_text();
         // Enter as a telnet client sends it, a command in the middle of the typing.
         caller.type(std::string("\xff\xf1" "1\r\0", 5));
         EXPECT_EQ(caller.wait_exit(10000), 50) << caller.screen().screen_text();

@@ -95,7 +95,7 @@ protected:
             {90, "-1"},
             {91, "3"},
             {93, std::to_string(poll_seconds)},
-            {99, "DOOR 5"},  // Shift-F3
+            {99, "5 TRADE WARS"},  // Shift-F3: the first word chooses
         };
         std::string dat;
         for (int line = 1; line <= 150; ++line) {
@@ -305,7 +305,7 @@ TEST_F(SysopConsole, ShiftF3TypesTheBoardsTextIntoTheMenu) {
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
     c.type(key::shift_f3);
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
-    EXPECT_TRUE(shows(c, "DOOR 5")) << c.screen_text();
+    EXPECT_TRUE(shows(c, "5 TRADE WARS")) << c.screen_text();
     EXPECT_EQ(board.read("DOOR.BAT"), "echo door 5\n");
 }
 

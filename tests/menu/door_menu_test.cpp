@@ -88,14 +88,26 @@ TEST_F(DoorMenu, Choices) {
         std::string batch;  // "" : no door opened
         bool goodbye;
         int menus;
+        int prompts;  // the prompt shows once for each menu and again after an empty line
     };
     const choice_case cases[] = {
-        {"3\r", "door 3\r\n", false, 1},      {"DOOR 3\r", "door 3\r\n", false, 1},
-        {"door 3\r", "door 3\r\n", false, 1}, {"Q5\r", "", false, 1},
-        {"5Q\r", "door 5\r\n", false, 1},     {"GO\r", "", true, 1},
-        {"g\r", "", true, 1},                 {"0\rQ\r", "", false, 2},
-        {"X\rq\r", "", false, 2},             {"\r\r3\r", "door 3\r\n", false, 1},
-        {"3;Q\r", "door 3\r\n", false, 1},
+        {"3\r", "door 3\r\n", false, 1, 1},
+        {"5Q\r", "door 5\r\n", false, 1, 1},
+        {"Q5\r", "", false, 1, 1},
+        {"GO\r", "", true, 1, 1},
+        {"g\r", "", true, 1, 1},
+        {"0\rQ\r", "", false, 2, 2},
+        {"X\rq\r", "", false, 2, 2},
+        {"\r\r3\r", "door 3\r\n", false, 1, 3},
+        {"3;Q\r", "door 3\r\n", false, 1, 1},
+        // Only the first word chooses.
+        {"1 2\r", "door 1\r\n", false, 1, 1},
+        {"DOOR 3\rQ\r", "", false, 2, 2},
+        {"door 3\rQ\r", "", false, 2, 2},
+        // An LF alone is an Enter; the LF of a CR LF is not another one.
+        {"3\n", "door 3\r\n", false, 1, 1},
+        {"X\r\nQ\r\n", "", false, 2, 2},
+        {"\n\n3\n", "door 3\r\n", false, 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -107,10 +119,34 @@ TEST_F(DoorMenu, Choices) {
         EXPECT_EQ(caller::exit_mode, c.goodbye ? 'G' : 'K');
         EXPECT_TRUE(menu_done);
         EXPECT_EQ(count(shown, "THE MENU"), c.menus);
-        EXPECT_EQ(count(shown, "Enter the Door to open: (Q)uit,(G)oodbye? "),
-                  c.typed.rfind("\r\r", 0) == 0 ? 3 : c.menus);
+        EXPECT_EQ(count(shown, "Enter the Door to open: (Q)uit,(G)oodbye? "), c.prompts);
     }
-    EXPECT_EQ(command_line_rest, "Q");  // the last case typed 3;Q
+}
+
+TEST_F(DoorMenu, CommandsBehindTheChoiceAreKeptForTheGoodbye) {
+    run("3;Q\r");
+    EXPECT_EQ(command_line_rest, "Q");
+}
+
+TEST_F(DoorMenu, NumbersPastTheListAreNotFound) {
+    struct past_case {
+        std::string typed;
+        std::string shown;
+    };
+    const past_case cases[] = {
+        {"12", "Door 12 not found"},
+        {"65537", "Door 65537 not found"},  // not door 1, as 16 bits would have it
+        {"4294967297", "Door 2147483647 not found"},  // too big even for 32 bits
+        {"2147483647", "Door 2147483647 not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        start({"PORTICO.CFG", "DOOR.SYS"});
+        std::string shown = run(c.typed + "\r\rQ\r");
+        EXPECT_NE(shown.find(c.shown + ", Please Reenter your request...\r\n"), std::string::npos)
+            << shown;
+        EXPECT_FALSE(dir.exists("DOOR.BAT"));
+    }
 }
 
 TEST_F(DoorMenu, PromptStandsOnRow23WithTheTime) {
@@ -174,6 +210,7 @@ TEST_F(DoorMenu, ShortWriteRemovesThePartialBatchFile) {
     ::signal(SIGXFSZ, SIG_DFL);
     EXPECT_NE(shown.find("Error Opening door, Reenter your request!!\r\n"), std::string::npos);
     EXPECT_FALSE(dir.exists("DOOR.BAT"));
+    EXPECT_FALSE(dir.exists("CALLER"));  // the door was not opened, and the log says nothing
     EXPECT_EQ(count(shown, "THE MENU"), 2);
 }
 
@@ -183,12 +220,74 @@ TEST_F(DoorMenu, DoorListOddities) {
     dir.write("DOORS.LST", list);
     std::string shown = run("1\r\r2\r\r3\r\rQ\r");
     EXPECT_EQ(count(shown, "not found, Please Reenter your request..."), 2);
-    // 200 digits are no number, so the door asks for no minutes.
-    EXPECT_EQ(dir.read("DOOR.BAT"), "door 3\r\n");
+    // 200 digits are more minutes than anyone has: the door stays shut.
+    EXPECT_NE(shown.find("Insufficent time to open door .... "), std::string::npos);
+    EXPECT_FALSE(dir.exists("DOOR.BAT"));
     dir.write("DOORS.LST", "");
     start({"PORTICO.CFG", "DOOR.SYS"});
     shown = run("1\r\rQ\r");
     EXPECT_NE(shown.find("Door 1 not found"), std::string::npos);
+}
+
+TEST_F(DoorMenu, NumbersTooBigForTheListKeepTheDoorShut) {
+    struct locked_case {
+        std::string line;
+        std::string shown;
+        std::string logged;  // after the out-of-range line
+    };
+    const locked_case cases[] = {
+        {"doors/d1.bat 0 99999999999", "Insufficent security to open door .... ",
+         "      Insufficent security to open DOOR (doors/d1.bat) "},
+        {"doors/d1.bat 99999999999", "Insufficent time to open door .... ",
+         "      Insufficent time to open DOOR (doors/d1.bat) "},
+        {"doors/d1.bat 4294967296 4294967346", "Insufficent security to open door .... ",
+         "      Insufficent security to open DOOR (doors/d1.bat) "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        dir.write("DOORS.LST", "doors/d2.bat\r\n" + c.line + "\r\n");
+        std::remove(dir.at("CALLER").c_str());
+        start({"PORTICO.CFG", "DOOR.SYS"});
+        caller::user.security = 255;
+        std::string shown = run("2\r\rQ\r");
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_FALSE(dir.exists("DOOR.BAT"));
+        std::string log = dir.read("CALLER");
+        EXPECT_EQ(log.substr(0, 64), log_line("      Number out of range in line 2 of DOORS.LST"));
+        EXPECT_NE(log.find(log_line(c.logged)), std::string::npos) << log;
+    }
+}
+
+TEST_F(DoorMenu, OnlyARegularFileOfABatchFilesSizeIsADoor) {
+    ASSERT_EQ(::mkfifo(dir.at("doors/fifo").c_str(), 0600), 0);
+    dir.write("doors/huge.bat", std::string(door_batch_limit + 1, 'x'));
+    dir.write("doors/limit.bat", std::string(door_batch_limit, 'y'));
+    struct file_case {
+        std::string name;
+        std::string logged;  // empty: the door opens
+    };
+    const file_case cases[] = {
+        {"/dev/zero", "      Can't open DOOR (/dev/zero): not a regular file"},
+        {"doors/fifo", "      Can't open DOOR (doors/fifo): not a regular file"},
+        {"doors", "      Can't open DOOR (doors): not a regular file"},
+        {"doors/huge.bat", "      Can't open DOOR (doors/huge.bat): larger than 4 MiB"},
+        {"doors/limit.bat", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("DOORS.LST", c.name + "\r\n");
+        std::remove(dir.at("CALLER").c_str());
+        std::remove(dir.at("DOOR.BAT").c_str());
+        start({"PORTICO.CFG", "DOOR.SYS"});
+        std::string shown = run(c.logged.empty() ? "1\r" : "1\r\rQ\r");
+        if (c.logged.empty()) {
+            EXPECT_EQ(dir.read("DOOR.BAT").size(), static_cast<std::size_t>(door_batch_limit));
+            continue;
+        }
+        EXPECT_NE(shown.find("Door 1 not found, Please Reenter your request..."), std::string::npos);
+        EXPECT_FALSE(dir.exists("DOOR.BAT"));
+        EXPECT_EQ(dir.read("CALLER"), log_line(c.logged));
+    }
 }
 
 }  // namespace

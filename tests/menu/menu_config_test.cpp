@@ -42,6 +42,10 @@ TEST_F(MenuConfig, HostBatchIsNormalised) {
         {"door.bat", "", "DOOR.BAT"},
         {"/srv/bbs/door.bat", "12", "/SRV/BBS/DOOR12.BAT"},
         {"", "", ".BAT"},
+        // Blanks around the name are no part of it.
+        {"door ", "", "DOOR.BAT"},
+        {" \tdoor.bat\t ", "3", "DOOR3.BAT"},
+        {"   ", "", ".BAT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,7 +1,10 @@
 // The start-up's own steps: the local defaults and the title screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
 #include "fixtures/module_state.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
@@ -44,6 +47,27 @@ TEST_F(Startup, LocalDefaultsReplaceTheDropFilesCaller) {
     EXPECT_EQ(user.security, 0);
     EXPECT_EQ(user.page_length, 22);
     EXPECT_TRUE(graphics_on);
+}
+
+TEST_F(Startup, IdleLimitOfTheOtherHostsComesFromTheEnvironment) {
+    struct idle_case {
+        const char* value;  // nullptr: unset
+        int minutes;
+    };
+    const idle_case cases[] = {{nullptr, 5}, {"", 5},      {"0", 0},   {"1", 1},
+                               {"30", 30},   {"166", 166}, {"999", 166}, {"-3", 5},
+                               {"x", 5},     {"5 ", 5},    {"99999999", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            ::setenv("PORTICO_IDLE", c.value, 1);
+        else
+            ::unsetenv("PORTICO_IDLE");
+        fixtures::reset_modules({"menu.cfg", "C:\\BBS\\DOOR.SYS", "LOCAL"});
+        menu::start_generic();
+        EXPECT_EQ(keyboard_timeout, c.minutes);
+    }
+    ::unsetenv("PORTICO_IDLE");
 }
 
 TEST_F(Startup, TitleLinesStandInColumns32And34) {

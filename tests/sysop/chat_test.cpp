@@ -56,7 +56,8 @@ TEST_F(Chat, WordsWrapAfterColumn68AndLinesBreakAfter78) {
         {"blank at 67", std::string(66, 'a') + " b", std::string(66, 'a') + " b"},
         {"blank at 79", std::string(78, 'a') + " b", std::string(78, 'a') + "\r\nb"},
         {"enter", "ab\rc", "ab\r\nc"},
-        {"line feed", "a\nb", "ab"},
+        {"line feed alone", "a\nb", "a\r\nb"},  // a netcat caller's Enter
+        {"CR LF", "a\r\nb", "a\r\nb"},
         {"backspace", "\bab\x7f\b\b", "ab\b \b\b \b"},
     };
     for (const auto& c : cases) {

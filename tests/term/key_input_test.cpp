@@ -46,7 +46,6 @@ TEST_F(KeyInput, EditingKeys) {
         {"backspace", "ab\b\x7f\x7fz\r", 255, true, "z", "ab\b \b\b \bz"},
         {"control key", "\x01\x0c\r", 255, true, "",
          "\x18\x18\x18\b\b\b   \b\b\b\x18\x18\x18\b\b\b   \b\b\b"},
-        {"line feed ignored", "a\nb\r", 255, true, "ab", "ab"},
         {"filtered", "\x80\xa8\xa9\xe0\xf7\xfb!\r", 255, true, "\xa9\xf7!", "\xa9\xf7!"},
     };
     fixtures::typed_keys keys;
@@ -57,6 +56,31 @@ TEST_F(KeyInput, EditingKeys) {
         edit_line(buffer, c.max_len, c.echo);
         EXPECT_EQ(buffer, c.buffer);
         EXPECT_EQ(keys.shown(), c.shown);
+    }
+}
+
+TEST_F(KeyInput, LineFeedAloneIsAnEnter) {
+    struct enter_case {
+        std::string keys;
+        std::vector<std::string> lines;
+    };
+    const enter_case cases[] = {
+        {"ab\n", {"ab"}},
+        {"ab\r\ncd\r\n", {"ab", "cd"}},  // the LF of CR LF is no second Enter
+        {"ab\n\ncd\n", {"ab", "", "cd"}},
+        {"a\n\rb\r", {"a", "", "b"}},     // LF CR is two
+        {"\r\n\r\n", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.keys));
+        fixtures::typed_keys keys;
+        keys.type(c.keys);
+        for (const std::string& expected : c.lines) {
+            support::pstr<255> buffer;
+            edit_line(buffer, 255, true);
+            EXPECT_EQ(buffer, expected);
+        }
+        EXPECT_FALSE(caller::end_requested);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "comm/uart_driver.h"
+#include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "platform/clock.h"
@@ -55,6 +57,32 @@ TEST_F(Output, CurrentLineFollowsTheScreenLine) {
     output_text(std::string(300, 'x'));
     EXPECT_EQ(current_line.size(), 255u);
     EXPECT_EQ(captured(), "Enter the door: \r\n\rfresh" + std::string(255, 'x'));
+}
+
+TEST_F(Output, ClearScreenHomesTheCallersCursor) {
+    fixtures::caller_line line;
+    caller::local_mode = false;
+    caller::com_port = 1;
+    comm::bios_mode = false;
+    comm::com_start();
+    struct clear_case {
+        std::string text;
+        std::string received;
+    };
+    const clear_case cases[] = {
+        {"\x1b[2J", "\x1b[2J\x1b[H"},
+        {"a\x1b[2Jb\x1b[2J", "a\x1b[2J\x1b[Hb\x1b[2J\x1b[H"},
+        {"\x1b[2K\x1b[J\x1b[2", "\x1b[2K\x1b[J\x1b[2"},  // other sequences as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        output_text(c.text);
+        EXPECT_EQ(line.received(), c.received);
+        EXPECT_EQ(captured(), c.text);  // the capture file has what the program wrote
+    }
+    ansi_clear_screen();
+    EXPECT_EQ(line.received(), "\x1b[2J\x1b[H");
+    comm::init_com();
 }
 
 TEST_F(Output, BellReachesTheCallerButNotTheLineWhenTheAlarmIsOff) {
