@@ -113,6 +113,10 @@ void init_com() {
     platform::catch_end_signals();
     platform::init_interrupts();
     platform::init_uart();
+    init_com_driver();
+}
+
+void init_com_driver() {
     bios_mode = true;
     port_base = 0;
     port_irq = 0;

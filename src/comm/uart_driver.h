@@ -63,6 +63,9 @@ inline bool bulk_transfer = true;
 
 // The toolkit core's start: everything above as initialised, no UART, no line.
 void init_com();
+// The driver's own state as initialised, the UART and the line left as they are: another
+// visit on the same line, after com_close.
+void init_com_driver();
 // At start-up: the port (none in local mode), by the BIOS or directly; the local console
 // is shown unless it is the caller's own line.
 void com_start();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
+#include "menu/run_doors.h"
 #include "menu/startup.h"
 #include "platform/process.h"
 
@@ -40,22 +42,35 @@ struct option_row {
     void (*run)();  // does not return
 };
 
+// portico --run-doors CONFIG DROPFILE [LOCAL]: the visit's arguments without the option.
+[[noreturn]] void run_doors_visit() {
+    if (platform::arg_count() < 3 || platform::arg_count() > 4) refuse();
+    std::vector<std::string> args;
+    for (int i = 2; i <= platform::arg_count(); ++i) args.push_back(platform::arg(i));
+    platform::set_command_line(std::move(args));
+    init_modules();
+    run_doors();
+}
+
 constexpr option_row options[] = {
     {"--help", show_usage},
     {"-h", show_usage},
     {"--version", show_version},
+    {"--run-doors", run_doors_visit},
 };
 
 }  // namespace
 
 std::string usage_text() {
     return "Usage: portico CONFIG DROPFILE [LOCAL]\n"
+           "       portico --run-doors CONFIG DROPFILE [LOCAL]\n"
            "       portico --help | -h | --version\n"
            "\n"
            "The door menu for a caller of a BBS. CONFIG is the menu configuration file;\n"
            "DROPFILE the host's drop file (DOOR.SYS, SFDOORS.DAT, CALLINFO.BBS,\n"
            "USERINFO.DAT) or PCBoard's system directory; LOCAL a visit of the sysop at the\n"
-           "console. The chosen door's batch file is copied for the host to run next.\n"
+           "console. The chosen door's batch file is copied for the host to run next;\n"
+           "with --run-doors Portico runs it itself and shows the menu again after it.\n"
            "\n"
            "Environment:\n"
            "  COMLINK       caller's line: stdio, fd:N, DEVICE, telnet:LINE, listen:HOST:PORT\n"

@@ -131,6 +131,7 @@ void try_door() {
     if (end_requested) return;
     term::new_line();
     io_status = 1;
+    door_opened = false;
     door_check found = find_door();
     if (found == door_check::not_found || end_requested) {
         close_launch_files();
@@ -162,7 +163,8 @@ void try_door() {
         close_launch_files();
         return;
     }
-    if (copy_door() && !local_argument)
+    door_opened = copy_door();
+    if (door_opened && !local_argument)
         log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());
 }
 

@@ -36,7 +36,7 @@ static void write_back_drop_file() {
     }
 }
 
-void shutdown(std::uint16_t exit_code) {
+void write_back_visit() {
     local_argument = last_argument_is_local();
     if (!local_argument && end_requested) {
         if (drop_kind == drop_file_kind::pcboard) log_off();
@@ -60,6 +60,10 @@ void shutdown(std::uint16_t exit_code) {
     term::output_default_color();
     comm::com_close();
     if (capture_open) support::close_capture();
+}
+
+void shutdown(std::uint16_t exit_code) {
+    write_back_visit();
     platform::exit_process(exit_code);
 }
 

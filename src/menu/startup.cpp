@@ -45,8 +45,15 @@ using namespace caller;
 void init_modules() {
     // First, so that its note is written after the console and the line are given back.
     platform::init_host_note();
-    platform::init_dos_memory();
+    // The console and the caller's line (with the host's end signals) last the whole
+    // process, through every visit of --run-doors.
     term::screen_init();
+    comm::init_com();
+    init_visit_modules();
+}
+
+void init_visit_modules() {
+    platform::init_dos_memory();
     term::init_output();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
@@ -55,7 +62,7 @@ void init_modules() {
     init_caller_state();
     init_config_reader();
     display::init_macros();
-    comm::init_com();
+    comm::init_com_driver();
     support::init_capture();
     support::init_visit_warnings();
     init_time_accounting();
@@ -63,7 +70,6 @@ void init_modules() {
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();
-    sysop::init_sysop_terminals();
     init_menu_state();
 }
 
@@ -75,6 +81,7 @@ void init_menu_state() {
     menu_done = false;
     event_ran = false;
     door_choice = 0;
+    door_opened = false;
     door_batch.clear();
     door_minutes.clear();
     door_security.clear();
@@ -119,7 +126,7 @@ static void read_caller() {
     }
 }
 
-void portico_main() {
+void start_visit() {
     support::raw_open_mode = platform::access_read | platform::share_deny_write;
     drop_path = support::upcase_str(platform::arg(2));
     drop_kind = drop_kind_of(drop_path);
@@ -135,6 +142,10 @@ void portico_main() {
         start_generic();
     else
         start_toolkit();
+}
+
+void portico_main() {
+    start_visit();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);

@@ -21,8 +21,13 @@ inline bool event_ran = false;      // the scheduled event was started during lo
 
 // Every module's initialisation, in the order the program needs.
 void init_modules();
+// Those of a visit: all but the console and the caller's line, which stay as they are.
+void init_visit_modules();
 // The menu's own variables at their initial values.
 void init_menu_state();
+// From the drop file to the toolkit's start: the caller read, the line and the status
+// rows up. A visit that ends before it has begun goes to shutdown.
+void start_visit();
 // The program's body, from the drop file to shutdown; it never returns.
 [[noreturn]] void portico_main();
 

@@ -1,19 +1,15 @@
 #include "platform/command_interpreter.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/end_signals.h"
 #include "platform/process.h"
 #include "platform/waits.h"
 
@@ -60,48 +56,9 @@ pid_t spawn(std::string& name) {
     return pid;
 }
 
-bool reaped(pid_t pid) {
-    int status = 0;
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-}
-
 // The host's end signal while the shell runs: the shell is hung up as a terminal hang-up
 // would, so that the visit can end and the caller's data be written back in time.
-void hang_up_shell(pid_t pid) {
-    ::kill(pid, SIGHUP);
-    for (int tries = 0; tries < shell_hang_up_ms / 50; ++tries) {
-        if (reaped(pid)) return;
-        ::usleep(50'000);
-    }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
-
-// Until the shell ends, or the host's end signal comes. The end signals stay blocked but
-// while ppoll() sleeps, so that one arriving just before the sleep is not missed.
-void wait_for_shell(pid_t pid) {
-    sigset_t ends, before;
-    sigemptyset(&ends);
-    sigaddset(&ends, SIGHUP);
-    sigaddset(&ends, SIGTERM);
-    ::sigprocmask(SIG_BLOCK, &ends, &before);
-    // Readable once the shell has ended (the C library's wrapper is not declared for C++).
-    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    while (!reaped(pid)) {
-        if (end_signalled()) {
-            hang_up_shell(pid);
-            break;
-        }
-        pollfd p{exited, POLLIN, 0};
-        // Without a process descriptor the exit is looked for a few times a second.
-        const timespec recheck{0, 250'000'000};
-        ::ppoll(&p, exited >= 0 ? 1 : 0, exited >= 0 ? nullptr : &recheck, &before);
-    }
-    if (exited >= 0) ::close(exited);
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
+void hang_up_shell(pid_t pid) { end_child(pid, false, SIGHUP, shell_hang_up_ms); }
 
 }  // namespace
 
@@ -112,7 +69,7 @@ bool run_command_interpreter(std::string_view program) {
     wait_for_input(monotonic_ms());
     console_lend();
     pid_t pid = spawn(name);
-    if (pid > 0) wait_for_shell(pid);
+    if (pid > 0) wait_for_child(pid, hang_up_shell);
     console_take_back();
     return pid > 0;
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/waits.h"
@@ -215,7 +216,7 @@ void console_lend() {
     if (!console_attached()) return;
     console_flush();
     if (!drain_console()) return;
-    foreground_when_lent = ::tcgetpgrp(console_fd) == ::getpgrp();
+    foreground_when_lent = in_foreground(console_fd);
     set_blocking(true);
     restore_mode();
 }
@@ -223,14 +224,7 @@ void console_lend() {
 void console_take_back() {
     if (!console_attached()) return;
     // A shell with job control may leave the terminal to a process group of its own.
-    if (foreground_when_lent && ::tcgetpgrp(console_fd) != ::getpgrp()) {
-        sigset_t ttou, old;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        ::sigprocmask(SIG_BLOCK, &ttou, &old);
-        ::tcsetpgrp(console_fd, ::getpgrp());
-        ::sigprocmask(SIG_SETMASK, &old, nullptr);
-    }
+    if (foreground_when_lent && !in_foreground(console_fd)) give_foreground(console_fd, ::getpgrp());
     // The mode kept from the start, not whatever the other program left behind, is the
     // one given back at the end.
     if (mode_known) apply_raw_mode();

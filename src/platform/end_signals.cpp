@@ -19,4 +19,14 @@ void catch_end_signals() {
     for (int sig : signals_caught) ::sigaction(sig, &sa, nullptr);
 }
 
+int set_end_signal_aside() {
+    const int sig = end_signal;
+    end_signal = 0;
+    return sig;
+}
+
+void note_end_signal_again(int sig) {
+    if (sig != 0 && end_signal == 0) end_signal = sig;
+}
+
 }  // namespace platform

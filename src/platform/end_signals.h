@@ -13,5 +13,9 @@ inline volatile std::sig_atomic_t end_signal = 0;  // the signal received, 0 for
 // once.
 void catch_end_signals();
 inline bool end_signalled() { return end_signal != 0; }
+// A signal noted before, put aside (0 for none) and noted again: for a start-up that must
+// read the caller before it notices the end, so that what it read is written back.
+int set_end_signal_aside();
+void note_end_signal_again(int sig);
 
 }  // namespace platform

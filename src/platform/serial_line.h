@@ -68,6 +68,14 @@ std::string line_listen_address();
 void line_accept_caller();
 // Whether the sysop's console is the caller's line.
 bool line_on_console();
+// The line lent to a door that the program runs: what is batched goes out first, then
+// the descriptors are as the program found them (a terminal in its own mode, blocking)
+// until line_take_back puts them in raw mode again. A device or an accepted socket, which
+// the door could not find otherwise, is handed to it as its standard input and output:
+// line_door_fd names it, -1 for the other lines, whose descriptors the door inherits.
+void line_lend();
+int line_door_fd();
+void line_take_back();
 
 // Bytes from the UART's transmitter: whether one more fits (a full batch is written first).
 // The common case, room in the batch, is decided here; the rest in line_make_room.
