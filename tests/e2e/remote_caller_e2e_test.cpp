@@ -229,4 +229,65 @@ TEST_F(RemoteCaller, CallerWhoStopsReadingIsLetGoAfterTheStallLimit) {
     expect_written_back();
 }
 
+// Option requests without end, read or not: every one is answered, so only a bound on
+// what waits to be sent keeps the node's memory flat.
+std::string option_requests() {
+    std::string r;
+    for (int i = 0; i < 2000; ++i) r += i % 2 ? "\xff\xfd\x63" : "\xff\xfb\x63";
+    return r;
+}
+
+// Offers requests for the given time, reading `per_tenth` bytes every tenth of a second.
+void flood_options(fixtures::socket_caller& caller, int ms, std::size_t per_tenth) {
+    const std::string requests = option_requests();
+    auto end = clock_type::now() + std::chrono::milliseconds(ms);
+    auto next_read = clock_type::now();
+    while (clock_type::now() < end && !caller.has_exited()) {
+        while (caller.offer(requests) > 0) {
+        }
+        if (clock_type::now() >= next_read) {
+            caller.read_up_to(per_tenth);
+            next_read += std::chrono::milliseconds(100);
+        }
+        caller.wait_until([] { return false; }, 1);
+    }
+}
+
+TEST_F(RemoteCaller, TelnetCallerWhoFloodsOptionRequestsAndReadsNothingLeavesMemoryFlat) {
+    long idle_kib = 0;
+    {
+        fixtures::socket_caller caller(visit(), fixtures::caller_link::listen);
+        ASSERT_TRUE(caller.caller_sees(prompt, 15000)) << caller.screen().screen_text();
+        caller.wait_until([] { return false; }, 2000);
+        idle_kib = caller.peak_rss_kib();
+        caller.hang_up();
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+    board.write("DOOR.SYS", door_sys());
+    fixtures::socket_caller caller(visit(), fixtures::caller_link::listen, 4096);
+    caller.stop_reading(true);
+    flood_options(caller, 12000, 0);
+    ASSERT_FALSE(caller.has_exited());
+    long flood_kib = caller.peak_rss_kib();
+    EXPECT_LT(flood_kib - idle_kib, 4096) << "idle " << idle_kib << " KiB, flooded " << flood_kib << " KiB";
+    caller.hang_up();
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    expect_written_back();
+}
+
+TEST_F(RemoteCaller, TelnetCallerWhoFloodsOptionRequestsAndReadsSlowlyIsNotAborted) {
+    fixtures::run_options o = visit();
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory needs far more address space
+    o.address_space_limit = std::size_t{256} << 20;
+#endif
+    fixtures::socket_caller caller(o, fixtures::caller_link::listen, 4096);
+    caller.stop_reading(true);
+    flood_options(caller, 12000, 20);  // 200 bytes a second
+    ASSERT_FALSE(caller.has_exited()) << "ended by signal " << caller.term_signal();
+    caller.hang_up();
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    EXPECT_EQ(caller.term_signal(), 0);
+    expect_written_back();
+}
+
 }  // namespace
