@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
@@ -288,6 +291,51 @@ TEST_F(RemoteCaller, TelnetCallerWhoFloodsOptionRequestsAndReadsSlowlyIsNotAbort
     EXPECT_EQ(caller.wait_exit(10000), 50);
     EXPECT_EQ(caller.term_signal(), 0);
     expect_written_back();
+}
+
+TEST_F(RemoteCaller, KeySequencesAtTheMenuPromptAreKeysAndNoneOpensADoor) {
+    struct key_case {
+        const char* what;
+        std::vector<std::string> parts;  // sent apart, the time below between them
+        int pause_ms;
+        std::string door;  // the door asked for; empty: the prompt comes again
+    };
+    const key_case cases[] = {
+        {"Home and Enter", {"\x1b[1~\r"}, 0, ""},
+        {"an unasked cursor report and Enter", {"\x1b[2;1R\r"}, 0, ""},
+        {"F1 as ESC O P", {"\x1bOP\r"}, 0, ""},
+        {"End, the arrows, Delete", {"\x1b[F\x1b[A\x1b[B\x1b[C\x1b[D\x1b[3~\r"}, 0, ""},
+        {"Left, then typing goes in", {"24\x1b[D3\r"}, 0, "234"},
+        {"Home, then typing goes in", {"45\x1bOH3\r"}, 0, "345"},
+        {"Delete under the cursor", {"567\x1b[D\x1b[D\x1b[3~\r"}, 0, "57"},
+        {"a lone ESC erases the line", {"89\x1b", "6\r"}, 400, "6"},
+        {"Home cut across two reads", {"7\x1b[", "1~", "2\r"}, 5, "27"},
+    };
+    fixtures::socket_caller caller(visit(), false);
+    ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int prompts = count(caller.received(), prompt);
+        const int refusals = count(caller.received(), "not found");
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+            caller.type(c.parts[i]);
+        }
+        if (!c.door.empty()) {
+            const std::string refusal = "Door " + c.door + " not found";
+            ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), refusal); }, 5000))
+                << caller.screen().screen_text();
+            EXPECT_TRUE(has(caller.screen().screen_text(), "(G)oodbye? " + c.door + "\n"))
+                << caller.screen().screen_text();
+            caller.type("\x1b[H\r");  // Home means nothing at "Press (Enter) to continue:"
+        }
+        ASSERT_TRUE(caller.wait_until([&] { return count(caller.received(), prompt) > prompts; }, 5000))
+            << caller.screen().screen_text();
+        EXPECT_EQ(count(caller.received(), "not found"), refusals + (c.door.empty() ? 0 : 1));
+    }
+    caller.type("Q\r");
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    EXPECT_FALSE(std::ifstream(board.at("DOOR1.BAT")).good());  // no door was opened
 }
 
 }  // namespace
