@@ -70,6 +70,7 @@ void init_visit_modules() {
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();
+    sysop::init_sysop_terminals();
     init_menu_state();
 }
 
