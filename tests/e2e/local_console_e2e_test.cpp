@@ -2,7 +2,9 @@
 // an independent terminal emulator showing what it receives).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/temp_dir.h"
@@ -87,9 +89,15 @@ TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
-        for (int line = 7; line <= 18; ++line) door_sys += "\r\n";
+        for (int line = 7; line <= 14; ++line) door_sys += "\r\n";
+        door_sys += "0\r\n\r\n\r\n\r\n";  // line 15: level 0
         door_sys += "60\r\n";  // line 19: an hour left
+        for (int line = 20; line <= 31; ++line) door_sys += "\r\n";
         board.write("DOOR.SYS", door_sys);
+        // Written back as it was (nothing changed), so the write shows in its time.
+        std::filesystem::last_write_time(board.at("DOOR.SYS"),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::hours(24));
         fixtures::run_options at_console = local_visit();
         at_console.args = {"PORTICO.CFG", "DOOR.SYS"};
         fixtures::pty_console console(at_console);
@@ -100,8 +108,9 @@ TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
         EXPECT_EQ(console.wait_exit(5000), 0);
         EXPECT_EQ(console.term_signal(), 0);
         EXPECT_EQ(console.mode_now(), console.original_mode());
-        EXPECT_EQ(board.read("DOOR.SYS").substr(0, 6), "COM0:\r");  // written back in full
-        EXPECT_GT(board.read("DOOR.SYS").size(), 100u);
+        EXPECT_EQ(board.read("DOOR.SYS"), door_sys);  // written back
+        EXPECT_GT(std::filesystem::last_write_time(board.at("DOOR.SYS")),
+                  std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 }
 
