@@ -320,7 +320,11 @@ TEST_F(DropFileVisits, Door32CallerOnTheHandlesSocket) {
         l[0] = c.type;
         board.write("DOOR32.SYS", joined(l));
         std::filesystem::remove(board.at("DOOR3.BAT"));
-        fixtures::socket_caller caller(options({"PORTICO.CFG", "DOOR32.SYS"}), c.telnet, c.comlink);
+        using fixtures::caller_link;
+        caller_link link = c.comlink ? (c.telnet ? caller_link::telnet_socket : caller_link::socket)
+                           : c.telnet ? caller_link::drop_file_telnet_socket
+                                      : caller_link::drop_file_socket;
+        fixtures::socket_caller caller(options({"PORTICO.CFG", "DOOR32.SYS"}), link);
         ASSERT_TRUE(caller.caller_sees(prompt, 15000)) << caller.screen().screen_text();
         EXPECT_NE(caller.screen().screen_text().find("the colour menu"), std::string::npos);
         caller.type("1\r");
