@@ -7,14 +7,21 @@
 
 namespace {
 
-fixtures::run_result run_in(const fixtures::temp_dir& dir, std::vector<std::string> args,
-                            int timeout_seconds) {
+struct answer {
+    fixtures::run_result run;  // its output: standard output alone
+    std::string errors;        // standard error
+};
+
+answer run_in(const fixtures::temp_dir& dir, std::vector<std::string> args, int timeout_seconds) {
     fixtures::run_options o;
     o.args = std::move(args);
     o.cwd = dir.path();
     o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}};
     o.timeout_seconds = timeout_seconds;
-    return fixtures::run_portico(o);
+    o.stderr_path = dir.at("stderr.txt");
+    answer a{fixtures::run_portico(o), ""};
+    a.errors = dir.read("stderr.txt");
+    return a;
 }
 
 TEST(CommandLine, UsageAndVersionComeAtOnce) {
@@ -36,15 +43,16 @@ TEST(CommandLine, UsageAndVersionComeAtOnce) {
     for (const answer_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         // Far less than the fatal path's 15-second pause, which has no caller to wait for.
-        fixtures::run_result r = run_in(dir, c.args, 5);
-        ASSERT_FALSE(r.timed_out);
-        EXPECT_EQ(r.exit_code, c.exit_code);
-        // All of it on the one stream.
-        EXPECT_EQ(r.errors, c.usage_on_stderr ? r.output : "");
-        EXPECT_EQ(r.output.substr(0, c.answer.size()), c.answer) << r.output;
+        answer a = run_in(dir, c.args, 5);
+        ASSERT_FALSE(a.run.timed_out);
+        EXPECT_EQ(a.run.exit_code, c.exit_code);
+        const std::string& answered = c.usage_on_stderr ? a.errors : a.run.output;
+        EXPECT_EQ(c.usage_on_stderr ? a.run.output : a.errors, "");  // all on the one stream
+        EXPECT_EQ(answered.substr(0, c.answer.size()), c.answer) << answered;
         if (c.answer.starts_with("Usage")) {
-            for (std::string_view named : {"COMLINK", "PORTICO_IDLE", "DRIVE_X", "man portico"})
-                EXPECT_NE(r.output.find(named), std::string::npos) << named;
+            for (std::string_view named :
+                 {"--run-doors", "COMLINK", "PORTICO_IDLE", "DRIVE_X", "man portico"})
+                EXPECT_NE(answered.find(named), std::string::npos) << named;
         }
     }
     EXPECT_FALSE(dir.exists("$door.err"));  // none of them is a fatal error
@@ -54,12 +62,12 @@ TEST(CommandLine, FatalFileErrorNamesTheFileAndTheReasonOnStandardError) {
     fixtures::temp_dir dir;
     dir.write("DOOR.SYS", "COM0:\r\n");
     // No key can end the pause for the operator: the run ends after its 15 seconds.
-    fixtures::run_result r = run_in(dir, {"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, 60);
-    EXPECT_EQ(r.exit_code, 99);
-    EXPECT_NE(r.errors.find("portico: Runtime error: 2 PC="), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find("\nportico: NOSUCH.CFG: No such file or directory\n"),
+    answer a = run_in(dir, {"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, 60);
+    EXPECT_EQ(a.run.exit_code, 99);
+    EXPECT_EQ(a.errors.substr(0, 29), "portico: Runtime error: 2 PC=") << a.errors;
+    EXPECT_NE(a.errors.find("\nportico: NOSUCH.CFG: No such file or directory\n"),
               std::string::npos)
-        << r.errors;
+        << a.errors;
 }
 
 }  // namespace

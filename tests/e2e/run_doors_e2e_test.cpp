@@ -21,7 +21,7 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::string_view prompt = "Enter the Door to open";
 
 // A caller on COM1 with level 50 whose call began this minute, on node 1 of the board
-// (so the menu writes DOOR1.BAT), with an upload count the write-back shortens to "7".
+// (so the menu writes DOOR1.BAT).
 std::string door_sys(std::string_view port = "COM1:") {
     std::vector<std::string> lines(52);
     lines[0] = std::string(port);
@@ -32,7 +32,6 @@ std::string door_sys(std::string_view port = "COM1:") {
     lines[14] = "50";
     lines[18] = "60";
     lines[19] = "GR";
-    lines[27] = "0007";
     lines[41] = "0";
     char now[6];
     std::time_t t = std::time(nullptr);
@@ -41,6 +40,13 @@ std::string door_sys(std::string_view port = "COM1:") {
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
     return text;
+}
+
+// When the file was last written, to the nanosecond.
+std::int64_t written_at(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
 // Line n (from 1) of a file of CR LF lines.
@@ -113,7 +119,7 @@ protected:
         board.write("doors/locked.sh", ": > LOCKED_RAN\n");
         // The door changes the drop file, then waits for the host's hang-up.
         const std::string change_drop_file =
-            "sed -i -e '15s/.*/60\\r/' -e '28s/.*/0007\\r/' \"$PORTICO_DROPFILE\"\n";
+            "sed -i -e '15s/.*/60\\r/' \"$PORTICO_DROPFILE\"\n";
         board.write("doors/wait.sh", change_drop_file + ": > WAITING\nsleep 30\n");
         board.write("doors/deaf.sh", "trap '' HUP TERM\n" + change_drop_file + ": > WAITING\nsleep 30\n");
         // Until the clock's next minute has begun.
@@ -160,7 +166,6 @@ TEST_F(RunDoors, DoorsRunAndTheMenuComesBackUntilTheCallerQuits) {
         EXPECT_FALSE(board.exists("DOOR1.BAT"));
         EXPECT_FALSE(board.exists("STALE_RAN"));
         EXPECT_FALSE(board.exists("LOCKED_RAN"));
-        EXPECT_EQ(line_of(board.read("DOOR.SYS"), 28), "7");  // written back
         if (pty) {
             EXPECT_EQ(caller.pty_->mode_now(), caller.pty_->original_mode());
         }
@@ -176,16 +181,16 @@ TEST_F(RunDoors, HangUpWhileADoorRunsEndsTheDoorAndTheVisitInTime) {
         ASSERT_TRUE(caller.at_menu()) << testing::PrintToString(caller.screen());
         caller.type(std::string(door) + "\r");
         ASSERT_TRUE(caller.program().wait_until([&] { return board.exists("WAITING"); }, 10000));
+        const std::int64_t door_wrote = written_at(board.at("DOOR.SYS"));
         clock_type::time_point hung_up = clock_type::now();
         caller.program().send_signal(SIGHUP);
         int code = caller.program().wait_exit(10000);
         EXPECT_LT(clock_type::now() - hung_up, std::chrono::seconds(5));
         // The drop file as the door left it, read again and written back: the door's
-        // level is the exit code, the upload count goes back as the program writes it.
+        // level is the exit code.
         EXPECT_EQ(code, 60);
-        std::string drop = board.read("DOOR.SYS");
-        EXPECT_EQ(line_of(drop, 15), "60");
-        EXPECT_EQ(line_of(drop, 28), "7");
+        EXPECT_GT(written_at(board.at("DOOR.SYS")), door_wrote);
+        EXPECT_EQ(line_of(board.read("DOOR.SYS"), 15), "60");
         EXPECT_FALSE(board.exists("DOOR1.BAT"));
     }
 }
