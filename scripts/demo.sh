@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts a local visit on the sample board in examples/demo-bbs, on
-# this terminal: the caller of its DOOR.SYS, whose port COM0: means a caller at the
-# console. "scripts/demo.sh LOCAL" starts a LOCAL visit instead (the sysop, level 0);
-# "scripts/demo.sh pcboard" serves the caller of its PCBoard directory (pcboard: PCBOARD.SYS,
-# PCBOARD.DAT, USERS); "scripts/demo.sh telnet [PORT]" serves the DOOR.SYS caller as a door
-# listening on 127.0.0.1 (default port 2323), so that "telnet 127.0.0.1 PORT" reaches the
-# menu while this terminal is the sysop's console. The board is copied first, so the
-# visit's write-backs leave the sample as it is.
+# Sets up, builds and starts a visit on the sample board in examples/demo-bbs, on this
+# terminal, as a Linux host runs Portico: "portico --run-doors", which runs the doors the
+# caller opens (small shell scripts that talk to the caller) and shows the menu again
+# after each. The caller is the one of its DOOR.SYS, whose port COM0: means a caller at
+# the console: this terminal.
+#
+#   scripts/demo.sh              the DOOR.SYS caller at the console
+#   scripts/demo.sh LOCAL        a LOCAL visit (the sysop, level 0)
+#   scripts/demo.sh telnet [PORT]  the DOOR.SYS caller over telnet: "telnet 127.0.0.1 PORT"
+#                                (default 2323) reaches the menu while this terminal is the
+#                                sysop's console; Ctrl-C here gives up waiting
+#   scripts/demo.sh pcboard      the caller of its PCBoard directory, as a PCBoard-style host
+#                                runs Portico: the door's batch file is left for the host
+#
+# The board is copied first, so the visit's write-backs leave the sample as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,21 +34,28 @@ printf "\\x$(printf %02x $((minute % 256)))\\x$(printf %02x $((minute / 256)))" 
     dd of=pcboard/PCBOARD.SYS bs=1 seek=52 conv=notrunc status=none
 printf %s "$now" | dd of=pcboard/PCBOARD.SYS bs=1 seek=56 conv=notrunc status=none
 set +e
-if [ "${1:-}" = pcboard ]; then
-    shift
-    "$root/build/portico" PORTICO.CFG pcboard "$@"
-elif [ "${1:-}" = telnet ]; then
-    # The caller of DOOR.SYS on COM1, reached over telnet.
-    sed -i '1s/COM0:/COM1:/' DOOR.SYS
-    COMLINK="listen:127.0.0.1:${2:-2323}" "$root/build/portico" PORTICO.CFG DOOR.SYS
-else
-    "$root/build/portico" PORTICO.CFG DOOR.SYS "$@"
-fi
+case "${1:-}" in
+    pcboard)
+        shift
+        "$root/build/portico" PORTICO.CFG pcboard "$@"
+        ;;
+    telnet)
+        # The caller of DOOR.SYS on COM1, reached over telnet.
+        sed -i '1s/COM0:/COM1:/' DOOR.SYS
+        COMLINK="listen:127.0.0.1:${2:-2323}" "$root/build/portico" --run-doors PORTICO.CFG DOOR.SYS
+        ;;
+    *)
+        "$root/build/portico" --run-doors PORTICO.CFG DOOR.SYS "$@"
+        ;;
+esac
 code=$?
 set -e
 echo
 echo "Portico ended with exit code $code."
-if [ -f DOOR.BAT ]; then
-    echo "The host would now run DOOR.BAT:"
-    cat DOOR.BAT
-fi
+# What the board writes: DOOR.BAT, or DOORn.BAT on node n of a multi-node board.
+for batch in DOOR.BAT DOOR[0-9]*.BAT; do
+    if [ -f "$batch" ]; then
+        echo "The host would now run $batch:"
+        cat "$batch"
+    fi
+done

@@ -11,6 +11,17 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+# The Debian package builds, and the program it installs runs.
+if command -v dpkg-deb >/dev/null 2>&1; then
+    rm -f build/portico_*.deb
+    (cd build && cpack -G DEB >/dev/null)
+    unpacked=$(mktemp -d)
+    dpkg-deb -x build/portico_*.deb "$unpacked"
+    "$unpacked/usr/bin/portico" --version
+    MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/portico.1" | grep -q -- --run-doors
+    rm -rf "$unpacked"
+fi
+
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPORTICO_WERROR=ON \
     -DPORTICO_SANITIZE=ON -DPORTICO_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/charset_codec.h"
 #include "platform/end_signals.h"
+#include "platform/keyboard.h"
 #include "platform/line_charset.h"
 #include "platform/process.h"
 #include "platform/telnet_codec.h"
@@ -255,6 +257,14 @@ void disconnect() {
     }
 }
 
+// Ctrl-C from the sysop's console while nobody has called yet: the sysop gives up
+// waiting (the console is in raw mode, so the key is no signal).
+bool sysop_gave_up() {
+    keyboard_poll();
+    return std::find(key_buffer.begin(), key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count),
+                     std::uint8_t{3}) != key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count);
+}
+
 void check_end_signal() {
     if (line_connected && end_signalled()) line_hang_up();
 }
@@ -340,9 +350,10 @@ std::string line_listen_address() {
 void line_accept_caller() {
     if (line_listen_fd < 0 || line_connected) return;
     console_flush();
-    while (!end_signalled()) {
-        pollfd p{line_listen_fd, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0) continue;
+    while (!end_signalled() && !sysop_gave_up()) {
+        // The console too, so that the sysop's Ctrl-C is seen at once.
+        pollfd p[2] = {{line_listen_fd, POLLIN, 0}, {console_attached() ? console_fd : -1, POLLIN, 0}};
+        if (::poll(p, 2, 1000) <= 0 || !(p[0].revents & POLLIN)) continue;
         int fd = ::accept4(line_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) continue;
         ::close(line_listen_fd);

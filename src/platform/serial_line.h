@@ -70,7 +70,8 @@ bool line_open();
 void line_close();
 // listen: the address waited on ("127.0.0.1:2323"), empty for other lines.
 std::string line_listen_address();
-// listen: waits until a caller connects (or an end signal arrives), then greets it.
+// listen: waits until a caller connects (or an end signal arrives, or the sysop types
+// Ctrl-C at the console), then greets it.
 void line_accept_caller();
 // Whether the sysop's console is the caller's line.
 bool line_on_console();

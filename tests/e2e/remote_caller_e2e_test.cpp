@@ -460,4 +460,16 @@ TEST_F(RemoteCaller, Utf8CallerGetsTheColoursNamedAndACp437CallerTheBytesAsTheyA
     }
 }
 
+TEST_F(RemoteCaller, SysopsCtrlCEndsTheWaitForATelnetCaller) {
+    fixtures::run_options o = visit();
+    o.env["COMLINK"] = "listen:127.0.0.1:0";
+    fixtures::pty_console console(o);  // the sysop's terminal, in raw mode
+    ASSERT_TRUE(console.wait_until([&] { return has(console.screen_text(), "Waiting for a telnet caller on"); },
+                                   10000))
+        << console.screen_text();
+    console.type("\x03");
+    EXPECT_EQ(console.wait_exit(10000), 50) << console.screen_text();
+    EXPECT_EQ(console.mode_now(), console.original_mode());
+}
+
 }  // namespace

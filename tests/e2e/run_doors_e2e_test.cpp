@@ -59,13 +59,15 @@ std::string line_of(const std::string& text, int n) {
 // Where the caller is: on a pty that is the program's standard input and output (a
 // remote caller of a host that runs doors on a pty, or the sysop at the console, which
 // the pty is as well), or on a socket.
-enum class caller_at { pty, console, socket };
+enum class caller_at { pty, console, socket, listen };
 
 class caller_end {
 public:
     caller_end(const fixtures::run_options& o, caller_at where) {
         if (where == caller_at::socket)
-            socket_.emplace(o, false);
+            socket_.emplace(o, fixtures::caller_link::socket);
+        else if (where == caller_at::listen)
+            socket_.emplace(o, fixtures::caller_link::listen);
         else
             pty_.emplace(o);
     }
@@ -139,9 +141,14 @@ protected:
 };
 
 TEST_F(RunDoors, DoorsRunAndTheMenuComesBackUntilTheCallerQuits) {
-    for (caller_at where : {caller_at::pty, caller_at::console, caller_at::socket}) {
-        const bool pty = where != caller_at::socket;
-        SCOPED_TRACE(where == caller_at::pty ? "pty" : pty ? "console" : "socketpair");
+    // A caller accepted on a listen: line is handed to the door as its standard input and
+    // output, blocking.
+    for (caller_at where : {caller_at::pty, caller_at::console, caller_at::socket, caller_at::listen}) {
+        const bool pty = where == caller_at::pty || where == caller_at::console;
+        SCOPED_TRACE(where == caller_at::pty       ? "pty"
+                     : where == caller_at::console ? "console"
+                     : where == caller_at::socket  ? "socketpair"
+                                                   : "listen");
         board.write("DOOR1.BAT", ": > STALE_RAN\n");  // an earlier caller's door
         for (const char* marker : {"STALE_RAN", "FAIL_RAN", "LOCKED_RAN", "TALKED"}) std::remove(board.at(marker).c_str());
         board.write("DOOR.SYS", door_sys(where == caller_at::console ? "COM0:" : "COM1:"));

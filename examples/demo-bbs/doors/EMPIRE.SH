@@ -1,3 +1,8 @@
 #!/bin/sh
-# Copied into the host's batch file by Portico; the host runs it next.
-echo "Starting Galactic Empire for node ${1:-1}..."
+# A sample door for callers with 90 minutes left.
+. ./doors/CALLER.SH
+say ""
+say "   Galactic Empire - a sample door of the Portico demo board"
+ask "   Name your planet: "
+say "   ${answer:-Nowhere} joins the empire."
+ask "   Press Enter to go back to the menu "

@@ -1,3 +1,12 @@
 #!/bin/sh
-# Copied into the host's batch file by Portico; the host runs it next.
-echo "Starting Legend of the Red for node ${1:-1}..."
+# A sample door for callers of level 20 with 30 minutes left.
+. ./doors/CALLER.SH
+say ""
+say "   Legend of the Red - a sample door of the Portico demo board"
+say ""
+ask "   Fight the dragon (Y/N)? "
+case $answer in
+    [Yy]*) say "   The dragon yawns. Come back with more experience." ;;
+    *) say "   A wise choice. The inn is warm." ;;
+esac
+ask "   Press Enter to go back to the menu "

@@ -1,3 +1,9 @@
 #!/bin/sh
-# Copied into the host's batch file by Portico; the host runs it next.
-echo "Starting Solitaire for node ${1:-1}..."
+# A sample door that deals one card and returns.
+. ./doors/CALLER.SH
+say ""
+say "   Solitaire - a sample door of the Portico demo board"
+set -- Ace 2 3 4 5 6 7 8 9 10 Jack Queen King
+shift $(( $(date +%S) % 13 ))
+say "   Your card: the $1 of hearts."
+ask "   Press Enter to go back to the menu "

@@ -1,3 +1,7 @@
 #!/bin/sh
-# Copied into the host's batch file by Portico; the host runs it next.
-echo "Starting Sysop Tools for node ${1:-1}..."
+# A sample door only the sysop (level 100) may open.
+. ./doors/CALLER.SH
+say ""
+say "   Sysop Tools - the drop file Portico handed over:"
+say "   ${PORTICO_DROPFILE:-none}"
+ask "   Press Enter to go back to the menu "

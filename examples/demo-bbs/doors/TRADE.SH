@@ -1,3 +1,10 @@
 #!/bin/sh
-# Copied into the host's batch file by Portico; the host runs it next.
-echo "Starting Trade Wars for node ${1:-1}..."
+# A sample door: Portico runs it, lending it the caller's line, and shows the menu again
+# when it returns.
+. ./doors/CALLER.SH
+say ""
+say "   Trade Wars - a sample door of the Portico demo board"
+say ""
+ask "   What do you trade today, $(caller_name)? "
+say "   The market takes ${answer:-nothing} at a fair price."
+ask "   Press Enter to go back to the menu "

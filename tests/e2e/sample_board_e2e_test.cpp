@@ -1,0 +1,100 @@
+// The sample board of scripts/demo.sh with --run-doors, as its caller sees it: at the
+// sysop's console (the demo's own visit) and over telnet (the demo's telnet visit). The
+// menu fits 80 columns with the caller's name, a door talks to the caller and returns,
+// the menu comes back, another door, and goodbye.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "fixtures/pty_console.h"
+#include "fixtures/socket_caller.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SampleBoard : public testing::Test {
+protected:
+    void SetUp() override {
+        // A copy, as the demo makes one: the visit writes DOOR.SYS back.
+        fs::copy(fs::path(PORTICO_SOURCE_DIR) / "examples/demo-bbs", board.path(),
+                 fs::copy_options::recursive);
+    }
+    fixtures::run_options run_doors(bool over_telnet) const {
+        fixtures::run_options o;
+        o.args = {"--run-doors", "PORTICO.CFG", "DOOR.SYS"};
+        o.cwd = board.path();
+        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"COMLINK", ""}, {"PORTICO_IDLE", ""}};
+        if (over_telnet) board.write("DOOR.SYS", with_port(board.read("DOOR.SYS"), "COM1:"));
+        return o;
+    }
+    static std::string with_port(const std::string& drop, std::string_view port) {
+        return std::string(port) + drop.substr(drop.find("\r\n"));
+    }
+
+    fixtures::temp_dir board;
+};
+
+// The caller's screen, whichever end it is on.
+struct sample_caller {
+    std::optional<fixtures::pty_console> console;
+    std::optional<fixtures::socket_caller> telnet;
+    std::string screen() const {
+        return console ? console->screen_text() : telnet->screen().screen_text();
+    }
+    fixtures::child_program& program() {
+        if (console) return *console;
+        return *telnet;
+    }
+    bool sees(std::string_view text) {
+        return program().wait_until([&] { return screen().find(text) != std::string::npos; }, 15000);
+    }
+    void type(std::string_view keys) { console ? console->type(keys) : telnet->type(keys); }
+    // A fresh menu prompt: the menu on top, row 23 with nothing typed yet.
+    bool at_menu() {
+        return program().wait_until(
+            [&] {
+                const std::string prompt = row(23);
+                return row(1).find("The Portico Demo Board - Doors") != std::string::npos &&
+                       prompt.ends_with("(Q)uit,(G)oodbye?");
+            },
+            15000);
+    }
+    std::string row(int n) const {
+        return console ? console->row_text(n) : telnet->screen().row_text(n);
+    }
+};
+
+TEST_F(SampleBoard, DoorMenuDoorGoodbye) {
+    for (bool over_telnet : {false, true}) {
+        SCOPED_TRACE(over_telnet ? "telnet" : "console");
+        sample_caller caller;
+        fixtures::run_options o = run_doors(over_telnet);
+        if (over_telnet)
+            caller.telnet.emplace(o, fixtures::caller_link::listen);
+        else
+            caller.console.emplace(o);
+        ASSERT_TRUE(caller.at_menu()) << caller.screen();
+        // The menu's rows, the caller's name in them, none wrapped.
+        EXPECT_EQ(caller.row(9), "   DEMO CALLER, level 50.") << caller.screen();
+        EXPECT_EQ(caller.row(10), "   Type a door number; Q leaves the menu, G hangs up.");
+        EXPECT_EQ(caller.row(11), "");
+        caller.type("1\r");
+        ASSERT_TRUE(caller.sees("What do you trade today, DEMO CALLER?")) << caller.screen();
+        caller.type("furs\r");
+        ASSERT_TRUE(caller.sees("The market takes furs at a fair price.")) << caller.screen();
+        caller.type("\r");
+        ASSERT_TRUE(caller.at_menu()) << caller.screen();
+        caller.type("5\r");
+        ASSERT_TRUE(caller.sees("Your card: the ")) << caller.screen();
+        caller.type("\r");
+        ASSERT_TRUE(caller.at_menu()) << caller.screen();
+        caller.type("G\r");
+        EXPECT_EQ(caller.program().wait_exit(15000), 50) << caller.screen();
+        EXPECT_FALSE(board.exists("DOOR1.BAT"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#!/bin/sh
+# cmake --install of the build directory given into a scratch prefix: the program, its
+# manual page (which man renders without a warning), the README, the host wrapper and
+# the sample board with its doors executable.
+set -eu
+build=$1
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/portico-install-XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() {
+    echo "install: $*" >&2
+    exit 1
+}
+for f in bin/portico share/man/man1/portico.1 share/doc/portico/README.md \
+    share/doc/portico/portico-door.sh share/doc/portico/demo-bbs/PORTICO.CFG \
+    share/doc/portico/demo-bbs/DOOR.SYS share/doc/portico/demo-bbs/doors/TRADE.SH; do
+    [ -f "$prefix/$f" ] || fail "$f is missing"
+done
+for f in bin/portico share/doc/portico/portico-door.sh share/doc/portico/demo-bbs/doors/TRADE.SH; do
+    [ -x "$prefix/$f" ] || fail "$f is not executable"
+done
+[ "$("$prefix/bin/portico" --version)" = "portico 2.00" ] || fail "the installed program does not run"
+
+MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/portico.1" >"$prefix/man.txt" 2>"$prefix/man.err"
+[ ! -s "$prefix/man.err" ] || fail "man: $(cat "$prefix/man.err")"
+for text in "portico --run-doors CONFIG DROPFILE" "PORTICO_IDLE" "EXIT STATUS"; do
+    grep -q -- "$text" "$prefix/man.txt" || fail "the manual page does not show $text"
+done
+echo "installed and rendered"
