@@ -38,6 +38,8 @@ TEST(CommandLine, UsageAndVersionComeAtOnce) {
         {{}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"--no-such-option"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"-x", "DOOR.SYS", "LOCAL"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+        {{"--run-doors", "PORTICO.CFG"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+        {{"--run-doors", "A", "B", "LOCAL", "D"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
     };
     fixtures::temp_dir dir;
     for (const answer_case& c : cases) {
