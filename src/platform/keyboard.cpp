@@ -148,7 +148,10 @@ void decode(bool timed_out) {
         std::string_view rest(raw_keys.data() + pos, raw_count - pos);
         decoded_key k = decode_one(rest, timed_out || rest.size() == raw_buffer_size);
         if (k.length == 0) break;
-        for (std::size_t i = 0; i < k.count; ++i) key_buffer[key_count++] = k.bytes[i];
+        for (std::size_t i = 0; i < k.count; ++i) {
+            key_sources[key_count] = console_keys;
+            key_buffer[key_count++] = k.bytes[i];
+        }
         pos += k.length;
     }
     std::memmove(raw_keys.data(), raw_keys.data() + pos, raw_count - pos);
@@ -219,6 +222,7 @@ key_sequence_match match_key_sequence(std::string_view raw) {
 void init_keyboard() {
     key_count = 0;
     raw_count = 0;
+    last_key_source = console_keys;
     if (source_registered) return;
     source_registered = true;
     add_wait_source({watch_console, serve_console});
@@ -232,9 +236,24 @@ std::size_t keyboard_input(std::string_view raw) {
     return n;
 }
 
+std::size_t keyboard_push(std::string_view pc_bytes, int source) {
+    std::size_t taken = 0;
+    while (taken < pc_bytes.size()) {
+        const std::size_t length = pc_bytes[taken] == 0 ? 2 : 1;
+        if (taken + length > pc_bytes.size()) return pc_bytes.size();
+        if (key_count + length > key_buffer_size) break;
+        for (std::size_t i = 0; i < length; ++i) {
+            key_sources[key_count] = source;
+            key_buffer[key_count++] = static_cast<std::uint8_t>(pc_bytes[taken++]);
+        }
+    }
+    return taken;
+}
+
 void keyboard_escape_timeout() { decode(true); }
 
 void keyboard_poll() {
+    if (other_keys_hook) other_keys_hook();
     if (!console_attached() || key_count + 2 > key_buffer_size) return;
     pollfd p{console_fd, static_cast<short>(raw_count < raw_buffer_size ? POLLIN : 0), 0};
     ::poll(&p, 1, 0);
@@ -245,7 +264,9 @@ bool keyboard_has_byte() { return key_count > 0; }
 
 std::uint8_t keyboard_take() {
     std::uint8_t b = key_buffer[0];
+    last_key_source = key_sources[0];
     std::memmove(key_buffer.data(), key_buffer.data() + 1, key_count - 1);
+    std::memmove(key_sources.data(), key_sources.data() + 1, (key_count - 1) * sizeof(int));
     --key_count;
     decode(false);  // keys that waited for room
     return b;
