@@ -6,6 +6,7 @@
 
 #include "menu/run_doors.h"
 #include "menu/startup.h"
+#include "platform/attach_client.h"
 #include "platform/process.h"
 
 namespace menu {
@@ -52,11 +53,15 @@ struct option_row {
     run_doors();
 }
 
+// portico --attach [NODE]: this terminal on a running visit's console; no visit here.
+[[noreturn]] void attach() { platform::exit_process(platform::attach_console(platform::arg(2))); }
+
 constexpr option_row options[] = {
     {"--help", show_usage},
     {"-h", show_usage},
     {"--version", show_version},
     {"--run-doors", run_doors_visit},
+    {"--attach", attach},
 };
 
 }  // namespace
@@ -64,6 +69,7 @@ constexpr option_row options[] = {
 std::string usage_text() {
     return "Usage: portico CONFIG DROPFILE [LOCAL]\n"
            "       portico --run-doors CONFIG DROPFILE [LOCAL]\n"
+           "       portico --attach [NODE]\n"
            "       portico --help | -h | --version\n"
            "\n"
            "The door menu for a caller of a BBS. CONFIG is the menu configuration file;\n"
@@ -71,6 +77,7 @@ std::string usage_text() {
            "USERINFO.DAT) or PCBoard's system directory; LOCAL a visit of the sysop at the\n"
            "console. The chosen door's batch file is copied for the host to run next;\n"
            "with --run-doors Portico runs it itself and shows the menu again after it.\n"
+           "--attach makes this terminal the sysop's console of the visit on a node.\n"
            "\n"
            "Environment:\n"
            "  COMLINK       caller's line: stdio, fd:N, DEVICE, telnet:LINE, listen:HOST:PORT\n"

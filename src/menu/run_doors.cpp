@@ -14,6 +14,7 @@
 #include "platform/serial_line.h"
 #include "support/dates.h"
 #include "support/dos_files.h"
+#include "sysop/sysop_terminals.h"
 
 namespace menu {
 
@@ -57,6 +58,7 @@ std::string dropfile_path() {
 
 void run_doors() {
     start_visit();
+    sysop::serve_sysop_terminals();  // once: a sysop's terminal stays on through the doors
     support::dos_delete(host_batch);
     if (!caller::end_requested) show_title();
     while (true) {

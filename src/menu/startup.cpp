@@ -48,10 +48,11 @@ using namespace caller;
 void init_modules() {
     // First, so that its note is written after the console and the line are given back.
     platform::init_host_note();
-    // The console and the caller's line (with the host's end signals) last the whole
-    // process, through every visit of --run-doors.
+    // The console, where sysops' terminals attach to it, and the caller's line (with the
+    // host's end signals) last the whole process, through every visit of --run-doors.
     term::screen_init();
     comm::init_com();
+    sysop::init_sysop_terminals();
     init_visit_modules();
 }
 
@@ -73,7 +74,6 @@ void init_visit_modules() {
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();
-    sysop::init_sysop_terminals();
     init_menu_state();
 }
 
@@ -160,6 +160,7 @@ void start_visit() {
 
 void portico_main() {
     start_visit();
+    sysop::serve_sysop_terminals();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);
