@@ -121,6 +121,9 @@ TEST(TextFormats, DigitsValueDropsEverythingButDigits) {
     EXPECT_EQ(digits_value("-5"), 5);
     EXPECT_EQ(digits_value("2147483647"), 2147483647);
     EXPECT_EQ(digits_value("2147483648"), 0);  // beyond 32 bits: not a number
+    EXPECT_EQ(digits_number("2147483648"), std::nullopt);  // which digits_number tells apart
+    EXPECT_EQ(digits_number("1 2 3"), 123);
+    EXPECT_EQ(digits_number("none"), 0);
     EXPECT_EQ(digits_value16("65537"), 1);     // the low 16 bits
     EXPECT_EQ(digits_value16("40000"), -25536);
     EXPECT_EQ(digits_value_word("40000"), 40000);
