@@ -217,7 +217,7 @@ TEST_F(AttachedSysop, SmallOrResizedTerminalIsDrawnForItsSize) {
 TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
     board.write("shell.sh",
                 "#!/bin/sh\necho \"SHELL ON A TERMINAL: $(test -t 0 && echo yes)\"\nread line\n"
-                "echo \"GOT $line\"\nls /proc/$$/fd > FDS.TXT\n");
+                "echo \"GOT $line\"\nls /proc/$$/fd > FDS.TXT\nread done\n");
     ::chmod(board.at("shell.sh").c_str(), 0755);
     auto c = caller_at_menu({{"COMSPEC", board.at("shell.sh")}});
     fixtures::pty_console s(attach());
@@ -228,6 +228,7 @@ TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
     EXPECT_TRUE(c->caller_sees("Sysop exited to DOS at", wait_ms)) << c->screen().screen_text();
     s.type("typed here\r");
     ASSERT_TRUE(wait_shows(s, "GOT typed here")) << s.screen_text();
+    s.type("\r");  // and the shell ends
     // Back from the shell: the whole screen drawn again, the caller told.
     EXPECT_TRUE(both_until(*c, s, [&] { return shows(s, "Sysop back from DOS at") && !shows(s, "GOT"); }))
         << s.screen_text();
