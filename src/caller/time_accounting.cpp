@@ -1,6 +1,8 @@
 #include "caller/time_accounting.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "caller/caller_state.h"
@@ -29,6 +31,10 @@ void init_time_accounting() {
     adding_time_credit = false;
 }
 
+std::int16_t saturated_minutes(std::int32_t minutes) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(minutes, INT16_MIN, INT16_MAX));
+}
+
 std::int16_t minutes_used() {
     int now = support::minutes_now();
     if (now < pcbsys.logon_minute) now += 1440;
@@ -36,8 +42,8 @@ std::int16_t minutes_used() {
 }
 
 std::int16_t minutes_left() {
-    pcbsys.minutes_left = static_cast<std::int16_t>(
-        pcbsys.time_allowed - minutes_used() + pcbsys.conference_add_time +
+    pcbsys.minutes_left = saturated_minutes(
+        std::int32_t{pcbsys.time_allowed} - minutes_used() + pcbsys.conference_add_time +
         pcbsys.credit_minutes + pcbsys.time_used_today);
     return pcbsys.minutes_left;
 }
@@ -49,7 +55,7 @@ std::int16_t minutes_to_event() {
     if (event < pcbsys.logon_minute) event += 1440;
     int now = support::minutes_now();
     if (now < pcbsys.logon_minute) now += 1440;
-    return static_cast<std::int16_t>(event - (now + event_lead));
+    return saturated_minutes(event - (now + event_lead));
 }
 
 bool check_event(bool warn) {
@@ -62,7 +68,8 @@ bool check_event(bool warn) {
                 "minutes.");
             event_announce = false;
         }
-        pcbsys.conference_add_time += minutes_to_event() - pcbsys.minutes_left;
+        pcbsys.conference_add_time = saturated_minutes(std::int32_t{pcbsys.conference_add_time} +
+                                                       minutes_to_event() - pcbsys.minutes_left);
     }
     if (warn) return minutes_left() >= minutes_to_event();
     return minutes_to_event() + event_lead < 1;
@@ -84,7 +91,7 @@ void add_time_credit(std::int32_t seconds) {
     if (adding_time_credit) return;
     adding_time_credit = true;
     std::int32_t minutes = seconds / 60;
-    pcbsys.credit_minutes += static_cast<int>(minutes);
+    pcbsys.credit_minutes = saturated_minutes(std::int32_t{pcbsys.credit_minutes} + minutes);
     if (minutes > 0) check_event(true);
     adding_time_credit = false;
 }

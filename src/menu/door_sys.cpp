@@ -111,7 +111,7 @@ void read_door_sys() {
 
     pcbsys.conference_add_time = 0;
     pcbsys.time_used_today = 0;
-    pcbsys.time_allowed = static_cast<std::int16_t>(minutes_used() + f.number(19) - f.number(42));
+    pcbsys.time_allowed = saturated_minutes(minutes_used() + f.number(19) - f.number(42));
 }
 
 void write_door_sys() {
@@ -120,7 +120,7 @@ void write_door_sys() {
         auto set = [&](std::size_t n, std::string value) { lines[n - 1] = std::move(value); };
         set(15, std::to_string(user.security));
         set(17, date_line(field_text(user.last_date_on), f.line(17)));
-        set(19, std::to_string(static_cast<std::int16_t>(minutes_left() - f.number(42))));
+        set(19, std::to_string(saturated_minutes(minutes_left() - f.number(42))));
         set(25, date_line(field_text(user.expiry_date), f.line(25)));
         set(28, std::to_string(static_cast<std::uint16_t>(user.uploads)));
         set(29, std::to_string(static_cast<std::uint16_t>(user.downloads)));

@@ -24,7 +24,8 @@ inline std::uint16_t last_open_error = 0;
 
 enum class dos_operation { open, creat, close, times, read, write, rseek, lseek, lock, unlck };
 
-// RETRY_COUNT from the environment (5 when it is 0, empty or not a number); names cleared.
+// RETRY_COUNT from the environment (5 when it is below 1, empty or not a number); names
+// cleared.
 void init_dos_files();
 
 // mode 0 read, 1 write, 2 read/write; others may read and write the file meanwhile.

@@ -133,6 +133,40 @@ TEST_F(Prompts, NoPauseBeforeThePageIsFull) {
     EXPECT_NE(keys.shown().find("More:"), std::string::npos);
 }
 
+// A caller who is never paused (a short page, no pausing, or a non-stop answer) is shown
+// any number of lines: the count never reads as a stop.
+TEST_F(Prompts, UnpausedLinesNeverStop) {
+    struct unpaused_case {
+        int page_length;
+        bool no_pause;
+        std::int16_t start;
+    };
+    constexpr unpaused_case cases[] = {{0, false, 1}, {5, false, 1}, {23, true, 1},
+                                       {23, false, -30000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page_length);
+        caller::user.page_length = static_cast<std::uint8_t>(c.page_length);
+        caller::no_pause = c.no_pause;
+        line_count = c.start;
+        int stops = 0;
+        for (int n = 0; n < 3000; ++n) {
+            new_line();
+            if (more_check()) ++stops;
+        }
+        EXPECT_EQ(stops, 0);
+        EXPECT_LT(line_count, 1000);
+        EXPECT_EQ(keys.shown().find("More:"), std::string::npos);
+    }
+    caller::no_pause = false;
+    // A stop and an abort keep their meaning however many lines follow them.
+    for (std::int16_t sentinel : {std::int16_t{1000}, std::int16_t{1999}, std::int16_t{2000}}) {
+        line_count = sentinel;
+        for (int n = 0; n < 1500; ++n) new_line();
+        EXPECT_EQ(line_count, sentinel);
+        EXPECT_TRUE(more_check());
+    }
+}
+
 TEST_F(Prompts, StoppedDisplayStaysStopped) {
     line_count = 1000;
     EXPECT_TRUE(more_check());
