@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ constexpr std::size_t line_batch_size = 16384;  // bytes batched before a write
 constexpr std::size_t line_input_size = 8192;   // received bytes not yet taken by the UART
 constexpr std::size_t line_read_size = 4096;    // one read from the descriptor
 constexpr std::int64_t line_stall_ms = 30000;   // no byte written for this long: gone
+// Unsent wire bytes above which the caller is not read: telnet answers every request it
+// reads, so a caller who asks without end and reads nothing must be held back by its own
+// connection, not by our memory.
+constexpr std::size_t line_wire_limit = 32768;
 constexpr std::int64_t line_final_flush_ms = 2000;  // at hang-up and exit, without progress
 constexpr std::int64_t modem_poll_ms = 20;      // a device's modem lines are read this often
 
@@ -77,6 +82,12 @@ inline bool line_output_room() {
 inline void line_put(std::uint8_t byte) {
     if (line_connected && line_batch_count < line_batch.size())
         line_batch[line_batch_count++] = static_cast<char>(byte);
+}
+// A run of them, which must fit the batch's room.
+inline void line_put_run(const std::uint8_t* bytes, std::size_t n) {
+    if (!line_connected) return;
+    std::memcpy(line_batch.data() + line_batch_count, bytes, n);
+    line_batch_count += n;
 }
 // Writes what is batched, without blocking.
 void line_flush();
