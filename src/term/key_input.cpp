@@ -10,6 +10,7 @@
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "platform/key_decoder.h"
+#include "platform/line_charset.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/numbers.h"
@@ -214,8 +215,8 @@ void move_to(edited_line& e, std::size_t k) {
 }
 
 // Arrows flashed at the cursor and taken away again, as far as the row has room. The
-// console draws 0x18 as an arrow; a caller's terminal would take it for CAN and show
-// nothing, so on the line a caret stands in for it.
+// console draws 0x18 as an arrow; a CP437 caller's terminal would take it for CAN and
+// show nothing, so a caret stands in for it there (on UTF-8 it goes as the arrow).
 void flash(edited_line& e, std::string_view before, int arrows) {
     const int n = std::max(0, std::min(arrows, last_column + 1 - e.col));
     std::string under;
@@ -227,7 +228,7 @@ void flash(edited_line& e, std::string_view before, int arrows) {
     const std::string local = std::string(before) + std::string(static_cast<std::size_t>(n), '\x18') +
                               back + under + back;
     std::string wire = local;
-    std::replace(wire.begin(), wire.end(), '\x18', '^');
+    if (platform::line_charset == platform::charset::cp437) std::replace(wire.begin(), wire.end(), '\x18', '^');
     output_text_wire(local, wire);
 }
 

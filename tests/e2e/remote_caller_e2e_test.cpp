@@ -359,4 +359,58 @@ TEST_F(RemoteCaller, KeySequencesAtTheMenuPromptAreKeysAndNoneOpensADoor) {
     EXPECT_FALSE(std::ifstream(board.at("DOOR1.BAT")).good());  // no door was opened
 }
 
+// CP437 box characters.
+constexpr std::string_view boxed_title = "\xC9\xCD\xCD\xBB\r\n\xBA hi \xBA\r\n\xC8\xCD\xCD\xBC\r\n";
+
+TEST_F(RemoteCaller, Utf8CallerSeesBoxCharactersWhileCaptureAndConsoleKeepTheirs) {
+    write_board("INTERRUPT", boxed_title);  // the menu, there at the prompt
+    fixtures::run_options o = visit();
+    o.env["PORTICO_CHARSET"] = "utf8";
+    o.env["WIKDEBUG"] = "ON";
+    o.env["CAPFILE"] = "CAPTURE.OUT";
+    fixtures::socket_caller caller(o, false);
+    ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+    const std::string screen = caller.screen().screen_text();
+    EXPECT_TRUE(has(screen, "\u2554\u2550\u2550\u2557\n\u2551 hi \u2551\n\u255A\u2550\u2550\u255D")) << screen;
+    EXPECT_FALSE(has(caller.received(), "\xC9"));
+    EXPECT_TRUE(has(caller.console().screen_text(), "\u2551 hi \u2551")) << caller.console().screen_text();
+    caller.type("Q\r");
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    EXPECT_TRUE(has(board.read("CAPTURE.OUT"), boxed_title));  // the capture keeps CP437
+}
+
+TEST_F(RemoteCaller, AutoCharsetFollowsTheAnswerOfTheCallersTerminal) {
+    struct answer_case {
+        const char* what;
+        std::string answer;  // to the cursor position request; empty: none
+        bool utf8;
+    };
+    const answer_case cases[] = {
+        {"a UTF-8 terminal", "\x1b[1;2R", true},
+        {"a CP437 terminal", "\x1b[1;4R", false},
+        {"a terminal that never answers", "", false},
+    };
+    board.write("TITLE.TXT", boxed_title);
+    for (const answer_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.write("DOOR.SYS", door_sys());
+        fixtures::run_options o = visit();
+        o.env["PORTICO_CHARSET"] = "auto";
+        fixtures::socket_caller caller(o, false);
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), "\x1b[6n"); }, 10000));
+        const auto asked = clock_type::now();
+        caller.type("7" + c.answer);  // a key typed meanwhile is kept for the menu
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), "hi"); }, 10000));
+        EXPECT_LT(clock_type::now() - asked, std::chrono::seconds(3));
+        EXPECT_EQ(has(caller.received(), "\u2551 hi \u2551"), c.utf8);
+        EXPECT_EQ(has(caller.received(), "\xBA hi \xBA"), !c.utf8);
+        ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+        caller.type("\r");
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), "Door 7 not found"); }, 5000))
+            << caller.screen().screen_text();
+        caller.type("\rQ\r");
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+}
+
 }  // namespace
