@@ -269,7 +269,7 @@ bool line_open() {
     }
     std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");
-    if (name.empty()) name = "stdio";
+    if (name.empty()) name = line_default_name;
     std::string_view target = name;
     line_error.clear();
     line_telnet = target.starts_with(telnet_prefix);

@@ -11,6 +11,7 @@
 #include "comm/uart_driver.h"
 #include "platform/key_decoder.h"
 #include "platform/line_charset.h"
+#include "platform/telnet_codec.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/numbers.h"
@@ -151,12 +152,15 @@ char shown(const edited_line& e, char c) { return e.echo ? c : '.'; }
 
 std::string csi(int n, char letter) { return "\x1b[" + std::to_string(n) + letter; }
 
+// Whether the caller sees the editor's echo: not while its terminal echoes for itself.
+bool echo_to_caller() { return !platform::telnet_peer_echoes; }
+
 // What the editor writes; the cursor moves among it are the editor's own, not a display's.
 void show_edit(std::string_view text) {
     const bool moved = cursor_moved;
     while (!text.empty()) {
         std::string_view part = text.substr(0, 255);
-        output_text_wire(part, part);
+        output_text_wire(part, echo_to_caller() ? part : std::string_view());
         text.remove_prefix(part.size());
     }
     cursor_moved = moved;
@@ -229,7 +233,7 @@ void flash(edited_line& e, std::string_view before, int arrows) {
                               back + under + back;
     std::string wire = local;
     if (platform::line_charset == platform::charset::cp437) std::replace(wire.begin(), wire.end(), '\x18', '^');
-    output_text_wire(local, wire);
+    output_text_wire(local, echo_to_caller() ? std::string_view(wire) : std::string_view());
 }
 
 void add_char(edited_line& e, std::uint8_t ch) {

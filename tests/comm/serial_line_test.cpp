@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
@@ -23,6 +24,7 @@
 #include "platform/end_signals.h"
 #include "platform/line_charset.h"
 #include "platform/serial_line.h"
+#include "platform/telnet_codec.h"
 #include "term/key_input.h"
 
 using namespace comm;
@@ -342,6 +344,37 @@ TEST(PositionReport, ColumnOfAReportAtTheFront) {
             EXPECT_EQ(r->length, c.length);
             EXPECT_EQ(r->column, c.column);
         }
+    }
+}
+
+TEST_F(SerialLine, PeerThatRefusesOurEchoIsSeenToEchoForItself) {
+    struct echo_case {
+        const char* what;
+        std::vector<std::string_view> reads;
+        bool peer_echoes;
+    };
+    const echo_case cases[] = {
+        {"DONT ECHO", {"\xFF\xFE\x01"}, true},
+        {"DONT ECHO, then DO ECHO", {"\xFF\xFE\x01", "a\xFF\xFD\x01"}, false},
+        {"DONT ECHO cut into three reads", {"x\xFF", "\xFE", "\x01y"}, true},
+        {"an escaped 255 before the bytes", {"\xFF\xFF\xFE\x01"}, false},
+        {"inside a subnegotiation", {"\xFF\xFA\x18\xFF\xFE\x01\xFF\xF0"}, false},
+        {"after a subnegotiation", {"\xFF\xFA\x18\x01\xFF\xF0\xFF\xFE\x01"}, true},
+        {"WONT ECHO is about the peer's own echo", {"\xFF\xFC\x01"}, false},
+        {"DONT of another option", {"\xFF\xFE\x03"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        fixtures::caller_line line("telnet:");
+        start();
+        for (std::string_view r : c.reads) {
+            line.send(r);
+            fixtures::run_waits();
+        }
+        EXPECT_EQ(platform::telnet_peer_echoes, c.peer_echoes);
+        init_com();
+        EXPECT_FALSE(platform::telnet_peer_echoes);
     }
 }
 

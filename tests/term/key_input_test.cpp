@@ -13,6 +13,7 @@
 #include "fixtures/terminal_screen.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
+#include "platform/telnet_codec.h"
 #include "platform/waits.h"
 #include "term/key_input.h"
 #include "term/output.h"
@@ -336,6 +337,17 @@ TEST_F(CallerEditing, CtrlCAndA256thKeyLeaveThePromptAsItWas) {
     // The arrows went to the caller as carets, and no CAN that a terminal would swallow.
     EXPECT_EQ(wire.find('\x18'), std::string::npos);
     EXPECT_EQ(std::count(wire.begin(), wire.end(), '^'), 4);
+}
+
+TEST_F(CallerEditing, NoEchoToACallerWhoseTerminalEchoes) {
+    using namespace caller_key;
+    platform::telnet_peer_echoes = true;  // it said DONT ECHO
+    EXPECT_EQ(edit(keys({"ab", left, "\x7f", "\x03", "c"})), "cb");
+    EXPECT_EQ(wire, "Prompt: ");  // neither the echo nor the editing
+    EXPECT_EQ(console.now().row_text(1), "Prompt: cb");  // the sysop still sees it all
+    platform::telnet_peer_echoes = false;  // DO ECHO again
+    EXPECT_EQ(edit("d\r"), "d");
+    EXPECT_EQ(wire, "d");
 }
 
 // A caller on a UTF-8 terminal: its characters arrive as one to four bytes each.
