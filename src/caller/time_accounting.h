@@ -9,9 +9,6 @@ namespace caller {
 inline bool event_announce = true;  // the event reduction has not been announced yet
 
 void init_time_accounting();
-// A sum of minutes as the 16-bit time fields hold it: beyond their range it stays at the
-// nearest end, so extra time never wraps into none.
-std::int16_t saturated_minutes(std::int32_t minutes);
 // Minutes since logon.
 std::int16_t minutes_used();
 // Minutes the caller has left; also kept in pcbsys.minutes_left.

@@ -196,7 +196,8 @@ struct work_line {
 constexpr std::size_t value_limit = 128;
 
 std::bitset<256> first_bits(std::size_t n) {
-    return n == 0 ? std::bitset<256>{} : ~std::bitset<256>{} >> (256 - std::min<std::size_t>(n, 256));
+    if (n == 0) return {};
+    return ~std::bitset<256>{} >> (256 - std::min<std::size_t>(n, 256));
 }
 
 bool touches_value(const work_line& line, std::size_t at, std::size_t n) {

@@ -7,6 +7,7 @@
 #include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/end_signals.h"
 #include "platform/process.h"
 #include "platform/waits.h"
 #include "support/log_output.h"
@@ -166,6 +167,8 @@ void tick_delay(std::uint16_t ms) {
     const std::uint16_t start = now16();
     const std::uint32_t end = static_cast<std::uint32_t>(start) + ms;
     while (true) {
+        // The host wants the program gone: the write-back must not wait out retries.
+        if (platform::end_signalled()) return;
         std::uint16_t now = now16();
         if (now > end || now < start) return;
         // Sleep to the next tick, when the count can next change.

@@ -47,7 +47,7 @@ bool dos_exists(std::string_view name);
 std::string_view name_of_handle(int handle);
 
 // Waits `ms` milliseconds by the BIOS tick count (55 ms a tick, in 16 bits; a wrap of the
-// count ends the wait early).
+// count, or the host's end signal, ends the wait early).
 void tick_delay(std::uint16_t ms);
 
 }  // namespace support

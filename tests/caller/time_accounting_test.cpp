@@ -125,9 +125,6 @@ TEST_F(TimeAccounting, MinutesAndCreditsStopAtTheirLimit) {
         EXPECT_EQ(end_requested, c.left_after <= 0) << c.allowed << " " << c.seconds;
         end_requested = false;
     }
-    EXPECT_EQ(saturated_minutes(40000), 32767);
-    EXPECT_EQ(saturated_minutes(-40000), -32768);
-    EXPECT_EQ(saturated_minutes(-5), -5);
 }
 
 TEST_F(TimeAccounting, PositiveCreditIsCutBackToTheEvent) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "caller/host_images.h"
 #include "fixtures/pty_console.h"
@@ -302,8 +304,8 @@ TEST_F(SysopConsole, UpArrowAtTheMostMinutesKeepsTheVisit) {
     c.type("9\r");  // no such door: the menu again after Enter
     ASSERT_TRUE(wait_shows(c, "Press (Enter) to continue:")) << c.screen_text();
     c.type("\r");
-    ASSERT_TRUE(c.wait_until([&] { return !shows(c, "Door 9 not found") && shows(c, "32,767 left"); },
-                             wait_ms))
+    ASSERT_TRUE(c.wait_until(
+        [&] { return !shows(c, "Door 9 not found") && shows(c, "32,767 left"); }, wait_ms))
         << c.screen_text();
     c.type("Q\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
@@ -334,7 +336,8 @@ TEST_F(SysopConsole, PageLengthPausesAndNoStopsTheDisplay) {
 TEST_F(SysopConsole, DisplayRequestsNamedWithTheirDirectoryMeetTheSecurityList) {
     write_dat(0, {{33, "C:\\PCB\\FSEC.LST"}});
     board.write("pcb/FSEC.LST", "C:\\BULLS,SYSOP.TXT,100,\r\n,SECRET.TXT,100,\r\n");
-    board.write("WIKXMORE", "0 SYSOP DISP-C:\\BULLS\\SYSOP.TXT\r\n0 SECRET DISP-bulls/secret.txt\r\n"
+    board.write("WIKXMORE", "0 SYSOP DISP-C:\\BULLS\\SYSOP.TXT\r\n"
+                            "0 SECRET DISP-bulls/secret.txt\r\n"
                             "0 NEWS DISP-C:\\BULLS\\NEWS.TXT\r\n");
     board.write("BULLS/SYSOP.TXT", "the sysop's notes\r\n");
     board.write("BULLS/SECRET.TXT", "the secret\r\n");
@@ -654,6 +657,72 @@ TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
     c.type("1\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
     EXPECT_EQ(board.read("DOOR.BAT"), "echo door 1\n");
+}
+
+// A help file of "~~" alone asks to go on at its end and starts again. When the keyboard
+// time-out ends the visit at that pause, the help does not start again: the caller is
+// asked once, and the visit ends with the caller's data written back.
+TEST_F(RemoteSysop, EndlessHelpFileEndsWithTheKeyboardTimeOut) {
+    write_dat(0, {{89, "1"}});  // a minute without a key ends the visit
+    std::string menu;
+    for (int n = 1; n <= 30; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    board.write("MENU.TXT", menu);
+    board.write("WIKMORE", "~~");
+    fixtures::socket_caller c(visit(), false);
+    ASSERT_TRUE(c.caller_sees("More:", wait_ms)) << c.screen().screen_text();
+    c.type("?\r");
+    ASSERT_TRUE(c.caller_sees("Press (Enter) to continue:", wait_ms)) << c.screen().screen_text();
+    EXPECT_EQ(c.wait_exit(100000), 50) << c.screen().screen_text();
+    const std::string& got = c.received();
+    EXPECT_NE(got.find("Keyboard Time Expired!"), std::string::npos);
+    std::size_t asked = 0;
+    for (std::size_t p = got.find("Press (Enter)"); p != std::string::npos;
+         p = got.find("Press (Enter)", p + 1))
+        ++asked;
+    EXPECT_EQ(asked, 1u);
+    caller::pcbsys_rec p = written_pcbsys();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
+}
+
+// The host's SIGTERM in the middle of any display ends the visit within five seconds,
+// with the caller's data written back.
+TEST_F(RemoteSysop, TerminateSignalEndsEveryDisplayInTime) {
+    struct display_case {
+        std::string what;
+        std::string menu;
+        std::vector<std::pair<std::string, std::string>> steps;  // seen, then typed
+    };
+    std::string lines = "$NONSTOP$", one_line = "$NONSTOP$", pages;
+    for (int n = 0; lines.size() < (8 << 20); ++n)
+        lines += "line " + std::to_string(n) + " of a long display " + std::string(50, 'l') +
+                 "\r\n";
+    one_line += std::string(8 << 20, 'x');
+    for (int n = 1; n <= 30; ++n) pages += "menu line " + std::to_string(n) + "\r\n";
+    const display_case cases[] = {
+        {"a long display", lines, {{"line 1000 of", ""}}},
+        {"a display without line ends", one_line, {{std::string(200, 'x'), ""}}},
+        {"the More: prompt", pages, {{"More:", ""}}},
+        {"the help's pause", pages, {{"More:", "?\r"}, {"Press (Enter) to continue:", ""}}},
+    };
+    board.write("WIKMORE", "~~");
+    for (const auto& d : cases) {
+        SCOPED_TRACE(d.what);
+        board.write("MENU.TXT", d.menu);
+        write_pcbsys(60, "2400");
+        fixtures::socket_caller c(visit(), false);
+        for (const auto& [seen, typed] : d.steps) {
+            ASSERT_TRUE(c.wait_until([&] { return c.received().find(seen) != std::string::npos; },
+                                     wait_ms))
+                << seen;
+            c.type(typed);
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        c.send_signal(SIGTERM);
+        EXPECT_EQ(c.wait_exit(wait_ms), 50);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+        caller::pcbsys_rec p = written_pcbsys();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
+    }
 }
 
 TEST_F(RemoteSysop, HostsHangUpSignalEndsTheShellAndTheVisitInTime) {

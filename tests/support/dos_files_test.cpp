@@ -9,6 +9,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/end_signals.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/strings.h"
@@ -58,6 +59,19 @@ TEST_F(DosFiles, MissingDirectoryGivesOneDiagnosticAndOnePause) {
     EXPECT_GE(paused, 3000);
     EXPECT_LT(paused, 3100);
     EXPECT_EQ(last_dos_error, 3);
+}
+
+// Once the host has sent its end signal the retries go on without their pauses, so the
+// write-back still comes before the host's kill.
+TEST_F(DosFiles, EndSignalCutsThePauses) {
+    dir.write("users", std::string(400, 'u'));
+    lock_holder other(dir.at("users"), platform::access_read_write | platform::share_deny_all);
+    platform::end_signal = SIGTERM;
+    std::int64_t before = platform::monotonic_ms();
+    std::string out = stdout_of([&] { EXPECT_EQ(dos_open(dir.at("USERS"), 2), -1); });
+    platform::end_signal = 0;
+    EXPECT_EQ(count(out, "[ACCESS DENIED]"), 5);
+    EXPECT_LT(platform::monotonic_ms() - before, 100);
 }
 
 TEST_F(DosFiles, LockedFileIsReportedAndRetried) {

@@ -1,10 +1,13 @@
 // Prompts, the non-stop suffix and the "More:" page pause.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 
 #include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
 #include "fixtures/module_state.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
 #include "support/visit_warnings.h"
@@ -33,6 +36,13 @@ protected:
     std::optional<fixtures::typed_keys> typed;  // after the modules' reset, which closes files
     fixtures::typed_keys& keys = *typed;
 };
+
+int count(const std::string& text, std::string_view needle) {
+    int n = 0;
+    for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1))
+        ++n;
+    return n;
+}
 
 TEST_F(Prompts, NonStopSuffix) {
     struct suffix_case {
@@ -102,11 +112,7 @@ TEST_F(Prompts, MoreAnswers) {
         EXPECT_EQ(line_count, c.line_count);
         EXPECT_EQ(input_line, c.input_after);
         EXPECT_EQ(caller::command_word, "WORD");
-        std::string shown = keys.shown();
-        int questions = 0;
-        for (std::size_t p = shown.find("More:"); p != std::string::npos; p = shown.find("More:", p + 1))
-            ++questions;
-        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(count(keys.shown(), "More:"), c.questions);
     }
 }
 
@@ -175,6 +181,36 @@ TEST_F(Prompts, StoppedDisplayStaysStopped) {
     EXPECT_TRUE(more_check());
 }
 
+// Once the visit is ending nobody is asked anything: no prompt is shown, and "More:"
+// stops the display whether the visit ends before it or in the help asked for there.
+TEST_F(Prompts, NoPromptOnceTheVisitIsEnding) {
+    caller::end_requested = true;
+    press_enter();
+    line_count = 11;
+    EXPECT_TRUE(more_check());
+    std::string shown = keys.shown();
+    EXPECT_EQ(shown.find("Press (Enter)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("More:"), std::string::npos) << shown;
+
+    // The keyboard time-out ends the visit inside the help that "?" asked for.
+    caller::end_requested = false;
+    caller::keyboard_timeout = 1;
+    fixtures::temp_dir dir;
+    dir.write("WIKMORE", "~~");
+    ::alarm(30);  // a help that never ends fails the test instead of hanging it
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    keys.type("?\r");
+    line_count = 11;
+    EXPECT_TRUE(more_check());
+    ::alarm(0);
+    ASSERT_EQ(::chdir("/"), 0);
+    EXPECT_TRUE(caller::end_requested);
+    shown = keys.shown();
+    EXPECT_EQ(count(shown, "More:"), 1) << shown;
+    EXPECT_EQ(count(shown, "Press (Enter) to continue:"), 1) << shown;
+    EXPECT_NE(shown.find("Keyboard Time Expired!"), std::string::npos) << shown;
+}
+
 TEST_F(Prompts, TwentyQuestionsEndTheVisit) {
     std::string answers;
     for (int q = 0; q < 25; ++q) answers += "?\r";
@@ -185,10 +221,8 @@ TEST_F(Prompts, TwentyQuestionsEndTheVisit) {
     EXPECT_TRUE(caller::end_requested);
     EXPECT_EQ(support::input_error_count, 3);  // restored after the pause
     std::string shown = keys.shown();
-    int questions = 0;
-    for (std::size_t p = shown.find("More:"); p != std::string::npos; p = shown.find("More:", p + 1))
-        ++questions;
-    EXPECT_EQ(questions, 20);
+    // The twentieth round ends the visit, and nobody is asked then.
+    EXPECT_EQ(count(shown, "More:"), 19);
     EXPECT_NE(shown.find("Excessive Input Errors!"), std::string::npos);
 }
 
