@@ -10,6 +10,7 @@
 #include "caller/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
+#include "display/file_requests.h"
 #include "display/macros.h"
 #include "menu/callinfo.h"
 #include "menu/door32_sys.h"
@@ -66,6 +67,7 @@ void init_visit_modules() {
     init_caller_state();
     init_config_reader();
     display::init_macros();
+    display::init_file_requests();
     comm::init_com_driver();
     support::init_capture();
     support::init_visit_warnings();

@@ -8,6 +8,7 @@
 #include "display/macros.h"
 #include "platform/dos_files.h"
 #include "platform/dos_names.h"
+#include "platform/end_signals.h"
 #include "platform/host_note.h"
 #include "platform/process.h"
 #include "support/capture.h"
@@ -87,7 +88,7 @@ void cant_open(std::uint16_t code) {
 
 void delay_prompt() {
     term::standard_output("(15 second delay) Press (Enter): \a\a");
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 150 && !platform::end_signalled(); ++i)
         if (!term::local_key_pressed()) delay_ms(100);
 }
 

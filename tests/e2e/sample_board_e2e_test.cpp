@@ -15,12 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SampleBoard : public testing::Test {
+class SampleBoardRunDoors : public testing::Test {
 protected:
     void SetUp() override {
         // A copy, as the demo makes one: the visit writes DOOR.SYS back.
-        fs::copy(fs::path(PORTICO_SOURCE_DIR) / "examples/demo-bbs", board.path(),
-                 fs::copy_options::recursive);
+        fs::copy(PORTICO_SAMPLE_BOARD, board.path(), fs::copy_options::recursive);
     }
     fixtures::run_options run_doors(bool over_telnet) const {
         fixtures::run_options o;
@@ -67,7 +66,7 @@ struct sample_caller {
     }
 };
 
-TEST_F(SampleBoard, DoorMenuDoorGoodbye) {
+TEST_F(SampleBoardRunDoors, DoorMenuDoorGoodbye) {
     for (bool over_telnet : {false, true}) {
         SCOPED_TRACE(over_telnet ? "telnet" : "console");
         sample_caller caller;
