@@ -46,6 +46,7 @@ void init_modules() {
     init_caller_state();
     init_config_reader();
     display::init_macros();
+    display::init_display_files();
     comm::init_com();
     support::init_capture();
     support::init_visit_warnings();
