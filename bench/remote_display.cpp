@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +30,7 @@
 #include "display/display_file.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
+#include "platform/serial_line.h"
 #include "platform/waits.h"
 #include "support/dates.h"
 #include "term/output.h"
@@ -165,16 +165,21 @@ std::size_t display_bytes() { return art().bytes + term::color_code(0).size(); }
 
 // The display non-stop, until the caller has every byte.
 bool show_art(const line_pair& line) {
-    std::atomic<bool> done{false};
     bool complete = false;
-    std::thread reader([&] {
-        complete = drain(line.caller, display_bytes());
-        done = true;
-    });
+    std::thread reader([&] { complete = drain(line.caller, display_bytes()); });
     term::line_count = -30000;
     display::show_display_file(art().path);
     comm::com_drain();
-    while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
+    // What the line still batches goes out at the program's next wait, as at the prompt
+    // that follows a display (a wait that would sleep on once it is out, which is no cost
+    // of the display's).
+    while (true) {
+        int fd = -1;
+        short events = 0;
+        platform::line_watch_output(fd, events);
+        if (fd < 0) break;
+        platform::wait_for_input(platform::monotonic_ms());
+    }
     reader.join();
     return complete;
 }

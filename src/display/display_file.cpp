@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "caller/caller_state.h"
@@ -239,11 +240,13 @@ bool code_may_complete(const display_state& d) {
 // single byte.
 void take_run(display_state& d) {
     const std::size_t room = longest_line + 1 - d.line.size();
-    const std::size_t limit = std::min<std::size_t>(d.count, d.next + room);
-    std::size_t end = d.next + 1;
-    while (end < limit && !marks_something(d.buffer[end])) ++end;
-    d.line += std::string_view(reinterpret_cast<const char*>(&d.buffer[d.next]), end - d.next);
-    d.next = static_cast<std::uint16_t>(end);
+    const auto* const first = reinterpret_cast<const char*>(&d.buffer[d.next]);
+    std::size_t n = std::min<std::size_t>(d.count - d.next, room);
+    for (char mark : {'\n', '\r', static_cast<char>(end_of_file_mark), '@'})
+        if (const void* found = std::memchr(first, mark, n))
+            n = static_cast<std::size_t>(static_cast<const char*>(found) - first);
+    d.line += std::string_view(first, n);
+    d.next = static_cast<std::uint16_t>(d.next + n);
     write_if_too_long(d);
 }
 

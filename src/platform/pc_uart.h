@@ -180,7 +180,7 @@ inline void uart_update_irq() {
     set_irq_line(uart_irq, level);
 }
 
-inline std::uint8_t uart_read(int offset) {
+[[gnu::always_inline]] inline std::uint8_t uart_read(int offset) {
     if (uart_quiet()) {
         switch (offset) {
             case uart_lsr:
@@ -207,7 +207,7 @@ inline std::uint8_t uart_read(int offset) {
     return uart_read_register(offset);
 }
 
-inline void uart_write(int offset, std::uint8_t value) {
+[[gnu::always_inline]] inline void uart_write(int offset, std::uint8_t value) {
     // A byte for an empty transmitter, which the line takes at once.
     if (offset == uart_data && uart_quiet() &&
         (!line_connected || line_batch_count < line_batch.size())) {
