@@ -19,7 +19,9 @@
 #include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/charset_codec.h"
 #include "platform/end_signals.h"
+#include "platform/line_charset.h"
 #include "platform/process.h"
 #include "platform/telnet_codec.h"
 
@@ -41,6 +43,7 @@ bool device_clocal = false;     // the device ignores its carrier line
 bool device_crtscts = false;    // the device uses RTS/CTS flow control
 bool exit_hook_registered = false;
 std::uint64_t bytes_written = 0;  // to tell a final flush that makes progress
+std::string translated;  // a batch as UTF-8, before telnet's framing
 
 constexpr std::string_view telnet_prefix = "telnet:";
 constexpr std::string_view listen_prefix = "listen:";
@@ -180,16 +183,29 @@ void write_wire() {
 
 // The batch into the wire buffer, encoded; only when the wire buffer has gone out, so
 // that a caller who stops reading holds the UART back rather than filling memory.
+// The character set's translation comes first, telnet's framing after it.
 void encode_batch() {
     if (line_wire_sent < line_wire.size() || line_batch_count == 0) return;
+    std::string_view bytes(line_batch.data(), line_batch_count);
+    if (line_charset == charset::utf8) {
+        translated.clear();
+        append_utf8(translated, bytes);
+        bytes = translated;
+    }
     if (telnet_active)
-        telnet_encode(line_batch.data(), line_batch_count);
+        telnet_encode(bytes.data(), bytes.size());
     else
-        line_wire.append(line_batch.data(), line_batch_count);
+        line_wire.append(bytes);
     line_batch_count = 0;
 }
 
 bool output_pending() { return line_batch_count > 0 || line_wire_sent < line_wire.size(); }
+
+// Room to read: for the bytes themselves, and for what telnet may answer to them.
+bool input_room() {
+    return line_input.size() - line_input_end + line_input_start >= line_read_size &&
+           line_wire.size() - line_wire_sent <= line_wire_limit;
+}
 
 std::int64_t real_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -253,7 +269,7 @@ bool line_open() {
     }
     std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");
-    if (name.empty()) name = "stdio";
+    if (name.empty()) name = line_default_name;
     std::string_view target = name;
     line_error.clear();
     line_telnet = target.starts_with(telnet_prefix);
@@ -382,14 +398,13 @@ std::uint8_t line_take() {
 
 void line_poll_input() {
     check_end_signal();
-    if (!line_connected) return;
+    if (!line_connected || !input_room()) return;
     if (line_input.size() - line_input_end < line_read_size && line_input_start > 0) {
         std::memmove(line_input.data(), line_input.data() + line_input_start,
                      line_input_end - line_input_start);
         line_input_end -= line_input_start;
         line_input_start = 0;
     }
-    if (line_input.size() - line_input_end < line_read_size) return;
     char raw[line_read_size];
     ssize_t n = ::read(line_in_fd, raw, sizeof raw);
     if (n > 0) {
@@ -446,8 +461,7 @@ void line_hang_up() {
 }
 
 void line_watch_input(int& fd, short& events) {
-    if (!line_connected || line_input.size() - line_input_end + line_input_start < line_read_size)
-        return;
+    if (!line_connected || !input_room()) return;
     fd = line_in_fd;
     events = POLLIN;
 }

@@ -2,7 +2,10 @@
 // an independent terminal emulator showing what it receives).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/temp_dir.h"
@@ -17,6 +20,26 @@ protected:
         board.write("TITLE.TXT", "the title\r\n");
         board.write("MENU.TXT", "the menu\r\n");
         board.write("CLOSING.TXT", "the closing screen\r\n");
+    }
+
+    // A caller at the console, from a DOOR.SYS with an hour left: the status rows stay to
+    // the end.
+    fixtures::run_options caller_at_console() {
+        std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
+        for (int line = 7; line <= 14; ++line) door_sys += "\r\n";
+        door_sys += "0\r\n\r\n\r\n\r\n";  // line 15: level 0
+        door_sys += "60\r\n";                 // line 19: an hour left
+        for (int line = 20; line <= 31; ++line) door_sys += "\r\n";
+        board.write("DOOR.SYS", door_sys);
+        fixtures::run_options o = local_visit();
+        o.args = {"PORTICO.CFG", "DOOR.SYS"};
+        return o;
+    }
+
+    static bool at_prompt(fixtures::pty_console& c) {
+        return c.wait_until(
+            [&] { return c.screen_text().find("Enter the Door to open") != std::string::npos; },
+            10000);
     }
 
     fixtures::run_options local_visit() const {
@@ -86,22 +109,24 @@ TEST_F(LocalConsole, CrashSignalsGiveTheTerminalBackAndEndByTheirDefaultAction) 
 TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
-        for (int line = 7; line <= 18; ++line) door_sys += "\r\n";
-        door_sys += "60\r\n";  // line 19: an hour left
-        board.write("DOOR.SYS", door_sys);
-        fixtures::run_options at_console = local_visit();
-        at_console.args = {"PORTICO.CFG", "DOOR.SYS"};
+        fixtures::run_options at_console = caller_at_console();
+        const std::string door_sys = board.read("DOOR.SYS");
+        // Written back as it was (nothing changed), so the write shows in its time.
+        std::filesystem::last_write_time(board.at("DOOR.SYS"),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::hours(24));
         fixtures::pty_console console(at_console);
-        ASSERT_TRUE(console.wait_until(
-            [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
-            10000));
+        ASSERT_TRUE(at_prompt(console));
         console.send_signal(sig);
         EXPECT_EQ(console.wait_exit(5000), 0);
         EXPECT_EQ(console.term_signal(), 0);
         EXPECT_EQ(console.mode_now(), console.original_mode());
-        EXPECT_EQ(board.read("DOOR.SYS").substr(0, 6), "COM0:\r");  // written back in full
-        EXPECT_GT(board.read("DOOR.SYS").size(), 100u);
+        // Written back, in its own 31 lines (line 19 may have lost a minute).
+        std::string back = board.read("DOOR.SYS");
+        EXPECT_EQ(back.substr(0, 40), door_sys.substr(0, 40));
+        EXPECT_EQ(std::count(back.begin(), back.end(), '\n'), 31);
+        EXPECT_GT(std::filesystem::last_write_time(board.at("DOOR.SYS")),
+                  std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 }
 
@@ -117,6 +142,73 @@ TEST_F(LocalConsole, NamedDeviceIsTheConsoleAndNoneTurnsItOff) {
     quiet.send_signal(SIGTERM);
     quiet.wait_exit(10000);
     EXPECT_EQ(quiet.mode_now(), quiet.original_mode());
+}
+
+// The status rows on a terminal's last rows whatever its size: (Home)=Help ends the second.
+bool status_rows_at_bottom(const fixtures::pty_console& c, int rows, int cols) {
+    const fixtures::terminal_screen& s = c.screen();
+    if (s.cell(rows - 1, 3).background != 7 || s.cell(rows, 3).background != 7) return false;
+    return cols < 80 || s.text_at(rows, 67, 13) == " (Home)=Help ";
+}
+
+TEST_F(LocalConsole, SmallTerminalShowsTheStatusRowsOnItsLastRowsAndANote) {
+    struct size_case {
+        int rows, cols;
+    };
+    for (const size_case t : {size_case{24, 80}, size_case{20, 60}}) {
+        SCOPED_TRACE(t.cols);
+        fixtures::pty_console c(caller_at_console(), t.rows, t.cols);
+        // The text area's top: the menu; the prompt below it is out of sight.
+        ASSERT_TRUE(c.wait_until(
+            [&] { return c.row_text(1) == "the menu" && status_rows_at_bottom(c, t.rows, t.cols); },
+            10000))
+            << c.screen_text();
+        const std::string note = "The console needs 80x25; this terminal is " +
+                                 std::to_string(t.cols) + "x" + std::to_string(t.rows);
+        EXPECT_EQ(c.row_text(t.rows - 2), note.substr(0, static_cast<std::size_t>(t.cols)));
+        c.type("q\r");
+        EXPECT_EQ(c.wait_exit(10000), 0);
+    }
+}
+
+TEST_F(LocalConsole, ResizedTerminalIsRepaintedAndBackAgainShowsTheConsoleAsBefore) {
+    fixtures::pty_console c(caller_at_console());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    ASSERT_TRUE(c.wait_until([&] { return status_rows_at_bottom(c, 25, 80); }, 10000));
+    // The time of day (columns 74-78 of the first status row) may move on meanwhile.
+    auto without_clock = [&] {
+        std::string s;
+        for (int row = 1; row <= 25; ++row)
+            s += (row == 24 ? c.text_at(row, 1, 73) : c.row_text(row)) + "\n";
+        return s;
+    };
+    const std::string before = without_clock();
+    c.resize(20, 60);
+    EXPECT_TRUE(c.wait_until(
+        [&] {
+            return status_rows_at_bottom(c, 20, 60) &&
+                   c.row_text(18).starts_with("The console needs 80x25");
+        },
+        1000))
+        << c.screen_text();
+    c.resize(25, 80);
+    EXPECT_TRUE(c.wait_until([&] { return without_clock() == before; }, 1000))
+        << c.screen_text() << "\nbefore:\n" << before;
+    c.type("q\r");
+    EXPECT_EQ(c.wait_exit(10000), 0);
+}
+
+TEST_F(LocalConsole, ShellsNextOutputStandsOnAFreshLineBelowTheStatusRows) {
+    fixtures::pty_console c(caller_at_console());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("q\r");
+    ASSERT_EQ(c.wait_exit(10000), 0);
+    c.others_write("Portico ended with exit code 0.\n");
+    // Everything moved up a row to make room, the status rows whole above it.
+    // The leaving line end and the shell's own moved everything up two rows.
+    EXPECT_EQ(c.row_text(24), "Portico ended with exit code 0.") << c.screen_text();
+    EXPECT_TRUE(status_rows_at_bottom(c, 23, 80)) << c.screen_text();
+    EXPECT_NE(c.row_text(22).find("(2400)"), std::string::npos) << c.screen_text();
 }
 
 }  // namespace
