@@ -150,9 +150,10 @@ const art_file& art() {
 // The sender's own CPU (the program's thread, or cat) per MiB, and with the caller's
 // reading added, which is the same kind of work for both.
 void report(benchmark::State& state, double sender_cpu, std::size_t bytes) {
-    const double mib = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1 << 20);
-    state.counters["cpu_ms_per_MiB"] = 1000.0 * sender_cpu / std::max(mib, 1e-9);
-    state.counters["with_reader_ms_per_MiB"] = 1000.0 * (sender_cpu + reader_cpu) / std::max(mib, 1e-9);
+    const double mib =
+        std::max(static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1 << 20), 1e-9);
+    state.counters["cpu_ms_per_MiB"] = 1000.0 * sender_cpu / mib;
+    state.counters["with_reader_ms_per_MiB"] = 1000.0 * (sender_cpu + reader_cpu) / mib;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
@@ -259,7 +260,8 @@ void BM_display_runs_over_pty_spread(benchmark::State& state) {
                 state.SkipWithError("the caller did not receive the whole display");
                 break;
             }
-            runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            runs.push_back(took.count());
         }
     }
     if (!runs.empty()) {

@@ -220,10 +220,12 @@ void add_char(display_state& d, char c) {
     write_if_too_long(d);
 }
 
-// A byte that means more than itself to the reader: a line end, the end mark, or the '@'
-// that may begin a colour code. Macros are found in the complete line.
+// The bytes that mean more than themselves to the reader: the line ends, the end mark, and
+// the '@' that may begin a colour code. Macros are found in the complete line.
+constexpr std::array<char, 4> marks = {'\n', '\r', static_cast<char>(end_of_file_mark), '@'};
+
 bool marks_something(unsigned char byte) {
-    return byte == '\r' || byte == '\n' || byte == end_of_file_mark || byte == '@';
+    return std::find(marks.begin(), marks.end(), static_cast<char>(byte)) != marks.end();
 }
 
 // Whether the next plain byte may complete a colour code that the line already holds the
@@ -242,7 +244,7 @@ void take_run(display_state& d) {
     const std::size_t room = longest_line + 1 - d.line.size();
     const auto* const first = reinterpret_cast<const char*>(&d.buffer[d.next]);
     std::size_t n = std::min<std::size_t>(d.count - d.next, room);
-    for (char mark : {'\n', '\r', static_cast<char>(end_of_file_mark), '@'})
+    for (char mark : marks)
         if (const void* found = std::memchr(first, mark, n))
             n = static_cast<std::size_t>(static_cast<const char*>(found) - first);
     d.line += std::string_view(first, n);

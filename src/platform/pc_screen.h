@@ -22,9 +22,10 @@ struct screen_cell {
 };
 
 inline int screen_rows = min_screen_rows;  // rows of the screen: text_rows + 2
-inline std::array<screen_cell, screen_columns * max_screen_rows> screen_cells{};  // row by row
+inline std::array<screen_cell, screen_columns * max_screen_rows> screen_cells{};  // rows of cells
 // Where each screen row's cells are kept in screen_cells: a window as wide as the screen
-// scrolls by passing its rows round, not by moving their cells.
+// scrolls by passing its rows round, not by moving their cells. Cells are reached through
+// screen_cell_at.
 inline std::array<std::uint8_t, max_screen_rows> screen_row_slot{};
 inline int window_x1 = 1, window_y1 = 1;  // the window's top left corner, screen coordinates
 inline int window_x2 = screen_columns, window_y2 = min_screen_rows;  // its bottom right corner

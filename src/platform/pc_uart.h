@@ -180,6 +180,15 @@ inline void uart_update_irq() {
     set_irq_line(uart_irq, level);
 }
 
+// The MSR, whose reading clears the deltas; the same in every state of the card.
+inline std::uint8_t uart_read_modem_status() {
+    uart_refresh_modem_status();
+    const std::uint8_t v = uart_msr_seen;
+    uart_msr_seen &= 0xF0;
+    uart_update_irq();
+    return v;
+}
+
 [[gnu::always_inline]] inline std::uint8_t uart_read(int offset) {
     if (uart_quiet()) {
         switch (offset) {
@@ -197,13 +206,7 @@ inline void uart_update_irq() {
             default: break;
         }
     }
-    if (offset == uart_msr) {  // reading it clears the deltas
-        uart_refresh_modem_status();
-        const std::uint8_t v = uart_msr_seen;
-        uart_msr_seen &= 0xF0;
-        uart_update_irq();
-        return v;
-    }
+    if (offset == uart_msr) return uart_read_modem_status();
     return uart_read_register(offset);
 }
 

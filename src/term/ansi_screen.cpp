@@ -11,11 +11,11 @@ namespace {
 
 constexpr char esc = 0x1b;
 
-// The bytes of the sequence being read (or of the one that the ESC at p starts), from p on, until its command has run or the text
-// ends; returns where it stopped. A new ESC starts a new sequence: no sequence contains
-// one, and a sequence cut short must not take the next one's parameters. The counters
-// are worked on in locals and go back to the module's variables before the command runs
-// and when the text ends inside the sequence.
+// The bytes of the sequence being read (or of the one the ESC at p starts), from p on,
+// until its command has run or the text ends; returns where it stopped. A new ESC starts a
+// new sequence: no sequence contains one, and a sequence cut short must not take the next
+// one's parameters. The counters are worked on in locals and go back to the module's
+// variables before the command runs and when the text ends inside the sequence.
 const char* read_sequence(const char* p, const char* end) {
     bool skip_next = ansi_skip_next, digit_seen = ansi_digit_seen;
     int count = ansi_param_count;
