@@ -141,6 +141,7 @@ void portico_main() {
         start_generic();
     else
         start_toolkit();
+    sysop::serve_sysop_terminals();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);

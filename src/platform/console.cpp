@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "platform/clock.h"
+#include "platform/crash_signals.h"
 #include "platform/process.h"
 #include "platform/waits.h"
 
@@ -30,7 +31,6 @@ bool hooks_registered = false;
 bool foreground_when_lent = false;
 
 constexpr char restore_text[] = "\x1b[0m\x1b[?25h";
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Async-signal-safe: write() and tcsetattr() only. Nothing waits for the terminal, which
 // may have stopped reading.
@@ -41,24 +41,10 @@ void restore_mode() {
     raw_mode_on = 0;
 }
 
-// A crash ends the program by its signal's default action, once the terminal is back in
-// its mode. (SIGHUP and SIGTERM end the visit instead: end_signals.h.)
-void on_fatal_signal(int sig) {
-    restore_mode();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(sig, &dfl, nullptr);
-    ::raise(sig);
-}
-
 void on_size_change(int) { size_changed = 1; }
 
 void install_signal_handlers() {
-    struct sigaction sa {};
-    sa.sa_handler = on_fatal_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
+    on_crash(restore_mode);  // a crash gives the terminal back in its mode
     // A wait in poll() returns on it, so that the repaint is not held up by the wait.
     struct sigaction winch {};
     winch.sa_handler = on_size_change;
