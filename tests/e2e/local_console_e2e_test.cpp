@@ -95,11 +95,14 @@ TEST_F(LocalConsole, CrashSignalsGiveTheTerminalBackAndEndByTheirDefaultAction) 
     for (int sig : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(sig);
         fixtures::pty_console console(local_visit());
-        ASSERT_TRUE(console.wait_until([&] { return console.mode_now().raw(); }, 10000));
+        // Raw mode, and the console served on its socket.
+        ASSERT_TRUE(console.wait_until(
+            [&] { return console.mode_now().raw() && board.exists("run/node0.sock"); }, 10000));
         console.send_signal(sig);
         EXPECT_EQ(console.wait_exit(10000), -1);
         EXPECT_EQ(console.term_signal(), sig);
         EXPECT_EQ(console.mode_now(), console.original_mode());
+        EXPECT_FALSE(board.exists("run/node0.sock"));
     }
 }
 
