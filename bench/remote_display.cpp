@@ -159,7 +159,7 @@ void report(benchmark::State& state, double sender_cpu, std::size_t bytes) {
 
 // The program with a remote caller with graphics on the line, through the interrupt-driven
 // driver; the sysop's screen shows the visit (an in-memory screen: no terminal).
-line_pair start_remote_caller(int kind, const char* charset = "cp437") {
+line_pair start_remote_caller(int kind, const char* charset = "cp437", bool through_bios = false) {
     art();  // made before anything is timed
     line_pair line = open_line(kind);
     ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
@@ -172,7 +172,7 @@ line_pair start_remote_caller(int kind, const char* charset = "cp437") {
     caller::pcbsys.display_flag = {'-', '1'};
     caller::pcbsys.logon_minute = support::minutes_now();
     caller::pcbsys.time_allowed = 600;
-    comm::bios_mode = false;
+    comm::bios_mode = through_bios;
     comm::com_start();
     return line;
 }
@@ -217,6 +217,22 @@ void BM_display_to_remote_caller(benchmark::State& state) {
     line_pair line = start_remote_caller(static_cast<int>(state.range(0)));
     reader_cpu = 0;
     const double cpu_before = thread_cpu();
+    for (auto _ : state) {
+        if (!show_art(line)) {
+            state.SkipWithError("the caller did not receive the whole display");
+            break;
+        }
+    }
+    report(state, thread_cpu() - cpu_before, display_bytes());
+    comm::init_com();
+    close_line(line);
+}
+
+// The same display through the BIOS serial services, polled, over a socketpair.
+void BM_display_to_remote_caller_through_bios(benchmark::State& state) {
+    line_pair line = start_remote_caller(socketpair_line, "cp437", true);
+    const double cpu_before = thread_cpu();
+    reader_cpu = 0;
     for (auto _ : state) {
         if (!show_art(line)) {
             state.SkipWithError("the caller did not receive the whole display");
@@ -312,6 +328,7 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
 // 0: socketpair, 1: pty, 2: TCP loopback.
 BENCHMARK(BM_display_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cat_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_display_to_remote_caller_through_bios)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0: CP437, 1: UTF-8.
 BENCHMARK(BM_display_to_remote_caller_charset)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_display_runs_over_pty_spread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
