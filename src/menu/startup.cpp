@@ -6,6 +6,7 @@
 #include "caller/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
+#include "display/file_requests.h"
 #include "display/macros.h"
 #include "menu/callinfo.h"
 #include "menu/door32_sys.h"
@@ -51,6 +52,7 @@ void init_modules() {
     init_config_reader();
     display::init_macros();
     display::init_display_files();
+    display::init_file_requests();
     comm::init_com();
     support::init_capture();
     support::init_visit_warnings();
