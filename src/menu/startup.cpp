@@ -67,6 +67,7 @@ void init_visit_modules() {
     init_caller_state();
     init_config_reader();
     display::init_macros();
+    display::init_display_files();
     display::init_file_requests();
     comm::init_com_driver();
     support::init_capture();
