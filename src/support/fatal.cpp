@@ -14,6 +14,7 @@
 #include "support/capture.h"
 #include "support/delays.h"
 #include "support/dos_files.h"
+#include "support/message_args.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
@@ -81,8 +82,8 @@ void report_error(std::string_view text) {
 
 void cant_open(std::uint16_t code) {
     note_failed_file(current_file_name, "cannot be opened");
-    caller::msg_arg3 = current_file_name;
-    caller::msg_arg5 = code;
+    support::msg_arg3 = current_file_name;
+    support::msg_arg5 = code;
     report_error("[$5W$] Can't open: $3$");
 }
 
