@@ -12,6 +12,7 @@
 #include "support/dates.h"
 #include "support/fatal.h"
 #include "support/log_output.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "sysop/status_line.h"
@@ -29,9 +30,9 @@ void start_toolkit() {
     program_name = "Wicket";
     install_handlers();
     if (platform::arg_count() < 2) {
-        term::standard_output_line("");
-        term::standard_output_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");
-        term::standard_output_line("Example: wicket wicket.cnf c:\\pcb2 LOCAL");
+        support::standard_output_line("");
+        support::standard_output_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");
+        support::standard_output_line("Example: wicket wicket.cnf c:\\pcb2 LOCAL");
         support::report_error(" Invalid command parameters");
     }
     local_argument = last_argument_is_local();

@@ -10,7 +10,7 @@
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/pstr.h"
-#include "sysop/status_line.h"
+#include "term/hooks.h"
 #include "term/output.h"
 #include "term/prompts.h"
 
@@ -294,7 +294,10 @@ void take_bytes(display_state& d) {
 
 }  // namespace
 
-void init_display_files() { read_in_runs = true; }
+void init_display_files() {
+    read_in_runs = true;
+    term::help_hook = show_help_file;
+}
 
 void display_file(std::string_view name, display_mode mode) {
     if (term::more_check()) return;
@@ -325,7 +328,7 @@ void display_file(std::string_view name, display_mode mode) {
         take_bytes(d);
     support::dos_close(handle);
     support::dos_freemem(d.buffer);
-    sysop::draw_status_line(sysop::normal_form);
+    term::redraw_status_rows();
     // An aborted display does not block the next one.
     if (term::line_count >= term::line_count_aborted) term::line_count = 1;
 }

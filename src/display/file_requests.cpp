@@ -17,6 +17,7 @@
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "support/wildcard.h"
+#include "term/hooks.h"
 #include "term/key_input.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -67,7 +68,10 @@ bool showing_request = false;
 
 }  // namespace
 
-void init_file_requests() { showing_request = false; }
+void init_file_requests() {
+    showing_request = false;
+    term::translation_hook = xlat;
+}
 
 void xlat(std::string_view table) {
     term::take_command_word();

@@ -72,7 +72,7 @@ void menu_loop() {
             term::new_line();
             while (!end_requested && input_line.empty()) {
                 term::ansi_position(2, 23);
-                show_time_prefix(true);
+                term::show_time_prefix(true);
                 term::show_macro_text("$YELLOW$Enter the Door to open: (Q)uit,(G)oodbye? ");
                 term::read_input_line();
             }

@@ -4,9 +4,11 @@
 
 #include "caller/toolkit_start.h"
 #include "menu/startup.h"
+#include "platform/console.h"
 #include "platform/descriptors.h"
 #include "platform/dos_errors.h"
 #include "platform/process.h"
+#include "support/standard_output.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
 
@@ -107,8 +109,8 @@ std::string read_failure(std::string_view name, std::int16_t code) {
 }
 
 void end_refused_visit() {
-    term::attach_local_console();
-    term::standard_output_line(drop_refusal);
+    platform::console_attach();
+    support::standard_output_line(drop_refusal);
     if (platform::standard_error_apart()) platform::write_standard_error(drop_refusal + "\n");
     platform::exit_process(99);
 }

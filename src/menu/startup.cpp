@@ -29,7 +29,8 @@
 #include "support/message_args.h"
 #include "support/raw_file.h"
 #include "support/strings.h"
-#include "support/visit_warnings.h"
+#include "sysop/function_keys.h"
+#include "term/visit_warnings.h"
 #include "sysop/chat.h"
 #include "sysop/record_file.h"
 #include "sysop/status_line.h"
@@ -58,9 +59,10 @@ void init_modules() {
     display::init_file_requests();
     comm::init_com();
     support::init_capture();
-    support::init_visit_warnings();
+    term::init_visit_warnings();
     init_time_accounting();
     term::init_key_input();
+    sysop::init_function_keys();
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();

@@ -1,6 +1,5 @@
 #include "support/checked_io.h"
 
-#include "caller/caller_state.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/message_args.h"

@@ -5,7 +5,7 @@
 
 #include "platform/dos_memory.h"
 #include "platform/process.h"
-#include "term/local_screen.h"
+#include "support/standard_output.h"
 
 namespace support {
 
@@ -13,10 +13,10 @@ dos_block dos_getmem(std::uint32_t size) {
     std::uint32_t paragraphs = static_cast<std::uint32_t>((static_cast<std::uint64_t>(size) + 15) / 16);
     dos_block block = platform::allocate_paragraphs(paragraphs);
     if (!block) {
-        term::standard_output("\r\n");
-        term::standard_output_line("dos_getmem: Can't allocate " + std::to_string(size) +
+        support::standard_output("\r\n");
+        support::standard_output_line("dos_getmem: Can't allocate " + std::to_string(size) +
                                    " bytes.");
-        term::standard_output_line("Largest available block is " +
+        support::standard_output_line("Largest available block is " +
                                    std::to_string(dos_maxavail()) + " bytes.");
         platform::exit_process(99);
     }

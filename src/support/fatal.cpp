@@ -5,12 +5,14 @@
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
 #include "display/macros.h"
+#include "platform/console.h"
 #include "platform/end_signals.h"
 #include "platform/process.h"
 #include "support/capture.h"
 #include "support/delays.h"
 #include "support/dos_files.h"
 #include "support/message_args.h"
+#include "support/standard_output.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -38,11 +40,11 @@ void fatal_error(std::string_view text) {
         close_text(log);
     }
 
-    term::attach_local_console();
+    platform::console_attach();
     term::new_line();
-    term::standard_output_line(header);
+    support::standard_output_line(header);
     term::show_and_log(message, true);
-    term::standard_output_line("");
+    support::standard_output_line("");
     if (!caller::local_mode) term::show_text_line("Fatal Error!  Returning to system...");
     comm::com_close();
     close_capture();
@@ -51,7 +53,7 @@ void fatal_error(std::string_view text) {
 }
 
 void report_error(std::string_view text) {
-    term::standard_output("\a\a\r\n");
+    support::standard_output("\a\a\r\n");
     fatal_error("Error: " + std::string(text.substr(0, 128)));
 }
 
@@ -62,7 +64,7 @@ void cant_open(std::uint16_t code) {
 }
 
 void delay_prompt() {
-    term::standard_output("(15 second delay) Press (Enter): \a\a");
+    support::standard_output("(15 second delay) Press (Enter): \a\a");
     for (int i = 0; i < 150 && !platform::end_signalled(); ++i)
         if (!term::local_key_pressed()) delay_ms(100);
 }

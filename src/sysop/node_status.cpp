@@ -1,4 +1,3 @@
-#include "support/message_args.h"
 #include "sysop/node_status.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "support/message_args.h"
 #include "support/strings.h"
 #include "sysop/record_file.h"
 #include "term/output.h"

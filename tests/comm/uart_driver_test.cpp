@@ -210,7 +210,7 @@ TEST_F(UartDriver, SeventhBitStrippedOnlyInDirectMode) {
         SCOPED_TRACE(bios);
         init_com();
         caller::com_port = 1;
-        strip_bit7 = true;
+        caller::strip_bit7 = true;
         bios_mode = bios;
         com_start();
         line->send("\xC1");

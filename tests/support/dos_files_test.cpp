@@ -13,6 +13,7 @@
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/log_output.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 
@@ -292,7 +293,7 @@ TEST_F(DosFiles, DosMemoryRefusalEndsTheProgram) {
     // that the death test reads.
     EXPECT_EXIT(
         {
-            term::standard_output_driver = [](std::string_view s) {
+            support::standard_output_driver = [](std::string_view s) {
                 [[maybe_unused]] ssize_t n = ::write(2, s.data(), s.size());
             };
             dos_getmem(600000);
