@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 #include "menu/startup.h"
 #include "platform/console.h"
 #include "platform/descriptors.h"
@@ -93,7 +93,7 @@ bool log_drop_fault(std::string_view name, std::string_view kind) {
 void refuse_drop_file(std::string_view name, std::int16_t code, std::string_view reason) {
     io_status = code;
     log_drop_fault(name, "1");
-    if (!caller::last_argument_is_local()) drop_refusal = std::string(reason);
+    if (!visit::last_argument_is_local()) drop_refusal = std::string(reason);
 }
 
 std::string read_failure(std::string_view name, std::int16_t code) {

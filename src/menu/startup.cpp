@@ -3,7 +3,8 @@
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
 #include "caller/time_accounting.h"
-#include "caller/toolkit_start.h"
+#include "visit/fatal_end.h"
+#include "visit/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
 #include "display/file_requests.h"
@@ -47,6 +48,7 @@ void init_modules() {
     platform::init_dos_memory();
     term::screen_init();
     term::init_output();
+    visit::init_fatal_end();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
     support::init_debug_trace();
@@ -147,7 +149,7 @@ void portico_main() {
     if (drop_kind != drop_file_kind::pcboard)
         start_generic();
     else
-        start_toolkit();
+        visit::start_toolkit();
     sysop::serve_sysop_terminals();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
@@ -158,15 +160,15 @@ void portico_main() {
 void start_generic() {
     if (comm_mode == "INTERRUPT") comm::bios_mode = false;
     program_name = "Door";
-    install_handlers();
-    local_argument = last_argument_is_local();
-    if (local_argument) local_defaults();
+    visit::install_handlers();
+    visit::local_argument = visit::last_argument_is_local();
+    if (visit::local_argument) local_defaults();
     local_mode = com_port == -1;
-    open_visit(support::env_on("WIKDEBUG"));
+    visit::open_visit(support::env_on("WIKDEBUG"));
 }
 
 void local_defaults() {
-    begin_local_visit();
+    visit::begin_local_visit();
     com_port = -1;
     baud_text = " ";
     caller_name = " ";

@@ -1,4 +1,4 @@
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
@@ -18,7 +18,9 @@
 #include "sysop/status_line.h"
 #include "term/local_screen.h"
 
-namespace caller {
+namespace visit {
+
+using namespace caller;
 
 void install_handlers() { platform::ignore_break(); }
 
@@ -104,4 +106,4 @@ void open_visit(bool open_debug_capture) {
                                               " (" + baud_text.str() + ") " + caller_name.str());
 }
 
-}  // namespace caller
+}  // namespace visit
