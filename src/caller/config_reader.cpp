@@ -35,7 +35,7 @@ void openfile(std::string_view name) {
     config_open_ok = support::reset_text(config_text) == 0;
     if (!config_open_ok) return;
     config_buffer = support::dos_getmem(config_buffer_size);
-    support::set_text_buffer(config_text, reinterpret_cast<char*>(config_buffer),
+    support::set_text_buffer(config_text, reinterpret_cast<char*>(config_buffer.data()),
                              config_buffer_size);
 }
 

@@ -6,6 +6,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "platform/bios_serial.h"
+#include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/end_signals.h"
@@ -46,9 +47,13 @@ void empty_tx_ring() {
     tx_count = 0;
 }
 
-// An environment override of the port table: its decimal digits, 0 when it has none.
+// An environment override of the port table: its decimal digits read as one number, 0
+// when it has none or they do not fit the 16-bit setting.
 std::uint16_t override_of(std::string_view name) {
-    return static_cast<std::uint16_t>(support::digits_value(platform::get_env(name)));
+    std::string digits;
+    for (char c : platform::get_env(name))
+        if (c >= '0' && c <= '9') digits += c;
+    return platform::parse_number<std::uint16_t>(digits).value_or(0);
 }
 
 bool fifo_left_alone() { return support::env_on("NO16550"); }

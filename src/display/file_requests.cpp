@@ -181,9 +181,9 @@ bool copy_file(std::string_view source, std::string_view destination) {
     support::dos_block buffer = support::dos_getmem(size);
     int read = 0, written = 0;
     do {
-        read = support::dos_read(from, buffer, size);
+        read = support::dos_read(from, buffer.data(), size);
         if (read < 0) break;
-        written = support::dos_write(to, buffer, static_cast<std::uint16_t>(read));
+        written = support::dos_write(to, buffer.data(), static_cast<std::uint16_t>(read));
     } while (written == size);
     support::dos_freemem(buffer);
     support::dos_close(from);

@@ -117,7 +117,7 @@ void check_chat_request() {
     if (rec_status) return;
     const std::int32_t own = support::digits_value(support::saved_or_empty(caller::node_name));
     node_rec rec;
-    while (rec_read(f, &rec), !rec_status) {
+    while (rec_read(f, rec), !rec_status) {
         if (empty_node(rec) || support::digits_value(std::string_view(rec.status.data(), 2)) != own)
             continue;
         announce_request(rec, rec_position(f));

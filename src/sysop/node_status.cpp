@@ -70,7 +70,7 @@ void node_status_list() {
     term::show_text_line("----   ---------------------   -------------------------");
     node_rec rec;
     // After a stop at "More:" the file is still read to its end.
-    while (rec_read(f, &rec), !rec_status) {
+    while (rec_read(f, rec), !rec_status) {
         if (empty_node(rec) || term::more_check()) continue;
         show_node(rec);
     }
