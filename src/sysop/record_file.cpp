@@ -42,7 +42,6 @@ void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
 }
 
 void rec_read(rec_file& f, std::span<std::byte> into) {
-    assert(into.size() >= f.record_length);
     if (!f.buffer) {
         rec_status = true;
         return;
@@ -67,6 +66,7 @@ void rec_read(rec_file& f, std::span<std::byte> into) {
         rec_status = true;
         return;
     }
+    assert(into.size() >= f.record_length);
     std::memcpy(into.data(), f.buffer.data() + static_cast<std::size_t>(f.index) * f.record_length,
                 f.record_length);
     ++f.index;
