@@ -68,6 +68,7 @@ std::uint8_t take_received() {
 // dropped, so that the visit ends as for a lost carrier.
 void wait_for_transmitter(int limit) {
     platform::enable_interrupts();
+    if (tx_count <= limit) return;
     int last_count = tx_count;
     std::int64_t since = platform::monotonic_ms();
     while (tx_count > limit) {

@@ -51,6 +51,7 @@ void init_modules() {
     init_caller_state();
     init_config_reader();
     display::init_macros();
+    display::init_display_files();
     display::init_file_requests();
     comm::init_com();
     support::init_capture();

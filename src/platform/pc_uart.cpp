@@ -171,7 +171,7 @@ std::uint8_t uart_read_register(int offset) {
         case uart_lcr: v = uart_lcr_value; break;
         case uart_mcr: v = uart_mcr_value; break;
         case uart_lsr: v = read_line_status(); break;
-        case uart_msr: return uart_read(offset);
+        case uart_msr: return uart_read_modem_status();
         case uart_scr: v = uart_scr_value; break;
         default: break;
     }

@@ -7,6 +7,8 @@
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "display/macros.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "support/runtime_error.h"
 #include "support/strings.h"
@@ -37,6 +39,13 @@ int x_digit(char c) {
 }
 
 void poll_local_keyboard() {
+    // Nothing paces a local visit's output, so there the terminal is looked at once a
+    // millisecond at most; a key already read is taken at once.
+    if (caller::local_mode && !platform::keyboard_has_byte()) {
+        const std::int64_t now = platform::host_monotonic_ms();
+        if (now == keyboard_polled_ms) return;
+        keyboard_polled_ms = now;
+    }
     if (!local_key_pressed()) return;
     std::uint8_t key = read_local_key();
     if (key == 0)
@@ -54,6 +63,7 @@ void init_output() {
     current_line.clear();
     current_color.clear();
     printer_echo = false;
+    keyboard_polled_ms = -1;
     color_number_table = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
                           "0;1;35", "0;1;36", "0;1;37", "0"};
 }

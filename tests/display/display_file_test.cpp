@@ -330,6 +330,44 @@ TEST_F(DisplayFile, TooLittleMemoryForABuffer) {
     EXPECT_EQ(show("one\r\ntwo @X1F\nthree"), "one\r\ntwo \r\nthree");
 }
 
+TEST_F(DisplayFile, RunsOfTextReadAsByteByByte) {
+    std::mt19937 rng(437);
+    // Runs of plain text between the bytes that mean more, colour codes cut at every
+    // place, and lines about the 200-character limit.
+    const std::vector<std::string> pieces = {
+        "plain text ", std::string(150, 'r'), std::string(199, 's'), "\n", "\r\n", "\r", "@X1F",
+        "@X", "@", "X", "1F", "@X@X1F", "@@X0", "7", "$NAME$", "$NOMACS$\n", "$HELPFILE$\n",
+        "~\n", ":TOPIC\n", "\x1b[1;33m", "\x1a", "\xB0\xB1\xDB"};
+    const display_mode modes[] = {display_mode::plain, display_mode::listing, display_mode::help};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::string contents;
+        const int count = std::uniform_int_distribution<int>(1, 60)(rng);
+        for (int i = 0; i < count; ++i)
+            contents += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+        const display_mode mode = modes[round % 3];
+        const bool graphics = round % 2 == 0;
+        const int page_length = round % 4 == 0 ? 0 : 10;
+        std::string shown[2];
+        std::int16_t line_count[2];
+        for (bool in_runs : {true, false}) {
+            display::read_in_runs = in_runs;
+            caller::graphics_on = graphics;
+            caller::user.page_length = static_cast<std::uint8_t>(page_length);
+            caller::input_line = round % 3 == 0 ? "TOPIC" : "";
+            term::line_count = 1;
+            keys().type("\rtopic\r\ry\r\rns\r\r\r");
+            shown[in_runs] = show(contents, mode);
+            line_count[in_runs] = term::line_count;
+            // What the keys did not use is not left for the next round.
+            typed.reset();
+            SetUp();
+        }
+        EXPECT_EQ(shown[true], shown[false]) << testing::PrintToString(contents);
+        EXPECT_EQ(line_count[true], line_count[false]);
+    }
+}
+
 TEST_F(DisplayFile, RandomBytes) {
     std::mt19937 rng(20261221);
     // Bytes the reader treats specially turn up often, among any others.
