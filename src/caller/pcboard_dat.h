@@ -51,7 +51,7 @@ inline support::pstr<50> resource_name;  // $R$
 void reset_pcboard_settings();
 // Reads PCBOARD.DAT in system_dir; a file that cannot be opened is fatal (code 108).
 void read_pcboard_dat();
-// The scratch, resource and mail names, then `capture_path`.
+// The scratch, resource and mail names, then `support::capture_path`.
 void build_door_names();
 
 }  // namespace caller

@@ -16,7 +16,6 @@
 #include "support/delays.h"
 #include "support/numbers.h"
 #include "support/strings.h"
-#include "term/key_input.h"
 #include "term/local_screen.h"
 
 namespace comm {
@@ -247,7 +246,7 @@ std::uint8_t com_receive() {
             bios_poll();
             if (rx_count == 0) support::give_time();
         }
-        return rx_count == 0 ? term::lost_key : take_received();
+        return rx_count == 0 ? lost_key : take_received();
     }
     while (true) {
         if (com_ready()) {
@@ -258,7 +257,7 @@ std::uint8_t com_receive() {
         if (!com_carrier()) {
             xoff_seen = false;
             com_kick();
-            return term::lost_key;
+            return lost_key;
         }
     }
 }

@@ -325,9 +325,9 @@ void display_file(std::string_view name, display_mode mode) {
         take_bytes(d);
     support::dos_close(handle);
     support::dos_freemem(d.buffer);
-    sysop::draw_status_line(0);
+    sysop::draw_status_line(sysop::normal_form);
     // An aborted display does not block the next one.
-    if (term::line_count >= 2000) term::line_count = 1;
+    if (term::line_count >= term::line_count_aborted) term::line_count = 1;
 }
 
 void show_display_file(std::string_view name) {

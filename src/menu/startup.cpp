@@ -25,6 +25,8 @@
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/dos_files.h"
+#include "support/log_output.h"
+#include "support/message_args.h"
 #include "support/raw_file.h"
 #include "support/strings.h"
 #include "support/visit_warnings.h"
@@ -46,8 +48,9 @@ void init_modules() {
     term::init_output();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
-    init_debug_trace();
+    support::init_debug_trace();
     support::init_dos_files();
+    support::init_message_args();
     init_caller_state();
     init_config_reader();
     display::init_macros();

@@ -32,7 +32,7 @@ void on_crash(void (*cleanup)()) {
     struct sigaction sa {};
     sa.sa_handler = on_crash_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
 }
 

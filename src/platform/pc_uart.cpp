@@ -60,7 +60,7 @@ std::uint8_t read_line_status() {
     if (uart_rx_count == 0) fill_from_line();
     if (uart_tx_count > 0) transmit();
     std::uint8_t v = 0;
-    if (uart_rx_count > 0) v |= lsr_data_ready | rx_front().errors;
+    if (uart_rx_count > 0) v = static_cast<std::uint8_t>(v | lsr_data_ready | rx_front().errors);
     if (uart_overrun) v |= lsr_overrun;
     if (uart_tx_count == 0) v |= lsr_thr_empty | lsr_tx_empty;
     if (uart_fifo_on)

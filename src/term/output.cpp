@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include "term/output.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void poll_local_keyboard() {
 }  // namespace
 
 void init_output() {
+    line_count = 0;
     local_keys.clear();
     current_line.clear();
     current_color.clear();
@@ -72,14 +74,14 @@ void output_text(std::string_view text) { output_text_wire(text, text); }
 
 void output_text_wire(std::string_view text, std::string_view wire) {
     text = text.substr(0, 255);
-    if (line_count > 8000) {
-        line_count = 2000;
+    if (line_count > line_count_aborted_last) {
+        line_count = line_count_aborted;
         show_macro_line("^K");
     }
     poll_local_keyboard();
     if (text.empty()) return;
     if (!caller::local_mode && !wire.empty()) comm::com_send(wire);
-    if (caller::capture_open) support::check_io(support::write_text(caller::capture_file, text));
+    if (support::capture_open) support::check_io(support::write_text(support::capture_file, text));
     if (printer_echo) print_text(text);
     // The caller hears a bell that begins a text; with the alarm off the screen does not.
     if (text[0] == '\a' && caller::pcbsys.caller_alarm_flag[0] == ' ') text.remove_prefix(1);
@@ -100,9 +102,9 @@ void new_line() {
     output_text("\n");
     // Where nothing pauses the count would run on into the stopped range and end the
     // display: it starts again below it. The stopped and aborted ranges stay as they are.
-    if (line_count == 999)
+    if (line_count == line_count_stopped - 1)
         line_count = 1;
-    else if (line_count < 999)
+    else if (line_count < line_count_stopped - 1)
         ++line_count;
 }
 
@@ -142,14 +144,14 @@ void erase_prompt_line(int extra) {
 
 void abort_output() {
     comm::com_empty_rings();
-    line_count = 9000;
+    line_count = line_count_ctrl_k;
     local_keys.clear();
     caller::input_line.clear();
 }
 
 void cancel_display() {
     local_keys.clear();
-    line_count = 2000;
+    line_count = line_count_aborted;
 }
 
 void ansi_position(int col, int row) {

@@ -178,9 +178,9 @@ TEST_F(DisplayFile, ListingModeTakesEveryLineAsText) {
 }
 
 TEST_F(DisplayFile, StoppedDisplayShowsNothing) {
-    term::line_count = 1000;  // "N" at the previous "More:"
+    term::line_count = term::line_count_stopped;  // "N" at the previous "More:"
     EXPECT_EQ(show("text\n"), "");
-    EXPECT_EQ(term::line_count, 1000);
+    EXPECT_EQ(term::line_count, term::line_count_stopped);
 }
 
 TEST_F(DisplayFile, PagePausesAndStops) {
@@ -198,7 +198,7 @@ TEST_F(DisplayFile, PagePausesAndStops) {
     EXPECT_EQ(shown.substr(0, shown.rfind('\n', pause) + 1), ten_shown);
     EXPECT_EQ(shown.find("eleven"), std::string::npos);
     EXPECT_TRUE(shown.ends_with(" \r\r\n"));
-    EXPECT_EQ(term::line_count, 1000);  // that line end leaves the display stopped
+    EXPECT_EQ(term::line_count, term::line_count_stopped);  // that line end leaves the display stopped
 }
 
 TEST_F(DisplayFile, LongLinesGoOutInPieces) {
@@ -376,7 +376,7 @@ TEST_F(DisplayFile, RandomBytes) {
     const std::uint32_t free_before = support::dos_maxavail();
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
-        std::string contents(std::uniform_int_distribution<int>(0, 3000)(rng), '\0');
+        std::string contents(std::uniform_int_distribution<std::size_t>(0, 3000)(rng), '\0');
         for (char& ch : contents) {
             int r = std::uniform_int_distribution<int>(0, 3)(rng);
             ch = r == 0 ? special[std::uniform_int_distribution<std::size_t>(
@@ -392,7 +392,7 @@ TEST_F(DisplayFile, RandomBytes) {
         display_file(dir.at("SHOW"), modes[round % 3]);
         EXPECT_EQ(support::dos_maxavail(), free_before);
         EXPECT_EQ(next_handle(dir.at("SHOW")), handle);
-        EXPECT_LT(term::line_count, 2000);
+        EXPECT_LT(term::line_count, term::line_count_aborted);
         if (caller::end_requested) {  // the keys ran out and the visit timed out
             typed.reset();
             SetUp();

@@ -36,7 +36,7 @@ std::vector<access> random_accesses(std::mt19937& rng) {
         if (r < 30)
             script.push_back({access::write, uart_data, value});
         else if (r < 70)
-            script.push_back({access::read, std::vector<int>{uart_iir, uart_lsr, uart_msr}[pick(3)], 0});
+            script.push_back({access::read, std::vector<int>{uart_iir, uart_lsr, uart_msr}[static_cast<std::size_t>(pick(3))], 0});
         else if (r < 75)
             script.push_back({access::read, uart_data, 0});
         else if (r < 80)

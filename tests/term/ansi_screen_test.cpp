@@ -179,8 +179,8 @@ TEST_F(AnsiScreen, RandomBytesAndCutSequencesNeverLeaveTheScreen) {
     for (int round = 0; round < 3000; ++round) {
         if (round % 100 == 0) {
             int x1 = 1 + static_cast<int>(random() % 80), y1 = 1 + static_cast<int>(random() % 25);
-            set_window(x1, y1, x1 + static_cast<int>(random() % (81 - x1)),
-                       y1 + static_cast<int>(random() % (26 - y1)));
+            set_window(x1, y1, x1 + static_cast<int>(random() % static_cast<unsigned>(81 - x1)),
+                       y1 + static_cast<int>(random() % static_cast<unsigned>(26 - y1)));
         }
         std::string chunk;
         for (int i = static_cast<int>(random() % 20); i > 0; --i)
