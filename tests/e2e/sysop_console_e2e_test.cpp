@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -261,8 +262,13 @@ TEST_F(SysopConsole, CallersTextIsNeverExpanded) {
         const std::string first(name.substr(0, name.find(' ')));
         fixtures::pty_console c(visit());
         ASSERT_TRUE(at_prompt(c)) << c.screen_text();
-        EXPECT_EQ(c.row_text(1), "[" + std::string(name) + "] [" + std::string(name) + "] [" +
-                                     first + "] 60 left");
+        const std::string row = c.row_text(1);
+        const std::string callers = "[" + std::string(name) + "] [" + std::string(name) + "] [" +
+                                    first + "] ";
+        EXPECT_EQ(row.substr(0, callers.size()), callers);
+        // The sysop's macro is expanded; a minute may turn between the logon and the prompt.
+        const std::string left = row.substr(std::min(row.size(), callers.size()));
+        EXPECT_TRUE(left == "60 left" || left == "59 left") << row;
         EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) " + std::string(name), wait_ms))
             << c.screen_text();
         // Typed text is echoed as typed.
