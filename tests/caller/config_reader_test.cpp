@@ -10,6 +10,7 @@
 #include "comm/uart_driver.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 #include "platform/clock.h"
 #include "support/capture.h"
 #include "support/fatal.h"
@@ -85,12 +86,7 @@ TEST_F(ConfigReader, SecondOpenWarns) {
     EXPECT_FALSE(config_open_ok);
 }
 
-// A PCBOARD.DAT of 150 lines with the given lines set.
-std::string pcboard_dat(std::map<int, std::string> set) {
-    std::string text;
-    for (int n = 1; n <= 150; ++n) text += (set.count(n) ? set[n] : "") + "\r\n";
-    return text;
-}
+using fixtures::pcboard_dat;
 
 class PcboardDat : public testing::Test {
 protected:
