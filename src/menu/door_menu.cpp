@@ -6,7 +6,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 #include "display/display_file.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
@@ -71,7 +71,7 @@ bool copy_door() {
 std::int32_t door_need(std::string_view word) {
     std::optional<std::int32_t> n = support::digits_number(word);
     if (n) return *n;
-    if (!local_argument)
+    if (!visit::local_argument)
         log("Number out of range in line " + std::to_string(door_choice) + " of " +
             door_list.str());
     return std::numeric_limits<std::int32_t>::max();
@@ -82,7 +82,7 @@ std::int32_t door_need(std::string_view word) {
 bool usable_door_batch() {
     std::int64_t size = platform::regular_file_size(door_batch);
     if (size >= 0 && size <= door_batch_limit) return true;
-    if (!local_argument && support::dos_exists(door_batch))
+    if (!visit::local_argument && support::dos_exists(door_batch))
         log("Can't open DOOR (" + door_batch.str() + "): " +
             (size < 0 ? "not a regular file" : "larger than 4 MiB"));
     return false;
@@ -100,7 +100,7 @@ void menu_loop() {
             term::new_line();
             while (!end_requested && input_line.empty()) {
                 term::ansi_position(2, 23);
-                show_time_prefix(true);
+                term::show_time_prefix(true);
                 term::show_macro_text("$YELLOW$Enter the Door to open: (Q)uit,(G)oodbye? ");
                 term::read_input_line();
             }
@@ -145,14 +145,14 @@ void try_door() {
         menu_done = false;
         term::show_macro_line("Insufficent security to open door .... ");
         term::press_enter();
-        if (!local_argument) log("Insufficent security to open DOOR (" + door_batch.str() + ") ");
+        if (!visit::local_argument) log("Insufficent security to open DOOR (" + door_batch.str() + ") ");
         return;
     }
     if (found == door_check::needs_time) {
         menu_done = false;
         term::show_macro_line("Insufficent time to open door .... ");
         term::press_enter();
-        if (!local_argument) {
+        if (!visit::local_argument) {
             log("Insufficent time to open DOOR (" + door_batch.str() + ") ");
             log("  Minutes Left        = " + std::to_string(minutes_left()));
             log("  Time needed fo Door = " + door_minutes.str());
@@ -164,7 +164,7 @@ void try_door() {
         return;
     }
     door_opened = copy_door();
-    if (door_opened && !local_argument)
+    if (door_opened && !visit::local_argument)
         log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());
 }
 
@@ -172,7 +172,7 @@ door_check find_door() {
     door_batch.clear();
     door_minutes.clear();
     door_security.clear();
-    local_argument = platform::arg(3) == "LOCAL";
+    visit::local_argument = platform::arg(3) == "LOCAL";
     if (end_requested) return door_check::not_found;
 
     support::text_file list;

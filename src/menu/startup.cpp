@@ -7,7 +7,8 @@
 #include "caller/config_reader.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
-#include "caller/toolkit_start.h"
+#include "visit/fatal_end.h"
+#include "visit/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
 #include "display/file_requests.h"
@@ -35,7 +36,8 @@
 #include "support/message_args.h"
 #include "support/raw_file.h"
 #include "support/strings.h"
-#include "support/visit_warnings.h"
+#include "sysop/function_keys.h"
+#include "term/visit_warnings.h"
 #include "sysop/chat.h"
 #include "sysop/record_file.h"
 #include "sysop/status_line.h"
@@ -62,6 +64,7 @@ void init_modules() {
 void init_visit_modules() {
     platform::init_dos_memory();
     term::init_output();
+    visit::init_fatal_end();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
     support::init_debug_trace();
@@ -74,9 +77,10 @@ void init_visit_modules() {
     display::init_file_requests();
     comm::init_com_driver();
     support::init_capture();
-    support::init_visit_warnings();
+    term::init_visit_warnings();
     init_time_accounting();
     term::init_key_input();
+    sysop::init_function_keys();
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();
@@ -161,7 +165,7 @@ void start_visit() {
     if (drop_kind != drop_file_kind::pcboard)
         start_generic();
     else
-        start_toolkit();
+        visit::start_toolkit();
 }
 
 void portico_main() {
@@ -183,15 +187,15 @@ void start_generic() {
     if (comm_mode == "INTERRUPT") comm::bios_mode = false;
     keyboard_timeout = idle_minutes();
     program_name = "Door";
-    install_handlers();
-    local_argument = last_argument_is_local();
-    if (local_argument) local_defaults();
+    visit::install_handlers();
+    visit::local_argument = visit::last_argument_is_local();
+    if (visit::local_argument) local_defaults();
     local_mode = com_port == -1;
-    open_visit(support::env_on("WIKDEBUG"));
+    visit::open_visit(support::env_on("WIKDEBUG"));
 }
 
 void local_defaults() {
-    begin_local_visit();
+    visit::begin_local_visit();
     com_port = -1;
     baud_text = " ";
     caller_name = " ";

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/run_program.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 
 namespace {
 
@@ -12,15 +12,12 @@ struct answer {
     std::string errors;        // standard error
 };
 
-answer run_in(const fixtures::temp_dir& dir, std::vector<std::string> args, int timeout_seconds) {
-    fixtures::run_options o;
-    o.args = std::move(args);
-    o.cwd = dir.path();
-    o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}};
+answer run_on(const fixtures::test_board& board, std::vector<std::string> args, int timeout_seconds) {
+    fixtures::run_options o = board.start(std::move(args));
     o.timeout_seconds = timeout_seconds;
-    o.stderr_path = dir.at("stderr.txt");
+    o.stderr_path = board.at("stderr.txt");
     answer a{fixtures::run_portico(o), ""};
-    a.errors = dir.read("stderr.txt");
+    a.errors = board.read("stderr.txt");
     return a;
 }
 
@@ -41,11 +38,11 @@ TEST(CommandLine, UsageAndVersionComeAtOnce) {
         {{"--run-doors", "PORTICO.CFG"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"--run-doors", "A", "B", "LOCAL", "D"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
     };
-    fixtures::temp_dir dir;
+    fixtures::test_board board;
     for (const answer_case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         // Far less than the fatal path's 15-second pause, which has no caller to wait for.
-        answer a = run_in(dir, c.args, 5);
+        answer a = run_on(board, c.args, 5);
         ASSERT_FALSE(a.run.timed_out);
         EXPECT_EQ(a.run.exit_code, c.exit_code);
         const std::string& answered = c.usage_on_stderr ? a.errors : a.run.output;
@@ -57,14 +54,14 @@ TEST(CommandLine, UsageAndVersionComeAtOnce) {
                 EXPECT_NE(answered.find(named), std::string::npos) << named;
         }
     }
-    EXPECT_FALSE(dir.exists("$door.err"));  // none of them is a fatal error
+    EXPECT_FALSE(board.exists("$door.err"));  // none of them is a fatal error
 }
 
 TEST(CommandLine, FatalFileErrorNamesTheFileAndTheReasonOnStandardError) {
-    fixtures::temp_dir dir;
-    dir.write("DOOR.SYS", "COM0:\r\n");
+    fixtures::test_board board;
+    board.write_door_sys({.port = "COM0:", .node = ""});
     // No key can end the pause for the operator: the run ends after its 15 seconds.
-    answer a = run_in(dir, {"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, 60);
+    answer a = run_on(board, {"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, 60);
     EXPECT_EQ(a.run.exit_code, 99);
     EXPECT_EQ(a.errors.substr(0, 29), "portico: Runtime error: 2 PC=") << a.errors;
     EXPECT_NE(a.errors.find("\nportico: NOSUCH.CFG: No such file or directory\n"),

@@ -6,13 +6,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <ctime>
-#include <memory>
+#include <map>
 #include <optional>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 
 namespace {
 
@@ -22,24 +21,9 @@ constexpr std::string_view prompt = "Enter the Door to open";
 
 // A caller on COM1 with level 50 whose call began this minute, on node 1 of the board
 // (so the menu writes DOOR1.BAT).
-std::string door_sys(std::string_view port = "COM1:") {
-    std::vector<std::string> lines(52);
-    lines[0] = std::string(port);
-    lines[1] = "57600";
-    lines[3] = "1";
-    lines[5] = "Y";
-    lines[9] = "JOHN DOE";
-    lines[14] = "50";
-    lines[18] = "60";
-    lines[19] = "GR";
-    lines[41] = "0";
-    char now[6];
-    std::time_t t = std::time(nullptr);
-    std::strftime(now, sizeof now, "%H:%M", std::localtime(&t));
-    lines[43] = now;
-    std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
-    return text;
+samples::door_sys_caller on_com1(std::string_view port = "COM1:") {
+    return {.port = std::string(port), .node = "1", .name = "JOHN DOE",
+            .logon = fixtures::hh_mm(fixtures::minute_now())};
 }
 
 // When the file was last written, to the nanosecond.
@@ -102,42 +86,32 @@ public:
 class RunDoors : public testing::Test {
 protected:
     void SetUp() override {
-        board.write("PORTICO.CFG", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
-        board.write("TITLE.TXT", "the title\r\n");
-        board.write("MENU.TXT", "the menu\r\n");
-        board.write("CLOSING.TXT", "the closing screen\r\n");
-        board.write("DOORS.LST",
-                    "doors/talk.sh\r\ndoors/fail.sh\r\ndoors/locked.sh 0 100\r\ndoors/wait.sh\r\n"
-                    "doors/deaf.sh\r\ndoors/minute.sh\r\n");
         // A door of a host that hands over a descriptor finds it in COMLINK.
         const std::string to_line =
             "case \"$COMLINK\" in fd:*) fd=${COMLINK#fd:}; eval \"exec <&$fd >&$fd\";; esac\n";
-        board.write("doors/talk.sh", "#!/bin/sh\n" + to_line +
-                                         "echo 'door one asks your name'\nread name\n"
-                                         "echo \"$name\" > TALKED\n");
-        ::chmod(board.at("doors/talk.sh").c_str(), 0755);
-        // Not executable, no #!: it runs with /bin/sh; it fails.
-        board.write("doors/fail.sh", to_line + ": > FAIL_RAN\nexit 3\n");
-        board.write("doors/locked.sh", ": > LOCKED_RAN\n");
         // The door changes the drop file, then waits for the host's hang-up.
-        const std::string change_drop_file =
-            "sed -i -e '15s/.*/60\\r/' \"$PORTICO_DROPFILE\"\n";
-        board.write("doors/wait.sh", change_drop_file + ": > WAITING\nsleep 30\n");
-        board.write("doors/deaf.sh", "trap '' HUP TERM\n" + change_drop_file + ": > WAITING\nsleep 30\n");
-        // Until the clock's next minute has begun.
-        board.write("doors/minute.sh", ": > MINUTE_BEGAN\ns=$(date +%S)\nsleep $((61 - ${s#0}))\n");
-        board.write("DOOR.SYS", door_sys());
+        const std::string change_drop_file = "sed -i -e '15s/.*/60\\r/' \"$PORTICO_DROPFILE\"\n";
+        board.write_menu({.doors = {
+            {"doors/talk.sh", "",
+             "#!/bin/sh\n" + to_line + "echo 'door one asks your name'\nread name\necho \"$name\" > TALKED\n"},
+            // Not executable, no #!: it runs with /bin/sh; it fails.
+            {"doors/fail.sh", "", to_line + ": > FAIL_RAN\nexit 3\n"},
+            {"doors/locked.sh", " 0 100", ": > LOCKED_RAN\n"},
+            {"doors/wait.sh", "", change_drop_file + ": > WAITING\nsleep 30\n"},
+            {"doors/deaf.sh", "", "trap '' HUP TERM\n" + change_drop_file + ": > WAITING\nsleep 30\n"},
+            // Until the clock's next minute has begun.
+            {"doors/minute.sh", "", ": > MINUTE_BEGAN\ns=$(date +%S)\nsleep $((61 - ${s#0}))\n"},
+        }});
+        ::chmod(board.at("doors/talk.sh").c_str(), 0755);
+        board.write_door_sys(on_com1());
     }
     fixtures::run_options run_doors(bool pty) const {
-        fixtures::run_options o;
-        o.args = {"--run-doors", "PORTICO.CFG", "DOOR.SYS"};
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"COMLINK", ""}, {"PORTICO_IDLE", ""}};
-        if (pty) o.env["LOCALCON"] = "";
-        return o;
+        std::map<std::string, std::string> env = {{"PORTICO_IDLE", ""}};
+        if (pty) env["LOCALCON"] = "";
+        return board.start({"--run-doors", "PORTICO.CFG", "DOOR.SYS"}, env);
     }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
 };
 
 TEST_F(RunDoors, DoorsRunAndTheMenuComesBackUntilTheCallerQuits) {
@@ -151,7 +125,7 @@ TEST_F(RunDoors, DoorsRunAndTheMenuComesBackUntilTheCallerQuits) {
                                                    : "listen");
         board.write("DOOR1.BAT", ": > STALE_RAN\n");  // an earlier caller's door
         for (const char* marker : {"STALE_RAN", "FAIL_RAN", "LOCKED_RAN", "TALKED"}) std::remove(board.at(marker).c_str());
-        board.write("DOOR.SYS", door_sys(where == caller_at::console ? "COM0:" : "COM1:"));
+        board.write_door_sys(on_com1(where == caller_at::console ? "COM0:" : "COM1:"));
         caller_end caller(run_doors(pty), where);
         ASSERT_TRUE(caller.at_menu()) << caller.screen();
         caller.type("1\r");
@@ -183,7 +157,7 @@ TEST_F(RunDoors, HangUpWhileADoorRunsEndsTheDoorAndTheVisitInTime) {
     for (std::string_view door : {"4", "5"}) {
         SCOPED_TRACE(door == "4" ? "a door that a hang-up ends" : "a door that ignores it");
         std::remove(board.at("WAITING").c_str());
-        board.write("DOOR.SYS", door_sys());
+        board.write_door_sys(on_com1());
         caller_end caller(run_doors(false), caller_at::socket);
         ASSERT_TRUE(caller.at_menu()) << testing::PrintToString(caller.screen());
         caller.type(std::string(door) + "\r");

@@ -9,7 +9,7 @@
 
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 
 namespace {
 
@@ -22,18 +22,14 @@ protected:
         fs::copy(PORTICO_SAMPLE_BOARD, board.path(), fs::copy_options::recursive);
     }
     fixtures::run_options run_doors(bool over_telnet) const {
-        fixtures::run_options o;
-        o.args = {"--run-doors", "PORTICO.CFG", "DOOR.SYS"};
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"COMLINK", ""}, {"PORTICO_IDLE", ""}};
         if (over_telnet) board.write("DOOR.SYS", with_port(board.read("DOOR.SYS"), "COM1:"));
-        return o;
+        return board.start({"--run-doors", "PORTICO.CFG", "DOOR.SYS"}, {{"PORTICO_IDLE", ""}});
     }
     static std::string with_port(const std::string& drop, std::string_view port) {
         return std::string(port) + drop.substr(drop.find("\r\n"));
     }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
 };
 
 // The caller's screen, whichever end it is on.
