@@ -7,7 +7,6 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "menu/door_menu.h"
-#include "menu/startup.h"
 #include "menu/usage_log.h"
 #include "platform/clock.h"
 #include "term/output.h"
