@@ -46,7 +46,7 @@ void load_pcbsys() {
 
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::read_record(support::saved_or_empty(users_file), index, &user, sizeof user);
+    support::read_record(support::saved_or_empty(users_file), index, user);
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
@@ -62,8 +62,9 @@ void save_pcbsys() {
     int handle = support::dos_create(pcbsys_path);
     if (handle == -1) support::cant_open(112);
     pcbsys.conf_word = user.last_conference;
-    support::write_exact(handle, &pcbsys, pcbsys_len1);
-    support::write_exact(handle, pcbsys_extra.data(), pcbsys_len2);
+    // The image as long as the host's was, and the bytes it held beyond ours.
+    support::write_exact(handle, support::bytes_of(pcbsys).first(pcbsys_len1));
+    support::write_exact(handle, support::bytes_of(pcbsys_extra).first(pcbsys_len2));
     support::dos_close(handle);
 }
 
@@ -75,7 +76,7 @@ void save_pcbsys_logged_off() {
 void save_user() {
     current_conference = 0;
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::write_record(support::saved_or_empty(users_file), index, &user, sizeof user);
+    support::write_record(support::saved_or_empty(users_file), index, user);
 }
 
 }  // namespace caller

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
 #include "platform/bios_serial.h"
+#include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/end_signals.h"
@@ -15,8 +17,8 @@
 #include "platform/serial_line.h"
 #include "support/delays.h"
 #include "support/numbers.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
-#include "term/local_screen.h"
 
 namespace comm {
 
@@ -45,9 +47,13 @@ void empty_tx_ring() {
     tx_count = 0;
 }
 
-// An environment override of the port table: its decimal digits, 0 when it has none.
+// An environment override of the port table: its decimal digits read as one number, 0
+// when it has none or they do not fit the 16-bit setting.
 std::uint16_t override_of(std::string_view name) {
-    return static_cast<std::uint16_t>(support::digits_value(platform::get_env(name)));
+    std::string digits;
+    for (char c : platform::get_env(name))
+        if (c >= '0' && c <= '9') digits += c;
+    return platform::parse_number<std::uint16_t>(digits).value_or(0);
 }
 
 bool fifo_left_alone() { return support::env_on("NO16550"); }
@@ -126,7 +132,6 @@ void init_com() {
     xoff_char = ctrl_s;
     xoff_seen = false;
     tx_busy = false;
-    strip_bit7 = false;
     bulk_transfer = true;
 }
 
@@ -140,9 +145,9 @@ void com_start() {
     if (port_usable() && platform::line_on_console())
         platform::console_release();
     else
-        term::attach_local_console();
+        platform::console_attach();
     if (port_usable() && !platform::line_listen_address().empty()) {
-        term::standard_output_line("Waiting for a telnet caller on " + platform::line_listen_address());
+        support::standard_output_line("Waiting for a telnet caller on " + platform::line_listen_address());
         platform::line_accept_caller();
     }
     // Before the title: what the caller's terminal shows is known from here on.
@@ -163,7 +168,7 @@ void com_setup() {
     }
     // The caller's line is wired to the card where the port says it is.
     if (port_usable() && !platform::uart_plug(port_base, port_irq))
-        term::standard_output_line("Can't open the caller's line " + platform::line_error);
+        support::standard_output_line("Can't open the caller's line " + platform::line_error);
     empty_rx_ring();
     empty_tx_ring();
     com_raise_dtr();
@@ -251,7 +256,7 @@ std::uint8_t com_receive() {
     while (true) {
         if (com_ready()) {
             std::uint8_t b = take_received();
-            return strip_bit7 ? static_cast<std::uint8_t>(b & 0x7F) : b;
+            return caller::strip_bit7 ? static_cast<std::uint8_t>(b & 0x7F) : b;
         }
         support::give_time();
         if (!com_carrier()) {

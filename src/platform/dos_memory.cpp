@@ -1,28 +1,29 @@
 #include "platform/dos_memory.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/checked_number.h"
 #include "platform/process.h"
 
 namespace platform {
 
 namespace {
-std::vector<unsigned char> pool;
-std::map<std::uint32_t, std::uint32_t> used;  // first paragraph -> paragraphs
+// Never destroyed: a block owned by a variable of static storage goes back at exit, when
+// the statics of this file may be gone already.
+std::vector<unsigned char>& pool = *new std::vector<unsigned char>;
+std::map<std::uint32_t, std::uint32_t>& used = *new std::map<std::uint32_t, std::uint32_t>;  // first paragraph -> paragraphs
 
 std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() / 16); }
 }  // namespace
 
 void init_dos_memory() {
     std::size_t bytes = default_pool_bytes;
-    std::string v = get_env("DOSMEM");
-    std::size_t parsed = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), parsed);
-    if (!v.empty() && ec == std::errc() && end == v.data() + v.size()) bytes = parsed;
+    std::optional<std::size_t> asked = parse_number<std::size_t>(get_env("DOSMEM"));
+    if (asked && *asked <= max_pool_bytes) bytes = *asked;
     pool.assign(bytes / 16 * 16, 0);
     used.clear();
 }

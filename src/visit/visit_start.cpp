@@ -3,7 +3,6 @@
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
 #include "caller/time_accounting.h"
-#include "caller/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
 #include "display/file_requests.h"
@@ -17,19 +16,22 @@
 #include "support/message_args.h"
 #include "support/raw_file.h"
 #include "support/strings.h"
-#include "support/visit_warnings.h"
 #include "sysop/chat.h"
+#include "sysop/function_keys.h"
 #include "sysop/record_file.h"
 #include "sysop/status_line.h"
 #include "sysop/sysop_terminals.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "term/visit_warnings.h"
 #include "visit/callinfo.h"
 #include "visit/door32_sys.h"
 #include "visit/door_sys.h"
 #include "visit/drop_fault_log.h"
+#include "visit/fatal_end.h"
 #include "visit/sfdoors.h"
+#include "visit/toolkit_start.h"
 #include "visit/userinfo.h"
 #include "visit/users_sys.h"
 #include "visit/visit_end.h"
@@ -42,6 +44,7 @@ void init_modules() {
     platform::init_dos_memory();
     term::screen_init();
     term::init_output();
+    init_fatal_end();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
     support::init_debug_trace();
@@ -54,9 +57,10 @@ void init_modules() {
     display::init_file_requests();
     comm::init_com();
     support::init_capture();
-    support::init_visit_warnings();
+    term::init_visit_warnings();
     init_time_accounting();
     term::init_key_input();
+    sysop::init_function_keys();
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();

@@ -10,7 +10,14 @@
 
 namespace visit {
 
-enum class drop_file_kind { pcboard, door_sys, door32_sys, sfdoors_dat, callinfo_bbs, userinfo_dat };
+enum class drop_file_kind {
+    pcboard,
+    door_sys,
+    door32_sys,
+    sfdoors_dat,
+    callinfo_bbs,
+    userinfo_dat
+};
 enum class pcboard_version { pcb_none, pcb_14x, pcb_145 };
 
 inline support::pstr<255> drop_path;  // second argument, upper-cased

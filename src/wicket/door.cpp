@@ -51,7 +51,9 @@ std::string prompt(std::string_view question, std::size_t max_length) {
     support::pstr<255> line;
     term::read_line(line, static_cast<int>(std::min<std::size_t>(max_length, 255)));
     term::new_line();
-    if (caller::end_requested || (line.size() == 1 && static_cast<std::uint8_t>(line.first()) == comm::lost_key)) return {};
+    if (caller::end_requested ||
+        (line.size() == 1 && static_cast<std::uint8_t>(line.first()) == comm::lost_key))
+        return {};
     return line.str();
 }
 

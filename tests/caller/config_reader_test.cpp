@@ -119,7 +119,7 @@ TEST_F(PcboardDat, Settings) {
     EXPECT_EQ(archive_ext, ".LZH");
     EXPECT_EQ(*fkey_text[0], "DOOR 5");
     EXPECT_EQ(*fkey_text[9], "F10 TEXT");
-    EXPECT_EQ(term::color_number_table[0], "0;1;37");
+    EXPECT_EQ(caller::color_number_table[0], "0;1;37");
     EXPECT_TRUE(event_enabled);
     EXPECT_EQ(event_start, "02:00");
     EXPECT_EQ(event_lead, 5);
@@ -157,7 +157,7 @@ TEST_F(PcboardDat, BinaryAndOversizedFilesAreReadAsFarAsTheyGo) {
         fixtures::reset_modules({"PORTICO.CFG", dir.at("pcb")});
         fixtures::stdout_of([] { read_pcboard_dat(); });
         EXPECT_FALSE(config_buffer);  // closed again
-        EXPECT_LE(term::color_number_table[0].size(), 12u);
+        EXPECT_LE(caller::color_number_table[0].size(), 12u);
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(PcboardDat, SevenBitCallers) {
     dir.write("pcb/PCBOARD.DAT", pcboard_dat({}));
     pcbsys.graphics_mode = '7';
     fixtures::stdout_of([] { read_pcboard_dat(); });
-    EXPECT_TRUE(comm::strip_bit7);
+    EXPECT_TRUE(caller::strip_bit7);
 }
 
 }  // namespace

@@ -167,7 +167,9 @@ TEST_F(SysopConsole, UpArrowAtTheMostMinutesKeepsTheVisit) {
     write_pcbsys({.minutes = 32767});
     fixtures::pty_console c(visit());
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
-    EXPECT_TRUE(shows(c, "32,767 left")) << c.screen_text();
+    // A minute may turn between the logon and the prompt; the five minutes more bring the
+    // most back either way.
+    EXPECT_TRUE(shows(c, "32,767 left") || shows(c, "32,766 left")) << c.screen_text();
     c.type(key::up);
     c.type("9\r");  // no such door: the menu again after Enter
     ASSERT_TRUE(wait_shows(c, "Press (Enter) to continue:")) << c.screen_text();

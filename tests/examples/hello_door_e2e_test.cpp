@@ -25,7 +25,7 @@ std::vector<std::string> door_builds() {
 }
 
 class HelloDoor : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(door_builds().size(), 3u) << "ctest builds them (hello_door_builds)";
         fs::copy_file(fs::path(HELLO_DOOR_SOURCE) / "HELLO", board.at("HELLO"));
@@ -49,11 +49,13 @@ TEST_F(HelloDoor, GreetsShowsAsksLogsAndWritesTheDropFileBack) {
         SCOPED_TRACE(binary);
         board.write_door_sys(caller);
         const fixtures::lines written = samples::door_sys(caller);
-        fs::last_write_time(board.at("DOOR.SYS"), fs::file_time_type::clock::now() - std::chrono::hours(24));
+        fs::last_write_time(board.at("DOOR.SYS"),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24));
         std::remove(board.at("HELLO.LOG").c_str());
 
         fixtures::pty_console door(start(binary));
-        ASSERT_TRUE(door.wait_until([&] { return shows(door, "What brings you here today?"); }, 15000))
+        ASSERT_TRUE(
+            door.wait_until([&] { return shows(door, "What brings you here today?"); }, 15000))
             << door.screen_text();
         EXPECT_TRUE(shows(door, "Hello, JOHN $SYSOP$ DOE!")) << door.screen_text();
         EXPECT_TRUE(shows(door, "Welcome to the hello door, JOHN.")) << door.screen_text();
@@ -82,7 +84,8 @@ TEST_F(HelloDoor, DropFileThatCannotBeReadEndsTheDoorAt99) {
         o.stderr_path = board.at("stderr.txt");
         fixtures::run_result r = fixtures::run_portico(o);
         EXPECT_EQ(r.exit_code, 99) << r.output;
-        EXPECT_EQ(board.read("stderr.txt"), "Can't read the drop file DOOR.SYS (DOS: File not found)\n");
+        EXPECT_EQ(board.read("stderr.txt"),
+                  "Can't read the drop file DOOR.SYS (DOS: File not found)\n");
         EXPECT_FALSE(board.exists("HELLO.LOG"));
     }
 }

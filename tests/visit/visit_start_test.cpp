@@ -13,7 +13,7 @@ using namespace visit;
 namespace {
 
 class VisitStart : public testing::Test {
-protected:
+  protected:
     void TearDown() override { platform::use_real_clock(); }
 };
 
