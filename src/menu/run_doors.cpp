@@ -4,7 +4,6 @@
 #include "display/display_file.h"
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
-#include "menu/shutdown.h"
 #include "menu/startup.h"
 #include "platform/console.h"
 #include "platform/door_program.h"
@@ -15,6 +14,8 @@
 #include "support/dates.h"
 #include "support/dos_files.h"
 #include "sysop/sysop_terminals.h"
+#include "visit/visit_end.h"
+#include "visit/visit_start.h"
 
 namespace menu {
 
@@ -43,7 +44,7 @@ void visit_again(std::int16_t door_began) {
     const int hung_up = platform::set_end_signal_aside();
     start_visit();
     platform::note_end_signal_again(hung_up);
-    if (drop_kind == drop_file_kind::pcboard) return;
+    if (visit::drop_kind == visit::drop_file_kind::pcboard) return;
     const int door_minutes = (support::minutes_now() - door_began + minutes_a_day) % minutes_a_day;
     caller::pcbsys.time_allowed = static_cast<std::int16_t>(caller::pcbsys.time_allowed - door_minutes);
 }
@@ -64,8 +65,8 @@ void run_doors() {
     while (true) {
         if (!caller::end_requested) menu_loop();
         if (!caller::end_requested) display::show_display_file(closing_display);
-        if (caller::end_requested || !door_opened) shutdown(caller::user.security);
-        write_back_visit();
+        if (caller::end_requested || !door_opened) visit::shutdown(caller::user.security);
+        visit::write_back_visit();
         const std::int16_t door_began = support::minutes_now();
         run_host_batch();
         visit_again(door_began);
