@@ -39,23 +39,26 @@ void close_launch_files() {
     door_handle = host_handle = -1;
 }
 
-// The copy of the door's batch file into the host's; a short write (a full disk) removes
-// the partial file, so the host finds none.
+// The copy of the door's batch file into the host's, whole or not at all: a short write
+// (a full disk) leaves the host's file as it was.
 void copy_door() {
     std::vector<char> buffer(copy_block);
+    bool whole = true;
     while (!end_requested) {
         int got = support::raw_read(door_handle, buffer.data(), copy_block);
         if (got < 0) support::run_time_error(100);
         if (got == 0) break;
         int put = support::raw_write(host_handle, buffer.data(), static_cast<std::uint16_t>(got));
         if (put < got) {
-            menu_done = false;
-            term::show_macro_line("Error Opening door, Reenter your request!!");
-            support::raw_close(host_handle);
-            host_handle = -1;
-            support::dos_delete(host_batch);
+            whole = false;
             break;
         }
+    }
+    int host = host_handle;
+    host_handle = -1;
+    if (support::raw_finish(host, whole && !end_requested) != 0 && !end_requested) {
+        menu_done = false;
+        term::show_macro_line("Error Opening door, Reenter your request!!");
     }
     close_launch_files();
 }
@@ -167,7 +170,7 @@ door_check find_door() {
 
     io_status = static_cast<std::int16_t>(support::raw_reset(door_batch, door_handle));
     if (io_status != 0) return door_check::not_found;
-    support::check_io(support::raw_rewrite(host_batch, host_handle));
+    support::check_io(support::raw_rewrite_whole(host_batch, host_handle));
     support::raw_copy_permissions(door_handle, host_handle);
     term::show_macro_line("Opening door " + door_batch.str() + ", Please wait .... ");
     if (!local_argument) log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());

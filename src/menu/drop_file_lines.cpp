@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "support/runtime_error.h"
 #include "support/text_file.h"
+#include "support/whole_file.h"
 
 namespace menu {
 
@@ -81,17 +81,10 @@ int read_drop_file(std::string_view name, std::size_t count, drop_file_text& tex
 
 int write_drop_file(std::string_view name, const std::vector<std::string>& lines,
                     const drop_file_text& read) {
-    support::text_file f;
-    support::assign_text(f, name);
-    int result = support::rewrite_text(f);
-    if (result != 0) return result;
-    for (const std::string& line : lines) {
-        support::write_text(f, line);
-        support::write_text(f, read.line_end);
-    }
-    support::write_text(f, read.rest);
-    support::check_io(support::close_text(f));
-    return 0;
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + read.line_end;
+    bytes += read.rest;
+    return support::write_whole_file(name, bytes);
 }
 
 }  // namespace menu

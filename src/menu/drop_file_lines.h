@@ -47,8 +47,9 @@ void overlay(std::string& line, const std::array<char, N>& field) {
 // Reads the first `count` lines of the named file (the rest is kept as it is); the I/O
 // result, 0 when it was read.
 int read_drop_file(std::string_view name, std::size_t count, drop_file_text& text);
-// Writes the lines, each with the line end the file was read with, then the rest; the I/O
-// result of the create, 0 when written.
+// Writes the lines, each with the line end the file was read with, then the rest, as the
+// whole file or not at all; 0 when written, else the I/O result (5: the file is read-only,
+// 101: the disk is full).
 int write_drop_file(std::string_view name, const std::vector<std::string>& lines,
                     const drop_file_text& read);
 

@@ -29,7 +29,9 @@ void write_named_drop_file(const drop_file_text& text, std::size_t count,
     if (!text.read_ok) return;
     std::vector<std::string> lines = text.lines_to_write(count, number_lines);
     update(lines);
-    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), lines, text));
+    std::string name = platform::arg(2);
+    io_status = static_cast<std::int16_t>(write_drop_file(name, lines, text));
+    log_drop_fault(name, "2");
 }
 
 char port_character(std::string_view port_line) {

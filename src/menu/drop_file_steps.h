@@ -20,8 +20,9 @@ namespace menu {
 // one that cannot be read is logged in DRPFAULT.ERR. Whether it was read.
 bool read_named_drop_file(std::size_t count, drop_file_text& text);
 // Writes the `count` lines of a file read at start back to it, once `update` has brought
-// them up to date; io_status is the result. A file that could not be read is not written:
-// its blank lines would replace what the host wrote.
+// them up to date; io_status is the result, and a failure is logged in DRPFAULT.ERR. A
+// file that could not be read is not written: its blank lines would replace what the host
+// wrote.
 void write_named_drop_file(const drop_file_text& text, std::size_t count,
                            std::span<const int> number_lines,
                            const std::function<void(std::vector<std::string>& lines)>& update);

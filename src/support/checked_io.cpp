@@ -53,6 +53,14 @@ void write_exact(int handle, const void* buffer, std::uint16_t count) {
     }
 }
 
+void finish_exact(int handle) {
+    if (dos_finish_replacement(handle, true) == 0) return;
+    name_failed_file(handle);
+    caller::msg_arg5 = 65535;
+    caller::msg_arg6 = 0;
+    report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+}
+
 void read_record(std::string_view name, std::uint16_t index, void* buffer, std::uint16_t size) {
     int handle = open_file_or_fail(name, 0, 9999);
     check_record_range(handle, index, size, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");

@@ -11,6 +11,10 @@ namespace support {
 int open_file_or_fail(std::string_view name, int mode, std::uint16_t code);
 void read_exact(int handle, void* buffer, std::uint16_t count);
 void write_exact(int handle, const void* buffer, std::uint16_t count);
+// A replacement (dos_create_replacement) written with write_exact put in the old file's
+// place; when the disk will not take it the old file stays and, as for a short write, the
+// program ends with WRITE FAILURE (AX=65535: the call failed, CX=0).
+void finish_exact(int handle);
 // Fixed-size records counted from 0. Writing record n of a file of n records appends.
 void read_record(std::string_view name, std::uint16_t index, void* buffer, std::uint16_t size);
 void write_record(std::string_view name, std::uint16_t index, const void* buffer,

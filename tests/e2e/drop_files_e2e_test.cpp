@@ -4,6 +4,8 @@
 // file names no port, is served locally with LOCAL.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "fixtures/drop_file_samples.h"
@@ -137,6 +139,21 @@ TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
         EXPECT_EQ(v.step_screens.size(), 1u) << v.screen;
         EXPECT_EQ(board.read(file), joined(contents));
     }
+}
+
+TEST_F(DropFileVisits, ReadOnlyFileIsKeptAndTheFailureLogged) {
+    // A visit that changes the file (a minute passes) but may not write it: the host's file
+    // stays byte for byte, DRPFAULT.ERR says why, and the visit ends as usual.
+    lines l = sfdoors_caller();
+    l[6] = "999";  // minutes left that no visit writes back unchanged
+    board.write("SFDOORS.DAT", joined(l));
+    ASSERT_EQ(::chmod(board.at("SFDOORS.DAT").c_str(), 0444), 0);
+    fixtures::visit_result v = run({"PORTICO.CFG", "C:\\SFDOORS.DAT"});
+    EXPECT_EQ(v.exit_code, 50) << v.screen;
+    EXPECT_EQ(board.read("SFDOORS.DAT"), joined(l));
+    EXPECT_EQ(board.read("DRPFAULT.ERR"),
+              "Could not write C:\\SFDOORS.DAT\r\nFilename = C:\\SFDOORS.DAT\r\nError is = DOS: File "
+              "access denied, (Trying to write to an RO file or directory full)\r\n");
 }
 
 TEST_F(DropFileVisits, MissingAndOddFiles) {
