@@ -42,9 +42,15 @@ void empty_tx_ring() {
     tx_count = 0;
 }
 
-// An environment override of the port table: its decimal digits, 0 when it has none.
+// An environment override of the port table: its decimal digits, 0 when it has none;
+// digits beyond 16 bits are reported and override nothing.
 std::uint16_t override_of(std::string_view name) {
-    return static_cast<std::uint16_t>(support::digits_value(platform::get_env(name)));
+    std::string value = platform::get_env(name);
+    std::optional<std::int32_t> v = support::digits_number(value);
+    if (v && *v <= 0xFFFF) return static_cast<std::uint16_t>(*v);
+    if (value.find_first_of("0123456789") != std::string::npos)
+        term::standard_output_line(std::string(name) + "=" + value + " is out of range: ignored");
+    return 0;
 }
 
 bool fifo_left_alone() { return support::env_on("NO16550"); }

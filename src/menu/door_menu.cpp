@@ -1,5 +1,6 @@
 #include "menu/door_menu.h"
 
+#include <limits>
 #include <vector>
 
 #include "caller/caller_state.h"
@@ -32,6 +33,14 @@ int door_handle = -1;
 int host_handle = -1;
 
 void log(std::string_view text) { term::show_and_log(text, false); }
+
+// A level or minutes word of the door list: its digits, 0 when it has none; digits beyond
+// 32 bits ask more than any caller has, not nothing.
+std::int64_t door_requirement(std::string_view word) {
+    if (word.find_first_of("0123456789") == std::string_view::npos) return 0;
+    std::optional<std::int32_t> v = support::digits_number(word);
+    return v ? *v : std::numeric_limits<std::int64_t>::max();
+}
 
 void close_launch_files() {
     if (door_handle >= 0) support::raw_close(door_handle);
@@ -164,8 +173,8 @@ door_check find_door() {
     if (door_minutes.empty()) door_minutes = "0";
     if (door_security.empty()) door_security = std::to_string(user.security);
 
-    if (user.security < support::digits_value(door_security)) return door_check::needs_security;
-    if (minutes_left() < support::digits_value(door_minutes)) return door_check::needs_time;
+    if (user.security < door_requirement(door_security)) return door_check::needs_security;
+    if (minutes_left() < door_requirement(door_minutes)) return door_check::needs_time;
     if (end_requested) return door_check::not_found;
 
     io_status = static_cast<std::int16_t>(support::raw_reset(door_batch, door_handle));

@@ -39,6 +39,8 @@ void init_modules() {
     platform::init_dos_memory();
     term::screen_init();
     term::init_output();
+    if (!platform::dos_memory_warning.empty())
+        term::standard_output_line(platform::dos_memory_warning);
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
     init_debug_trace();

@@ -1,11 +1,12 @@
 #include "platform/dos_memory.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/checked_number.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -20,9 +21,13 @@ std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() 
 void init_dos_memory() {
     std::size_t bytes = default_pool_bytes;
     std::string v = get_env("DOSMEM");
-    std::size_t parsed = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), parsed);
-    if (!v.empty() && ec == std::errc() && end == v.data() + v.size()) bytes = parsed;
+    std::optional<std::size_t> parsed = parse_number<std::size_t>(v);
+    dos_memory_warning.clear();
+    if (parsed && *parsed <= largest_pool_bytes)
+        bytes = *parsed;
+    else if (!v.empty())
+        dos_memory_warning = "DOSMEM=" + v + " is not a size of at most " +
+                             std::to_string(largest_pool_bytes) + " bytes: ignored";
     pool.assign(bytes / 16 * 16, 0);
     used.clear();
 }
