@@ -134,6 +134,9 @@ decoded_key decode_utf8(std::string_view raw, bool final) {
 
 decoded_key decode_one(std::string_view raw, bool final) {
     auto b = static_cast<unsigned char>(raw[0]);
+    // A NUL (Ctrl-@, Ctrl-Space) would start an extended key and make the next key a scan
+    // code: it is a key without an action.
+    if (b == 0) return dropped(1);
     if (b == static_cast<unsigned char>(esc)) return decode_escape(raw, final);
     if (b == del) return one_byte(1, backspace);
     if (b < 0x80) return one_byte(1, b);

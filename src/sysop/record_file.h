@@ -31,7 +31,8 @@ struct rec_file {
 inline bool rec_status = false;
 
 void init_rec_files();
-// Opens for reading and writing, shared; capacity is cut to what fits in the limit.
+// Opens for reading, shared (a file the door may read but not write is read all the same);
+// capacity is cut to what fits in the limit.
 void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
               std::uint16_t record_length);
 // The next record into destination (record_length bytes) with rec_status off, or

@@ -291,6 +291,17 @@ TEST_F(SysopConsole, F8ShowsWikdumpLogsAndEndsTheVisit) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
 }
 
+TEST_F(SysopConsole, NulFromTheTerminalIsNoKey) {
+    // Ctrl-@ then B: B is typed into the prompt, not taken as the scan code of F8.
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type(std::string_view("\0B", 2));
+    EXPECT_TRUE(wait_shows(c, "(G)oodbye? B")) << c.screen_text();
+    c.type("\rQ\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+    EXPECT_EQ(board.read("pcb/CALLER3").find("Automatic Disconnect"), std::string::npos);
+}
+
 TEST_F(SysopConsole, F2LeavesALocalCallerAlone) {
     fixtures::pty_console c(visit());
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
