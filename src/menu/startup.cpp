@@ -30,6 +30,7 @@
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "term/prompts.h"
 
 namespace menu {
 
@@ -53,6 +54,7 @@ void init_modules() {
     support::init_visit_warnings();
     init_time_accounting();
     term::init_key_input();
+    term::init_prompts();
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();

@@ -10,6 +10,7 @@
 #include "support/dates.h"
 #include "support/paths.h"
 #include "term/output.h"
+#include "term/prompts.h"
 
 namespace menu {
 
@@ -37,10 +38,11 @@ void log_off() {
     term::line_count = -10000;
     if (!quick) {
         // The visit is ending, which stops every display at its first line; the log-off
-        // screen is the one shown regardless, so the wish to end waits until it is done.
-        end_requested = false;
+        // screen is the one shown regardless, and without checking the carrier and the time
+        // again, which would log the end a second time.
+        term::display_after_end = true;
         display::display_file(support::saved_or_empty(closing_file), display::display_mode::listing);
-        end_requested = true;
+        term::display_after_end = false;
     }
     usage_log(static_cast<std::int16_t>(used));
     if (check_event(false)) {

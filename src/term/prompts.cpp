@@ -74,7 +74,10 @@ void force_more() {
     line_count = static_cast<std::int16_t>(caller::user.page_length + 1);
 }
 
+void init_prompts() { display_after_end = false; }
+
 bool more_check() {
+    if (display_after_end) return line_count >= 1000;
     caller::check_time_limit();
     if (caller::end_requested || line_count >= 1000) return true;
     // A display that positioned the cursor has filled the page down to that row.

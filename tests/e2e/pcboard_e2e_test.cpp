@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "fixtures/pty_console.h"
+#include "fixtures/socket_caller.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/visit.h"
 
@@ -164,6 +165,36 @@ TEST_F(PcboardVisit, GoodbyeLogsOffAndBlanksPcbsys) {
     std::string rec = record(5);
     EXPECT_NE(rec.substr(87, 6), "200101");
     for (int n : {1, 4, 6, 20}) EXPECT_EQ(record(n), user_record(n)) << n;
+}
+
+TEST_F(PcboardVisit, RemoteCallersEndIsLoggedOnceAndTheLogOffScreenShown) {
+    // A caller on COM1 who hangs up at the prompt, and one whose time is up when the
+    // visit starts: each end is one line of the caller log, and the log-off screen is
+    // still shown.
+    dat({{52, "COM1"}});
+    auto remote = [](std::string bytes) { return bytes.replace(18, 5, "2400 "); };
+    for (std::string_view end : {"hang-up", "time up"}) {
+        SCOPED_TRACE(end);
+        std::remove(board.at("pcb/CALLER").c_str());
+        int logon = end == "hang-up" ? now_minute() : (now_minute() + 1440 - 101) % 1440;
+        board.write("pcb/PCBOARD.SYS", remote(pcbsys_file(144, 5, "JOHN DOE", logon)));
+        fixtures::socket_caller caller(options({"PORTICO.CFG", "C:\\PCB"}), false);
+        std::string_view logged = "Time Limit Exceeded!";
+        if (end == "hang-up") {
+            ASSERT_TRUE(caller.caller_sees("Enter the Door to open", 10000))
+                << caller.screen().screen_text();
+            caller.hang_up();
+            logged = "Carrier Lost ...";
+        }
+        EXPECT_EQ(caller.wait_exit(15000), 15) << caller.console().screen_text();
+        std::string log = board.read("pcb/CALLER");
+        std::size_t first = log.find(logged);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(logged, first + 1), std::string::npos) << log;
+        std::string shown = end == "hang-up" ? caller.console().screen_text()
+                                             : caller.screen().screen_text();
+        EXPECT_NE(shown.find("the log-off screen"), std::string::npos) << shown;
+    }
 }
 
 TEST_F(PcboardVisit, MultiNodeQuickLogOffAndLinuxPaths) {
