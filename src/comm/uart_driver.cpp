@@ -104,6 +104,7 @@ void init_com() {
     platform::init_interrupts();
     platform::init_uart();
     bios_mode = true;
+    com_started = false;
     port_base = 0;
     port_irq = 0;
     vector_saved = false;
@@ -118,6 +119,7 @@ void init_com() {
 }
 
 void com_start() {
+    com_started = true;
     if (caller::local_mode) caller::com_port = 0;
     if (bios_mode)
         com_setup();

@@ -36,6 +36,11 @@ void fatal_error(std::string_view text) {
         close_text(log);
     }
 
+    // A fatal error early in the start (a USERS file missing) comes before the port is
+    // opened: the caller's line is there all the same, and the caller is told. Nothing
+    // that follows is a lost carrier.
+    if (!caller::local_mode && !comm::com_started) comm::com_start();
+    caller::protocol_index = -77;
     term::attach_local_console();
     term::new_line();
     term::standard_output_line(header);

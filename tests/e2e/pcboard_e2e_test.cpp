@@ -197,6 +197,24 @@ TEST_F(PcboardVisit, RemoteCallersEndIsLoggedOnceAndTheLogOffScreenShown) {
     }
 }
 
+TEST_F(PcboardVisit, FatalErrorBeforeThePortIsOpenReachesTheCaller) {
+    // The USERS file is missing: the start ends before it opens the port, and the remote
+    // caller still hears why; no carrier loss is logged.
+    dat({{29, "C:\\PCB\\NOUSERS"}, {52, "COM1"}});
+    std::string pcbsys = pcbsys_file(144, 5);
+    board.write("pcb/PCBOARD.SYS", pcbsys.replace(18, 5, "2400 "));
+    fixtures::socket_caller caller(options({"PORTICO.CFG", "C:\\PCB"}), false);
+    EXPECT_TRUE(caller.caller_sees("Fatal Error!  Returning to system...", 10000))
+        << caller.screen().screen_text();
+    EXPECT_NE(caller.received().find("Can't open: C:\\PCB\\NOUSERS"), std::string::npos)
+        << caller.received();
+    caller.console_type("\r");  // the operator's key ends the pause
+    EXPECT_EQ(caller.wait_exit(20000), 99);
+    EXPECT_EQ(board.read("pcb/CALLER").find("Carrier Lost"), std::string::npos)
+        << board.read("pcb/CALLER");
+    EXPECT_NE(board.read("$door.err").find("Can't open: C:\\PCB\\NOUSERS"), std::string::npos);
+}
+
 TEST_F(PcboardVisit, MultiNodeQuickLogOffAndLinuxPaths) {
     // Linux paths in lower case, and node 3 of a multi-node board.
     dat({{29, board.at("pcb/users")}, {30, board.at("pcb/caller")}, {47, board.at("pcb/logoff")},
