@@ -21,6 +21,7 @@
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/dos_files.h"
+#include "support/fatal.h"
 #include "support/raw_file.h"
 #include "support/strings.h"
 #include "support/visit_warnings.h"
@@ -119,6 +120,7 @@ void portico_main() {
     drop_kind = drop_kind_of(drop_path);
     pcb_version = pcboard_version::pcb_none;
     init_menu();
+    support::note_crash_identity();
     if (end_requested) {
         term::ansi_clear_screen();
         shutdown(user.security);
@@ -129,6 +131,7 @@ void portico_main() {
         start_generic();
     else
         start_toolkit();
+    support::note_crash_identity();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);

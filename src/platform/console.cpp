@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/crash_signals.h"
 #include "platform/process.h"
 #include "platform/waits.h"
 
@@ -30,7 +31,6 @@ bool hooks_registered = false;
 bool foreground_when_lent = false;
 
 constexpr char restore_text[] = "\x1b[0m\x1b[?25h";
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // PC colour bits (blue 1, green 2, red 4) to the ANSI colour number.
 constexpr std::array<int, 8> ansi_of_pc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -41,24 +41,6 @@ void restore_mode() {
     [[maybe_unused]] ssize_t n = ::write(console_fd, restore_text, sizeof restore_text - 1);
     ::tcsetattr(console_fd, TCSADRAIN, &original_mode);
     raw_mode_on = 0;
-}
-
-// A crash ends the program by its signal's default action, once the terminal is back in
-// its mode. (SIGHUP and SIGTERM end the visit instead: end_signals.h.)
-void on_fatal_signal(int sig) {
-    restore_mode();
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    ::sigaction(sig, &dfl, nullptr);
-    ::raise(sig);
-}
-
-void install_signal_handlers() {
-    struct sigaction sa {};
-    sa.sa_handler = on_fatal_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
 }
 
 // Raw mode over the mode kept in original_mode.
@@ -79,7 +61,7 @@ void apply_raw_mode() {
 void set_raw_mode() {
     mode_known = ::tcgetattr(console_fd, &original_mode) == 0;
     if (!mode_known) return;  // not a terminal: no mode
-    install_signal_handlers();
+    add_crash_restore(restore_mode);
     apply_raw_mode();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/crash_signals.h"
 #include "platform/end_signals.h"
 #include "platform/process.h"
 #include "platform/telnet_codec.h"
@@ -250,6 +251,7 @@ bool line_open() {
     if (!exit_hook_registered) {
         exit_hook_registered = true;
         add_exit_hook(line_close);
+        add_crash_restore(give_back_descriptors);
     }
     std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");

@@ -5,6 +5,7 @@
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
 #include "display/macros.h"
+#include "platform/crash_signals.h"
 #include "platform/process.h"
 #include "support/capture.h"
 #include "support/delays.h"
@@ -18,16 +19,23 @@ namespace support {
 namespace {
 // A failure inside the fatal path (a write to the log, say) must not start it again.
 bool ending = false;
+
+// The log header after its date and time.
+std::string identity_template() {
+    return "($NODE$) @USER@ in " + caller::program_name.str() + " " + caller::kit_version.str();
+}
 }  // namespace
+
+void note_crash_identity() {
+    platform::set_crash_identity(display::expand_macros(identity_template()));
+}
 
 void fatal_error(std::string_view text) {
     if (ending) platform::exit_process(99);
     ending = true;
 
     std::string message = display::expand_macros(text.substr(0, 255));
-    std::string header = display::expand_macros("@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in " +
-                                                caller::program_name.str() + " " +
-                                                caller::kit_version.str());
+    std::string header = display::expand_macros("@SYSDATE@ @SYSTIME@ " + identity_template());
     text_file log;
     assign_text(log, error_log_name);
     if (append_text(log) == 0) {

@@ -16,6 +16,8 @@ constexpr std::string_view error_log_name = "$door.err";
 [[noreturn]] void report_error(std::string_view text);
 // "[code] Can't open: " and the name last given to the file services.
 [[noreturn]] void cant_open(std::uint16_t code);
+// Gives the crash handler the log header's node, caller and program as they are now.
+void note_crash_identity();
 // Up to 15 seconds for the operator to read the message; a key ends it at once.
 void delay_prompt();
 
