@@ -1,43 +1,75 @@
-// A 1 MiB ANSI display to a remote caller over a socketpair and over a pty, through
-// output_text and the UART driver, against cat of the same bytes through the same kind of
-// line in the same run. The caller's side is drained by a thread; a run ends when the
-// caller has every byte.
+// A 1 MiB ANSI display file shown non-stop to a remote caller over a socketpair, a pty and
+// TCP loopback, through the display file reader, the output path (with the sysop's local
+// screen) and the interrupt-driven UART driver, against cat of the same file through the
+// same kind of line in the same run. The caller's side is drained by a thread; a run ends
+// when the caller has every byte. cpu_ms_per_MiB counts the whole process (the caller's
+// reader thread too) and, for cat, cat's own CPU.
 #include <benchmark/benchmark.h>
-#include <pty.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <thread>
-#include <termios.h>
-#include <cstdio>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ansi_art.h"
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
+#include "display/display_file.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
 #include "platform/waits.h"
+#include "support/dates.h"
 #include "term/output.h"
 
 namespace {
+
+enum line_kind : int { socketpair_line = 0, pty_line = 1, tcp_line = 2 };
 
 struct line_pair {
     int program = -1, caller = -1;
 };
 
-line_pair open_line(bool pty) {
+// A connected TCP pair on 127.0.0.1; -1 on both sides when it cannot be made.
+line_pair open_tcp() {
     line_pair l;
-    if (pty) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (listener >= 0) ::close(listener);
+        return l;
+    }
+    l.caller = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(l.caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        l.program = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    return l;
+}
+
+line_pair open_line(int kind) {
+    line_pair l;
+    if (kind == pty_line) {
         ::openpty(&l.caller, &l.program, nullptr, nullptr, nullptr);
+    } else if (kind == tcp_line) {
+        l = open_tcp();
     } else {
         int sv[2];
         ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
@@ -45,6 +77,11 @@ line_pair open_line(bool pty) {
         l.caller = sv[1];
     }
     return l;
+}
+
+void close_line(line_pair& l) {
+    ::close(l.program);
+    ::close(l.caller);
 }
 
 // CPU seconds of this process and of the children it waited for: the program's side, the
@@ -60,134 +97,164 @@ double cpu_seconds() {
     return total;
 }
 
-void report_cpu(benchmark::State& state, double seconds) {
-    state.counters["cpu_ms_per_run"] =
-        1000.0 * seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-}
-
-// Reads until `bytes` arrived.
-void drain(int fd, std::size_t bytes, std::atomic<bool>& done) {
+// Reads until `bytes` arrived; false when the line went quiet before.
+bool drain(int fd, std::size_t bytes) {
     char buf[65536];
     std::size_t got = 0;
     while (got < bytes) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) break;
+        if (::poll(&p, 1, 5000) <= 0) return false;
         ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
     }
-    done = true;
+    return true;
 }
 
-const std::vector<std::string>& art() {
-    static const std::vector<std::string> lines = ansi_art_lines(1 << 20);
-    return lines;
+// The art as a display file, in a directory of its own for the whole run.
+struct art_file {
+    std::string dir, path;
+    std::size_t bytes = 0;
+    art_file() {
+        dir = (std::filesystem::temp_directory_path() / "portico-bench-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) return;
+        path = dir + "/ART.ANS";
+        std::ofstream out(path, std::ios::binary);
+        for (const std::string& l : ansi_art_lines(1 << 20)) {
+            out << l;
+            bytes += l.size();
+        }
+    }
+    ~art_file() {
+        if (!path.empty()) std::filesystem::remove_all(dir);
+    }
+};
+
+const art_file& art() {
+    static const art_file file;
+    return file;
 }
 
-std::size_t art_bytes() {
-    std::size_t n = 0;
-    for (const std::string& l : art()) n += l.size();
-    return n;
+void report(benchmark::State& state, double cpu, std::size_t bytes) {
+    const double mib = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1 << 20);
+    state.counters["cpu_ms_per_MiB"] = 1000.0 * cpu / std::max(mib, 1e-9);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
-// The program with a remote caller on the line, through the interrupt-driven driver.
-line_pair start_remote_caller(bool pty) {
-    line_pair line = open_line(pty);
+// The program with a remote caller with graphics on the line, through the interrupt-driven
+// driver; the sysop's screen shows the visit (an in-memory screen: no terminal).
+line_pair start_remote_caller(int kind) {
+    line_pair line = open_line(kind);
     ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
     ::setenv("LOCALCON", "none", 1);
     menu::init_modules();
     caller::local_mode = false;
     caller::com_port = 1;
+    caller::graphics_on = true;
+    caller::pcbsys.display_flag = {'-', '1'};
+    caller::pcbsys.logon_minute = support::minutes_now();
+    caller::pcbsys.time_allowed = 600;
     comm::bios_mode = false;
     comm::com_start();
     return line;
 }
 
-// The display, line by line as output_text gets it, until the caller has every byte.
-void show_art(const line_pair& line) {
+// What the caller receives of one display: the default colour first, then the file with
+// each line end as CR LF (the file's own line ends are CR LF already).
+std::size_t display_bytes() { return art().bytes + term::color_code(0).size(); }
+
+// The display non-stop, until the caller has every byte.
+bool show_art(const line_pair& line) {
     std::atomic<bool> done{false};
-    std::thread reader(drain, line.caller, art_bytes(), std::ref(done));
-    for (const std::string& l : art()) {
-        term::output_text(l);
-        comm::com_throttle();  // as new_line paces a display
-    }
+    bool complete = false;
+    std::thread reader([&] {
+        complete = drain(line.caller, display_bytes());
+        done = true;
+    });
+    term::line_count = -30000;
+    display::show_display_file(art().path);
     comm::com_drain();
     while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
     reader.join();
+    return complete;
 }
 
 void BM_display_to_remote_caller(benchmark::State& state) {
-    line_pair line = start_remote_caller(state.range(0) != 0);
-    double cpu_before = cpu_seconds();
-    for (auto _ : state) show_art(line);
-    report_cpu(state, cpu_seconds() - cpu_before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(art_bytes()) * state.iterations());
+    line_pair line = start_remote_caller(static_cast<int>(state.range(0)));
+    const double cpu_before = cpu_seconds();
+    for (auto _ : state) {
+        if (!show_art(line)) {
+            state.SkipWithError("the caller did not receive the whole display");
+            break;
+        }
+    }
+    report(state, cpu_seconds() - cpu_before, display_bytes());
     comm::init_com();
-    ::close(line.program);
-    ::close(line.caller);
+    close_line(line);
 }
 
 // A hundred displays over a pty, timed one by one: none may stall, so the slowest is
 // reported against the median.
 void BM_display_runs_over_pty_spread(benchmark::State& state) {
-    line_pair line = start_remote_caller(true);
+    line_pair line = start_remote_caller(pty_line);
     std::vector<double> runs;
     for (auto _ : state) {
         for (int run = 0; run < 100; ++run) {
-            std::int64_t start = platform::monotonic_ms();
-            show_art(line);
+            const std::int64_t start = platform::monotonic_ms();
+            if (!show_art(line)) {
+                state.SkipWithError("the caller did not receive the whole display");
+                break;
+            }
             runs.push_back(static_cast<double>(platform::monotonic_ms() - start));
         }
     }
-    std::sort(runs.begin(), runs.end());
-    state.counters["median_ms"] = runs[runs.size() / 2];
-    state.counters["slowest_ms"] = runs.back();
-    state.counters["slowest_over_median"] = runs.back() / runs[runs.size() / 2];
+    if (!runs.empty()) {
+        std::sort(runs.begin(), runs.end());
+        const double median = runs[runs.size() / 2];
+        state.counters["median_ms"] = median;
+        state.counters["slowest_ms"] = runs.back();
+        state.counters["slowest_over_median"] = runs.back() / std::max(median, 1.0);
+    }
     comm::init_com();
-    ::close(line.program);
-    ::close(line.caller);
+    close_line(line);
 }
 
 void BM_cat_to_remote_caller(benchmark::State& state) {
-    const bool pty = state.range(0);
-    line_pair line = open_line(pty);
-    std::string file = "/tmp/portico-bench-art.ans";
-    {
-        std::ofstream out(file, std::ios::binary);
-        for (const std::string& l : art()) out << l;
-    }
-    if (pty) {  // the pty as cat's terminal would be: raw, so the bytes pass as they are
+    const int kind = static_cast<int>(state.range(0));
+    line_pair line = open_line(kind);
+    if (kind == pty_line) {  // the pty as cat's terminal would be: raw, so the bytes pass as they are
         termios t{};
         ::tcgetattr(line.program, &t);
         ::cfmakeraw(&t);
         ::tcsetattr(line.program, TCSANOW, &t);
     }
-    const std::size_t bytes = art_bytes();
-    double cpu_before = cpu_seconds();
+    const std::size_t bytes = art().bytes;
+    const double cpu_before = cpu_seconds();
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        std::thread reader(drain, line.caller, bytes, std::ref(done));
+        bool complete = false;
+        std::thread reader([&] { complete = drain(line.caller, bytes); });
         pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(line.program, STDOUT_FILENO);
-            ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+            ::execlp("cat", "cat", art().path.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::waitpid(pid, nullptr, 0);
         reader.join();
+        if (!complete) {
+            state.SkipWithError("the caller did not receive the whole file");
+            break;
+        }
     }
-    report_cpu(state, cpu_seconds() - cpu_before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-    ::close(line.program);
-    ::close(line.caller);
-    std::remove(file.c_str());
+    report(state, cpu_seconds() - cpu_before, bytes);
+    close_line(line);
 }
 
 }  // namespace
 
-// 0: socketpair, 1: pty.
-BENCHMARK(BM_display_to_remote_caller)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cat_to_remote_caller)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: socketpair, 1: pty, 2: TCP loopback.
+BENCHMARK(BM_display_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_cat_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_display_runs_over_pty_spread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,5 +1,8 @@
 #include "comm/uart_driver.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "caller/caller_state.h"
 #include "platform/bios_serial.h"
 #include "platform/clock.h"
@@ -91,6 +94,19 @@ void wait_for_transmitter(int limit) {
     }
 }
 
+// Into the transmit ring at tx_in, which has room for them; interrupts are disabled.
+void queue_run(std::string_view text) {
+    while (!text.empty()) {
+        const auto to_end = static_cast<std::size_t>(ring_size - tx_in + 1);
+        const std::size_t n = std::min(text.size(), to_end);
+        std::memcpy(&tx_ring[static_cast<std::size_t>(tx_in - 1)], text.data(), n);
+        tx_in += static_cast<int>(n);
+        if (tx_in > ring_size) tx_in = 1;
+        tx_count += static_cast<int>(n);
+        text.remove_prefix(n);
+    }
+}
+
 void send_through_bios(std::string_view text) {
     for (char c : text)
         if (platform::bios_send(bios_port(), static_cast<std::uint8_t>(c)).ah & platform::bios_timed_out)
@@ -116,6 +132,7 @@ void init_com() {
     xoff_seen = false;
     tx_busy = false;
     strip_bit7 = false;
+    bulk_transfer = true;
 }
 
 void com_start() {
@@ -212,12 +229,17 @@ void com_send(std::string_view text) {
     }
     if (caller::com_port == 0) return;
     if (tx_count > tx_high_water) com_throttle();
-    for (char c : text) {
+    if (bulk_transfer && !(platform::pic_requests & ~platform::pic_mask)) {
+        // No interrupt can come between two characters: they go into the ring at once.
         platform::disable_interrupts();
-        ++tx_count;
-        tx_ring[static_cast<std::size_t>(tx_in - 1)] = static_cast<std::uint8_t>(c);
-        tx_in = ring_next(tx_in);
+        queue_run(text);
         platform::enable_interrupts();
+    } else {
+        for (char c : text) {
+            platform::disable_interrupts();
+            queue_run(std::string_view(&c, 1));
+            platform::enable_interrupts();
+        }
     }
     com_kick();
 }

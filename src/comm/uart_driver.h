@@ -58,6 +58,9 @@ inline std::uint8_t xoff_char = ctrl_s;
 inline bool xoff_seen = false;   // transmission is paused
 inline bool tx_busy = false;     // re-entry guard of tx_service
 inline bool strip_bit7 = false;  // clear bit 7 of received bytes (a 7-bit caller)
+// Runs of the transmit ring move in one step wherever byte by byte would move them the same
+// way, to the same end state; off, every byte takes its own round (kept to compare with).
+inline bool bulk_transfer = true;
 
 // The toolkit core's start: everything above as initialised, no UART, no line.
 void init_com();
@@ -73,6 +76,9 @@ void com_close();
 void com_send(std::string_view text);
 void com_interrupt();
 void tx_service();
+// After tx_service in the handler: the rest of the ring in runs, as far as the card's
+// transmitter-empty loop would have sent it byte by byte.
+void tx_burst();
 void rx_service();
 // The next received byte; lost_key when the carrier goes while waiting.
 std::uint8_t com_receive();

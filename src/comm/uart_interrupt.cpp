@@ -1,5 +1,7 @@
 // The UART's interrupt handler and the two services it shares with the main flow. They
 // run with interrupts disabled: from the handler, or from com_kick.
+#include <algorithm>
+
 #include "caller/pcboard_dat.h"
 #include "comm/uart_driver.h"
 #include "platform/io_ports.h"
@@ -22,7 +24,10 @@ void com_interrupt() {
         if (iir & 0x01) break;  // nothing pending
         switch ((iir >> 1) & 0x03) {
             case 0: port_in(port_base + platform::uart_msr); break;
-            case 1: tx_service(); break;
+            case 1:
+                tx_service();
+                tx_burst();
+                break;
             case 2: rx_service(); break;  // also the 16550's character time-out
             // A line-status interrupt is acknowledged by reading the line status; reading
             // the modem status would leave it pending and this loop would never end.
@@ -48,6 +53,24 @@ void tx_service() {
         port_out(port_base + platform::uart_data, b);
     }
     tx_busy = false;
+}
+
+void tx_burst() {
+    if (!bulk_transfer) return;
+    while (tx_count > 0 && !xoff_seen) {
+        const std::size_t room = platform::uart_burst_room();
+        if (room == 0) return;
+        // What the loop's every round would read: CTS does not change within the step.
+        if (!caller::ignore_cts && !(port_in(port_base + platform::uart_msr) & platform::msr_cts))
+            return;
+        // Up to the ring's end; the next round goes on from its start.
+        const auto to_end = static_cast<std::size_t>(ring_size - tx_out + 1);
+        const std::size_t run = std::min({static_cast<std::size_t>(tx_count), to_end, room});
+        platform::uart_write_burst(&tx_ring[static_cast<std::size_t>(tx_out - 1)], run);
+        tx_out += static_cast<int>(run);
+        if (tx_out > ring_size) tx_out = 1;
+        tx_count -= static_cast<int>(run);
+    }
 }
 
 void rx_service() {

@@ -28,6 +28,7 @@
 #include "sysop/chat.h"
 #include "sysop/record_file.h"
 #include "sysop/status_line.h"
+#include "sysop/sysop_terminals.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -59,6 +60,7 @@ void init_modules() {
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();
+    sysop::init_sysop_terminals();
     init_menu_state();
 }
 

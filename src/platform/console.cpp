@@ -12,7 +12,6 @@
 #include <csignal>
 
 #include "platform/clock.h"
-#include "platform/cp437.h"
 #include "platform/crash_signals.h"
 #include "platform/process.h"
 #include "platform/waits.h"
@@ -25,6 +24,7 @@ namespace {
 termios original_mode{};
 bool mode_known = false;  // original_mode holds the terminal's mode
 volatile std::sig_atomic_t raw_mode_on = 0;
+volatile std::sig_atomic_t size_changed = 0;  // SIGWINCH came: the size is read again
 // The flush and exit hooks belong to the process, not to one opening of the console.
 bool hooks_registered = false;
 // The program's process group had the terminal when it was lent to another program.
@@ -32,15 +32,27 @@ bool foreground_when_lent = false;
 
 constexpr char restore_text[] = "\x1b[0m\x1b[?25h";
 
-// PC colour bits (blue 1, green 2, red 4) to the ANSI colour number.
-constexpr std::array<int, 8> ansi_of_pc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write() and tcsetattr() only. Nothing waits for the terminal, which
+// may have stopped reading.
 void restore_mode() {
     if (!raw_mode_on) return;
     [[maybe_unused]] ssize_t n = ::write(console_fd, restore_text, sizeof restore_text - 1);
-    ::tcsetattr(console_fd, TCSADRAIN, &original_mode);
+    ::tcsetattr(console_fd, TCSANOW, &original_mode);
     raw_mode_on = 0;
+}
+
+void on_size_change(int) { size_changed = 1; }
+
+// A crash gives the terminal its mode back before the program ends (crash_signals.h); a
+// change of size is noted, and a wait in poll() returns on it, so that the repaint is not
+// held up by the wait.
+void install_signal_handlers() {
+    add_crash_restore(restore_mode);
+    struct sigaction winch {};
+    winch.sa_handler = on_size_change;
+    sigemptyset(&winch.sa_mask);
+    winch.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &winch, nullptr);
 }
 
 // Raw mode over the mode kept in original_mode.
@@ -55,32 +67,30 @@ void apply_raw_mode() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     raw_mode_on = 1;
-    if (::tcsetattr(console_fd, TCSADRAIN, &raw) != 0) raw_mode_on = 0;
+    if (::tcsetattr(console_fd, TCSANOW, &raw) != 0) raw_mode_on = 0;
 }
 
 void set_raw_mode() {
     mode_known = ::tcgetattr(console_fd, &original_mode) == 0;
     if (!mode_known) return;  // not a terminal: no mode
-    add_crash_restore(restore_mode);
+    install_signal_handlers();
     apply_raw_mode();
 }
 
-// A terminal that takes nothing more is gone: stop rendering to it.
-void write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(console_fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{console_fd, POLLOUT, 0};
-            ::poll(&p, 1, 1000);
-        } else {
-            console_release();
-            return;
-        }
-    }
+// Writes never block, so that a terminal that stops reading cannot stop the program; the
+// sysop's shell gets the terminal as terminals are, blocking.
+void set_blocking(bool blocking) {
+    int flags = ::fcntl(console_fd, F_GETFL);
+    if (flags >= 0) ::fcntl(console_fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+void read_size() {
+    winsize ws{};
+    if (::isatty(console_fd) && ::ioctl(console_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 &&
+        ws.ws_col > 0)
+        reset_view(console_view, ws.ws_row, ws.ws_col);
+    else
+        reset_view(console_view, console_view.rows, console_view.cols);
 }
 
 void close_console() {
@@ -88,45 +98,67 @@ void close_console() {
     if (console_fd >= 0) ::close(console_fd);
     console_fd = -1;
     console_state = console_mode::none;
+    console_output.bytes.clear();
 }
 
-void reset_model() {
-    shown_unknown = true;
-    shown_attr = -1;
-    shown_col = shown_row = 0;
-    shown_cursor_visible = true;
-    last_frame_ms = 0;
+// The terminal took nothing for the stall limit: what waits for it is thrown away (so
+// that closing it does not wait either) and the visit goes on without it.
+void drop_console() {
+    ::tcflush(console_fd, TCOFLUSH);
+    close_console();
+    if (console_dropped_hook) console_dropped_hook();
 }
 
-void append_number(std::string& out, int n) {
-    if (n >= 10) append_number(out, n / 10);
-    out += static_cast<char>('0' + n % 10);
+// The console's part of a frame: what it has not taken yet first; while that stays, no
+// new frame is made for it and it is compared whole once it catches up.
+void local_frame() {
+    if (!console_output.bytes.empty()) {
+        send_result r = queue_send(console_output, console_fd);
+        if (r == send_result::failed) return console_release();
+        if (r == send_result::behind) {
+            console_view.behind = true;
+            if (queue_stalled_ms(console_output) >= console_stall_ms) drop_console();
+            return;
+        }
+    }
+    std::string frame = view_frame(console_view);
+    if (!frame.empty() && queue_send(console_output, console_fd, frame) == send_result::failed)
+        console_release();
 }
 
-void append_position(std::string& out, int col, int row) {
-    out += "\x1b[";
-    append_number(out, row);
-    out += ';';
-    append_number(out, col);
-    out += 'H';
+// Before the terminal changes hands or the program ends: everything shown, waiting while
+// the terminal takes it; one that takes nothing for the stall limit is dropped.
+bool drain_console() {
+    send_result r = queue_drain(console_output, console_fd, console_stall_ms);
+    if (r == send_result::failed) console_release();
+    if (r == send_result::behind) drop_console();
+    return r == send_result::done;
 }
 
-// Bright foregrounds as 90-97 so that no terminal shows them as bold instead.
-void append_colours(std::string& out, std::uint8_t attr) {
-    int fg = ansi_of_pc[attr & 7];
-    int bg = ansi_of_pc[(attr >> 4) & 7];
-    out += "\x1b[0;";
-    append_number(out, (attr & 0x08 ? 90 : 30) + fg);
-    out += ';';
-    append_number(out, 40 + bg);
-    if (attr & 0x80) out += ";5";
-    out += 'm';
+void check_size() {
+    if (!size_changed) return;
+    size_changed = 0;
+    if (console_state == console_mode::attached) read_size();
+}
+
+bool viewers_attached() { return other_viewers.any && other_viewers.any(); }
+
+// While the console is behind, the wait wakes when it can take more.
+void watch_output(int& fd, short& events) {
+    if (console_state != console_mode::attached || console_output.bytes.empty()) return;
+    fd = console_fd;
+    events = POLLOUT;
+}
+
+void serve_output(short) {
+    if (queue_send(console_output, console_fd) == send_result::failed) console_release();
 }
 
 void register_hooks() {
     if (hooks_registered) return;
     hooks_registered = true;
     add_flush_hook(console_flush);
+    add_wait_source({watch_output, serve_output});
     add_exit_hook(console_end);
 }
 
@@ -134,7 +166,9 @@ void register_hooks() {
 
 void console_open() {
     close_console();
-    reset_model();
+    reset_view(console_view, 0, 0);
+    last_frame_ms = 0;
+    size_changed = 0;
     register_hooks();
     std::string name = get_env("LOCALCON");
     if (name == "none") return;
@@ -149,6 +183,7 @@ void console_open() {
         console_rows_seen = ws.ws_row;
         console_cols_seen = ws.ws_col;
     }
+    reset_view(console_view, console_rows_seen, console_cols_seen);
 }
 
 bool console_attached() { return console_state == console_mode::attached; }
@@ -156,8 +191,9 @@ bool console_attached() { return console_state == console_mode::attached; }
 void console_attach() {
     if (console_state != console_mode::pending) return;
     set_raw_mode();
+    set_blocking(false);
     console_state = console_mode::attached;
-    reset_model();
+    read_size();
     console_flush();
 }
 
@@ -166,7 +202,9 @@ void console_release() { close_console(); }
 void console_lend() {
     if (!console_attached()) return;
     console_flush();
+    if (!drain_console()) return;
     foreground_when_lent = ::tcgetpgrp(console_fd) == ::getpgrp();
+    set_blocking(true);
     restore_mode();
 }
 
@@ -184,7 +222,8 @@ void console_take_back() {
     // The mode kept from the start, not whatever the other program left behind, is the
     // one given back at the end.
     if (mode_known) apply_raw_mode();
-    reset_model();
+    set_blocking(false);
+    read_size();  // it may have changed meanwhile, and was drawn over anyway
     console_flush();
 }
 
@@ -203,77 +242,45 @@ bool console_is_terminal(int fd) {
 }
 
 void console_update() {
-    if (console_state == console_mode::attached && screen_changed &&
-        monotonic_ms() - last_frame_ms >= frame_interval_ms)
+    if ((screen_changed || size_changed) && monotonic_ms() - last_frame_ms >= frame_interval_ms &&
+        (console_state == console_mode::attached || viewers_attached()))
         console_flush();
 }
 
 void console_flush() {
-    if (console_state != console_mode::attached) return;
-    std::string frame = console_frame();
+    check_size();
+    const bool local = console_state == console_mode::attached;
+    const bool others = viewers_attached();
+    if (!local && !others) return;
+    if (local) local_frame();
+    if (others) other_viewers.frame();
     last_frame_ms = monotonic_ms();
-    if (!frame.empty()) write_all(frame);
+    frames_done();
+}
+
+void console_repaint() {
+    console_view.unknown = true;
+    if (other_viewers.repaint) other_viewers.repaint();
 }
 
 void console_end() {
     if (console_state == console_mode::pending) console_attach();
-    console_flush();
+    if (console_state != console_mode::attached) return;
+    check_size();
+    // Attached terminals may have taken the last frame already: the whole screen is
+    // compared, not only the rows marked since.
+    console_view.behind = true;
+    if (drain_console()) {
+        std::string last = view_frame(console_view) + view_leave(console_view);
+        if (queue_send(console_output, console_fd, last) != send_result::failed) drain_console();
+    }
     close_console();
 }
 
 std::string console_frame() {
-    std::string out;
-    if (!screen_changed && !shown_unknown) return out;
-    // A terminal smaller than the screen shows what fits rather than scrolling or wrapping.
-    int rows = console_rows_seen > 0 ? std::min(screen_rows, console_rows_seen) : screen_rows;
-    int cols = console_cols_seen > 0 ? std::min(screen_columns, console_cols_seen) : screen_columns;
-    bool all = shown_unknown;
-    if (all) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        shown_attr = -1;
-        shown_col = shown_row = 0;
-    }
-    for (int row = 1; row <= rows; ++row) {
-        if (!all && !row_changed[static_cast<std::size_t>(row - 1)]) continue;
-        for (int col = 1; col <= cols; ++col) {
-            const screen_cell cell = screen_cell_at(col, row);
-            screen_cell& shown = shown_cells[static_cast<std::size_t>((row - 1) * screen_columns + col - 1)];
-            if (!all && cell == shown) continue;
-            if (shown_row != row || shown_col != col) {
-                if (shown_row == row && shown_col > 0 && col > shown_col) {
-                    out += "\x1b[";
-                    append_number(out, col - shown_col);
-                    out += 'C';
-                } else {
-                    append_position(out, col, row);
-                }
-            }
-            if (cell.attr != shown_attr) {
-                append_colours(out, cell.attr);
-                shown_attr = cell.attr;
-            }
-            out += cp437_utf8[cell.ch].text();
-            shown = cell;
-            shown_row = row;
-            // Past the last column the terminal waits to wrap: its column is not known.
-            shown_col = col < cols ? col + 1 : 0;
-        }
-    }
-    row_changed.fill(false);
-    if (bells_sounded > 0) out += '\a';
-    bells_sounded = 0;
-    int cursor_col = hardware_cursor_col(), cursor_row = hardware_cursor_row();
-    bool visible = cursor_row >= 1 && cursor_row <= rows && cursor_col >= 1 && cursor_col <= cols;
-    if (visible && (shown_row != cursor_row || shown_col != cursor_col)) {
-        append_position(out, cursor_col, cursor_row);
-        shown_col = cursor_col;
-        shown_row = cursor_row;
-    }
-    if (visible != shown_cursor_visible || all) out += visible ? "\x1b[?25h" : "\x1b[?25l";
-    shown_cursor_visible = visible;
-    screen_changed = false;
-    shown_unknown = false;
-    return out;
+    std::string frame = view_frame(console_view);
+    frames_done();
+    return frame;
 }
 
 }  // namespace platform

@@ -1,31 +1,42 @@
-// The sysop's terminal, onto which the PC screen is rendered: changed cells only, CP437 as
-// UTF-8, attributes as colours, at most about 60 frames a second and always before a wait
-// and at exit. It is opened at start but shows nothing until attached, because it may
-// still turn out to be the caller's own line.
+// The sysop's terminal, onto which the PC screen is rendered (terminal_view.h), at most
+// about 60 frames a second and always before a wait and at exit. It is opened at start but
+// shows nothing until attached, because it may still turn out to be the caller's own line.
+// Its size is read again when it changes. A terminal that stops reading never holds the
+// visit up: frames are skipped while it is behind, and one that takes nothing for two
+// seconds is dropped for the rest of the visit, as if there had been none.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "platform/pc_screen.h"
+#include "platform/output_queue.h"
+#include "platform/terminal_view.h"
 
 namespace platform {
 
 enum class console_mode : std::uint8_t { none, pending, attached };
 
 constexpr std::int64_t frame_interval_ms = 16;
+constexpr std::int64_t console_stall_ms = 2000;
+
+// Other terminals that show the screen (those attached through the console socket) take
+// their frames along with the console's; their server fills this in when it starts.
+struct screen_viewers {
+    bool (*any)() = nullptr;     // whether one is attached
+    void (*frame)() = nullptr;   // each its frame, unless it is behind
+    void (*repaint)() = nullptr;  // each drawn whole with its next frame
+};
 
 inline console_mode console_state = console_mode::none;  // open and waiting, or rendering
-inline int console_fd = -1;                 // the terminal, -1 when there is none
-inline int console_rows_seen = 0;           // its size when opened; 0 when not a terminal
+inline int console_fd = -1;        // the terminal, -1 when there is none
+inline int console_rows_seen = 0;  // its size when opened; 0 when not a terminal
 inline int console_cols_seen = 0;
-inline std::array<screen_cell, screen_columns * max_screen_rows> shown_cells{};  // what it shows
-inline bool shown_unknown = true;           // its content is not known: redraw every cell
-inline int shown_attr = -1;                 // attribute of its colour state, -1 unknown
-inline int shown_col = 0, shown_row = 0;    // its cursor, 0 when not known
-inline bool shown_cursor_visible = true;    // whether its cursor is showing
-inline std::int64_t last_frame_ms = 0;      // when the last frame was sent
+inline terminal_view console_view;    // what it shows
+inline output_queue console_output;   // what it has not taken yet
+inline std::int64_t last_frame_ms = 0;  // when the last frame was made
+inline screen_viewers other_viewers;    // the attached terminals, when served
+// Told once, after a console that stopped reading was dropped (the visit logs it).
+inline void (*console_dropped_hook)() = nullptr;
 // The terminal's own mode, to restore, is kept in console.cpp with the termios headers.
 
 // Opens the device named by LOCALCON, else /dev/tty; LOCALCON=none, or a device that does
@@ -46,13 +57,14 @@ void console_take_back();
 bool console_is_terminal(int fd);
 // After a write of text: a frame when the last one is a frame interval old.
 void console_update();
-// The frame now, when attached and anything changed.
+// The frame now, on the console and every attached terminal, where anything changed.
 void console_flush();
+// Every terminal showing the screen is drawn whole with its next frame.
+void console_repaint();
 // What the process's end does: a pending console is attached, the last screen shown, the
-// terminal given back.
+// cursor left on a fresh line below it, the terminal given back.
 void console_end();
-// The bytes that bring the terminal from what it shows to the screen, as one string; the
-// model of the terminal takes the change.
+// The console's frame as one string, the marks of changed rows cleared (for tests).
 std::string console_frame();
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/pc_uart.h"
 
+#include <cstdint>
+
 #include "platform/pc_interrupts.h"
 #include "platform/serial_line.h"
 #include "platform/waits.h"
@@ -15,27 +17,6 @@ bool line_hooked = false;  // the line's wait sources and flush hook belong to t
 std::size_t fifo_depth() { return uart_fifo_on ? uart_fifo_size : 1; }
 
 bool looped() { return uart_mcr_value & mcr_loop; }
-
-std::uint8_t modem_bits() {
-    if (looped())
-        return static_cast<std::uint8_t>(((uart_mcr_value & mcr_rts) ? msr_cts : 0) |
-                                         ((uart_mcr_value & mcr_dtr) ? msr_dsr : 0) |
-                                         ((uart_mcr_value & mcr_out2) ? msr_dcd : 0));
-    modem_lines m = line_modem_status();
-    return static_cast<std::uint8_t>((m.cts ? msr_cts : 0) | (m.dsr ? msr_dsr : 0) |
-                                     (m.dcd ? msr_dcd : 0));
-}
-
-// The lines now, with a delta bit for each that changed since the last MSR read.
-void refresh_modem_status() {
-    std::uint8_t now = modem_bits();
-    auto delta = static_cast<std::uint8_t>(uart_msr_seen & 0x0F);
-    std::uint8_t changed = now ^ (uart_msr_seen & 0xF0);
-    if (changed & msr_cts) delta |= msr_delta_cts;
-    if (changed & msr_dsr) delta |= msr_delta_dsr;
-    if (changed & msr_dcd) delta |= msr_delta_dcd;
-    uart_msr_seen = now | delta;
-}
 
 wire_byte& rx_front() { return uart_rx_fifo[uart_rx_head]; }
 
@@ -75,29 +56,6 @@ void transmit() {
     if (had_bytes && uart_tx_count == 0) uart_thre_pending = true;
 }
 
-bool rx_error_waiting() { return uart_overrun || (uart_rx_count > 0 && rx_front().errors); }
-
-// The highest-priority interrupt that is enabled and pending.
-std::uint8_t pending_interrupt() {
-    if ((uart_ier_value & ier_line_status) && rx_error_waiting()) return iir_line_status;
-    if ((uart_ier_value & ier_received) && uart_rx_count > 0) {
-        if (uart_rx_count >= (uart_fifo_on ? uart_rx_trigger : 1)) return iir_received;
-        if (uart_rx_idle) return iir_char_timeout;
-    }
-    if ((uart_ier_value & ier_thr_empty) && uart_thre_pending) return iir_thr_empty;
-    if ((uart_ier_value & ier_modem_status) && (uart_msr_seen & 0x0F)) return iir_modem_status;
-    return iir_none;
-}
-
-// Last in every operation: the interrupt it raises may run its handler at once. Only the
-// card drives its line, so an unchanged level is no news to the controller.
-void update_irq() {
-    bool level = uart_base != 0 && (uart_mcr_value & mcr_out2) && pending_interrupt() != iir_none;
-    if (level == uart_irq_level) return;
-    uart_irq_level = level;
-    set_irq_line(uart_irq, level);
-}
-
 std::uint8_t read_line_status() {
     if (uart_rx_count == 0) fill_from_line();
     if (uart_tx_count > 0) transmit();
@@ -127,7 +85,7 @@ std::uint8_t read_receive_buffer() {
 std::uint8_t read_interrupt_id() {
     fill_from_line();
     if (uart_tx_count > 0) transmit();
-    std::uint8_t id = pending_interrupt();
+    std::uint8_t id = uart_pending_interrupt();
     if (id == iir_thr_empty) uart_thre_pending = false;  // reading it acknowledges it
     return static_cast<std::uint8_t>(id | (uart_fifo_on ? iir_fifo_on : 0));
 }
@@ -199,11 +157,11 @@ bool uart_plug(std::uint16_t base, int irq) {
     uart_irq = irq;
     hook_line();
     bool ok = line_open();
-    uart_msr_seen = modem_bits();
+    uart_msr_seen = uart_modem_bits();
     return ok;
 }
 
-std::uint8_t uart_read(int offset) {
+std::uint8_t uart_read_register(int offset) {
     bool dlab = uart_lcr_value & lcr_dlab;
     std::uint8_t v = 0xFF;
     switch (offset) {
@@ -213,19 +171,15 @@ std::uint8_t uart_read(int offset) {
         case uart_lcr: v = uart_lcr_value; break;
         case uart_mcr: v = uart_mcr_value; break;
         case uart_lsr: v = read_line_status(); break;
-        case uart_msr:
-            refresh_modem_status();
-            v = uart_msr_seen;
-            uart_msr_seen &= 0xF0;
-            break;
+        case uart_msr: return uart_read(offset);
         case uart_scr: v = uart_scr_value; break;
         default: break;
     }
-    update_irq();
+    uart_update_irq();
     return v;
 }
 
-void uart_write(int offset, std::uint8_t value) {
+void uart_write_register(int offset, std::uint8_t value) {
     bool dlab = uart_lcr_value & lcr_dlab;
     switch (offset) {
         case uart_data:
@@ -253,21 +207,43 @@ void uart_write(int offset, std::uint8_t value) {
         case uart_scr: uart_scr_value = value; break;
         default: break;  // the status registers are read-only
     }
-    update_irq();
+    uart_update_irq();
+}
+
+std::size_t uart_burst_room() {
+    // Interrupts disabled: the handler runs and nothing enters between its steps. A THRE
+    // interrupt, the highest pending on a quiet card, sends its loop round again.
+    if (interrupts_enabled || !uart_quiet() || uart_pending_interrupt() != iir_thr_empty) return 0;
+    if (!line_connected) return SIZE_MAX;  // the line drops what it is given
+    return line_batch.size() - line_batch_count;
+}
+
+void uart_write_burst(const std::uint8_t* bytes, std::size_t n) {
+    // Each IIR read acknowledges the interrupt, each write raises it again.
+    uart_thre_pending = false;
+    uart_update_irq();
+    line_put_run(bytes, n);
+    // The FIFO slots the bytes passed through, the last sixteen of them still to be seen.
+    for (std::size_t i = n > uart_fifo_size ? n - uart_fifo_size : 0; i < n; ++i)
+        uart_tx_fifo[(uart_tx_head + i) % uart_fifo_size] = bytes[i];
+    uart_tx_head = (uart_tx_head + n) % uart_fifo_size;
+    wait_progress += n;
+    uart_thre_pending = true;
+    uart_update_irq();
 }
 
 void uart_receive(wire_byte b) {
     receive_into_fifo(b);
     uart_rx_idle = !line_has_input();
-    update_irq();
+    uart_update_irq();
 }
 
 void uart_pump() {
     if (uart_base == 0) return;
     fill_from_line();
     transmit();
-    if (uart_ier_value & ier_modem_status) refresh_modem_status();
-    update_irq();
+    if (uart_ier_value & ier_modem_status) uart_refresh_modem_status();
+    uart_update_irq();
 }
 
 }  // namespace platform

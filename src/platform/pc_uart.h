@@ -12,6 +12,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc_interrupts.h"
+#include "platform/serial_line.h"
+#include "platform/waits.h"
+
 namespace platform {
 
 constexpr std::size_t uart_fifo_size = 16;
@@ -101,12 +105,121 @@ bool uart_plug(std::uint16_t base, int irq);
 inline bool uart_answers(std::uint16_t port) {
     return uart_base != 0 && port >= uart_base && port < uart_base + 8;
 }
-std::uint8_t uart_read(int offset);
-void uart_write(int offset, std::uint8_t value);
+// Every register access; uart_read and uart_write below answer the common ones of a quiet
+// card themselves and leave the rest to these.
+std::uint8_t uart_read_register(int offset);
+void uart_write_register(int offset, std::uint8_t value);
 // A byte arriving at the receiver (from the line, or a garbled one in a test): into the
 // FIFO, or lost with an overrun when it is full.
 void uart_receive(wire_byte b);
 // Moves bytes between the line and the FIFOs and sets the IRQ line.
 void uart_pump();
+
+// The transmitter-empty loop of a driver, inside its handler, that would go on writing the
+// holding register byte after byte (the IIR showing THRE, the LSR an empty transmitter,
+// the byte written and taken by the line at once) may hand the card a run in one step:
+// how long a run may be now (0 when the loop could see anything else between two bytes),
+// and the run itself, which leaves the card, the line and the interrupt controller as the
+// bytes one by one would. The driver checks its own conditions (XOFF, CTS) for the run.
+std::size_t uart_burst_room();
+void uart_write_burst(const std::uint8_t* bytes, std::size_t n);
+
+// What a caller's display keeps the card in: nothing received or waiting on the line, no
+// line error, the transmitter empty, no loopback, the divisor latch off. Its reads of the
+// status registers and its writes of the holding register have short answers.
+inline bool uart_quiet() {
+    return uart_rx_count == 0 && !uart_overrun && uart_tx_count == 0 &&
+           !((uart_lcr_value & lcr_dlab) | (uart_mcr_value & mcr_loop)) && !line_has_input();
+}
+
+// The modem lines now: from the line, or in loopback the card's own outputs.
+inline std::uint8_t uart_modem_bits() {
+    if (uart_mcr_value & mcr_loop)
+        return static_cast<std::uint8_t>(((uart_mcr_value & mcr_rts) ? msr_cts : 0) |
+                                         ((uart_mcr_value & mcr_dtr) ? msr_dsr : 0) |
+                                         ((uart_mcr_value & mcr_out2) ? msr_dcd : 0));
+    modem_lines m = line_modem_status();
+    return static_cast<std::uint8_t>((m.cts ? msr_cts : 0) | (m.dsr ? msr_dsr : 0) |
+                                     (m.dcd ? msr_dcd : 0));
+}
+
+// The lines now, with a delta bit for each that changed since the last MSR read.
+inline void uart_refresh_modem_status() {
+    const std::uint8_t now = uart_modem_bits();
+    const std::uint8_t changed = now ^ (uart_msr_seen & 0xF0);
+    if (!changed) return;  // the deltas stand as they are
+    auto delta = static_cast<std::uint8_t>(uart_msr_seen & 0x0F);
+    if (changed & msr_cts) delta |= msr_delta_cts;
+    if (changed & msr_dsr) delta |= msr_delta_dsr;
+    if (changed & msr_dcd) delta |= msr_delta_dcd;
+    uart_msr_seen = now | delta;
+}
+
+// The highest-priority interrupt that is enabled and pending.
+inline std::uint8_t uart_pending_interrupt() {
+    if (uart_ier_value & ier_line_status) {
+        if (uart_overrun || (uart_rx_count > 0 && uart_rx_fifo[uart_rx_head].errors))
+            return iir_line_status;
+    }
+    if ((uart_ier_value & ier_received) && uart_rx_count > 0) {
+        if (uart_rx_count >= (uart_fifo_on ? uart_rx_trigger : 1)) return iir_received;
+        if (uart_rx_idle) return iir_char_timeout;
+    }
+    if ((uart_ier_value & ier_thr_empty) && uart_thre_pending) return iir_thr_empty;
+    if ((uart_ier_value & ier_modem_status) && (uart_msr_seen & 0x0F)) return iir_modem_status;
+    return iir_none;
+}
+
+// Last in every operation: the interrupt it raises may run its handler at once. Only the
+// card drives its line, so an unchanged level is no news to the controller.
+inline void uart_update_irq() {
+    const bool level =
+        uart_base != 0 && (uart_mcr_value & mcr_out2) && uart_pending_interrupt() != iir_none;
+    if (level == uart_irq_level) return;
+    uart_irq_level = level;
+    set_irq_line(uart_irq, level);
+}
+
+inline std::uint8_t uart_read(int offset) {
+    if (uart_quiet()) {
+        switch (offset) {
+            case uart_lsr:
+                uart_rx_idle = true;  // the line had nothing for the receiver
+                uart_update_irq();
+                return lsr_thr_empty | lsr_tx_empty;
+            case uart_iir: {
+                uart_rx_idle = true;
+                const std::uint8_t id = uart_pending_interrupt();
+                if (id == iir_thr_empty) uart_thre_pending = false;  // reading it acknowledges it
+                uart_update_irq();
+                return static_cast<std::uint8_t>(id | (uart_fifo_on ? iir_fifo_on : 0));
+            }
+            default: break;
+        }
+    }
+    if (offset == uart_msr) {  // reading it clears the deltas
+        uart_refresh_modem_status();
+        const std::uint8_t v = uart_msr_seen;
+        uart_msr_seen &= 0xF0;
+        uart_update_irq();
+        return v;
+    }
+    return uart_read_register(offset);
+}
+
+inline void uart_write(int offset, std::uint8_t value) {
+    // A byte for an empty transmitter, which the line takes at once.
+    if (offset == uart_data && uart_quiet() &&
+        (!line_connected || line_batch_count < line_batch.size())) {
+        uart_tx_fifo[uart_tx_head] = value;
+        uart_tx_head = (uart_tx_head + 1) % uart_fifo_size;
+        line_put(value);
+        ++wait_progress;
+        uart_thre_pending = true;
+        uart_update_irq();
+        return;
+    }
+    uart_write_register(offset, value);
+}
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,12 @@ inline bool line_output_room() {
 inline void line_put(std::uint8_t byte) {
     if (line_connected && line_batch_count < line_batch.size())
         line_batch[line_batch_count++] = static_cast<char>(byte);
+}
+// A run of them, which must fit the batch's room.
+inline void line_put_run(const std::uint8_t* bytes, std::size_t n) {
+    if (!line_connected) return;
+    std::memcpy(line_batch.data() + line_batch_count, bytes, n);
+    line_batch_count += n;
 }
 // Writes what is batched, without blocking.
 void line_flush();

@@ -6,6 +6,7 @@
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
 #include "display/display_file.h"
+#include "platform/console.h"
 #include "platform/process.h"
 #include "support/capture.h"
 #include "support/dos_files.h"
@@ -80,6 +81,12 @@ void toggle_printer_echo() {
     pcbsys.graphics_mode = 'N';
 }
 
+// The display off and on is also how the sysop has a garbled terminal drawn anew.
+void toggle_display() {
+    toggle_flag_field(pcbsys.display_flag);
+    platform::console_repaint();
+}
+
 // Entry n (1 to 10) of the sysop's texts, typed ahead of everything else.
 void type_text(int n) {
     const support::saved_text& text = caller::fkey_text[static_cast<std::size_t>(n - 1)];
@@ -99,7 +106,7 @@ constexpr key_action key_actions[] = {
     {0x3F, dos_shell},                                            // F5
     {0x41, [] { toggle_flag_field(pcbsys.caller_alarm_flag); }},  // F7
     {0x42, disconnect},                                           // F8
-    {0x43, [] { toggle_flag_field(pcbsys.display_flag); }},       // F9
+    {0x43, toggle_display},                                       // F9
     {0x44, chat},                                                 // F10
     {0x48, [] { caller::add_time_credit(300); }},                 // Up
     {0x50, take_time},                                            // Down

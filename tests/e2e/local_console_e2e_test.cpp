@@ -20,6 +20,24 @@ protected:
         board.write("CLOSING.TXT", "the closing screen\r\n");
     }
 
+    // A caller at the console, from a DOOR.SYS with an hour left: the status rows stay to
+    // the end.
+    fixtures::run_options caller_at_console() {
+        std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
+        for (int line = 7; line <= 18; ++line) door_sys += "\r\n";
+        door_sys += "60\r\n";  // line 19: an hour left
+        board.write("DOOR.SYS", door_sys);
+        fixtures::run_options o = local_visit();
+        o.args = {"PORTICO.CFG", "DOOR.SYS"};
+        return o;
+    }
+
+    static bool at_prompt(fixtures::pty_console& c) {
+        return c.wait_until(
+            [&] { return c.screen_text().find("Enter the Door to open") != std::string::npos; },
+            10000);
+    }
+
     fixtures::run_options local_visit() const {
         fixtures::run_options o;
         o.args = {"PORTICO.CFG", "DOOR.SYS", "LOCAL"};
@@ -100,16 +118,8 @@ TEST_F(LocalConsole, CrashEndsThroughTheFatalPathWithTheTerminalGivenBack) {
 TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
-        for (int line = 7; line <= 18; ++line) door_sys += "\r\n";
-        door_sys += "60\r\n";  // line 19: an hour left
-        board.write("DOOR.SYS", door_sys);
-        fixtures::run_options at_console = local_visit();
-        at_console.args = {"PORTICO.CFG", "DOOR.SYS"};
-        fixtures::pty_console console(at_console);
-        ASSERT_TRUE(console.wait_until(
-            [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
-            10000));
+        fixtures::pty_console console(caller_at_console());
+        ASSERT_TRUE(at_prompt(console));
         console.send_signal(sig);
         EXPECT_EQ(console.wait_exit(5000), 0);
         EXPECT_EQ(console.term_signal(), 0);
@@ -131,6 +141,73 @@ TEST_F(LocalConsole, NamedDeviceIsTheConsoleAndNoneTurnsItOff) {
     quiet.send_signal(SIGTERM);
     quiet.wait_exit(10000);
     EXPECT_EQ(quiet.mode_now(), quiet.original_mode());
+}
+
+// The status rows on a terminal's last rows whatever its size: (Home)=Help ends the second.
+bool status_rows_at_bottom(const fixtures::pty_console& c, int rows, int cols) {
+    const fixtures::terminal_screen& s = c.screen();
+    if (s.cell(rows - 1, 3).background != 7 || s.cell(rows, 3).background != 7) return false;
+    return cols < 80 || s.text_at(rows, 67, 13) == " (Home)=Help ";
+}
+
+TEST_F(LocalConsole, SmallTerminalShowsTheStatusRowsOnItsLastRowsAndANote) {
+    struct size_case {
+        int rows, cols;
+    };
+    for (const size_case t : {size_case{24, 80}, size_case{20, 60}}) {
+        SCOPED_TRACE(t.cols);
+        fixtures::pty_console c(caller_at_console(), t.rows, t.cols);
+        // The text area's top: the menu; the prompt below it is out of sight.
+        ASSERT_TRUE(c.wait_until(
+            [&] { return c.row_text(1) == "the menu" && status_rows_at_bottom(c, t.rows, t.cols); },
+            10000))
+            << c.screen_text();
+        const std::string note = "The console needs 80x25; this terminal is " +
+                                 std::to_string(t.cols) + "x" + std::to_string(t.rows);
+        EXPECT_EQ(c.row_text(t.rows - 2), note.substr(0, static_cast<std::size_t>(t.cols)));
+        c.type("q\r");
+        EXPECT_EQ(c.wait_exit(10000), 0);
+    }
+}
+
+TEST_F(LocalConsole, ResizedTerminalIsRepaintedAndBackAgainShowsTheConsoleAsBefore) {
+    fixtures::pty_console c(caller_at_console());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    ASSERT_TRUE(c.wait_until([&] { return status_rows_at_bottom(c, 25, 80); }, 10000));
+    // The time of day (columns 74-78 of the first status row) may move on meanwhile.
+    auto without_clock = [&] {
+        std::string s;
+        for (int row = 1; row <= 25; ++row)
+            s += (row == 24 ? c.text_at(row, 1, 73) : c.row_text(row)) + "\n";
+        return s;
+    };
+    const std::string before = without_clock();
+    c.resize(20, 60);
+    EXPECT_TRUE(c.wait_until(
+        [&] {
+            return status_rows_at_bottom(c, 20, 60) &&
+                   c.row_text(18).starts_with("The console needs 80x25");
+        },
+        1000))
+        << c.screen_text();
+    c.resize(25, 80);
+    EXPECT_TRUE(c.wait_until([&] { return without_clock() == before; }, 1000))
+        << c.screen_text() << "\nbefore:\n" << before;
+    c.type("q\r");
+    EXPECT_EQ(c.wait_exit(10000), 0);
+}
+
+TEST_F(LocalConsole, ShellsNextOutputStandsOnAFreshLineBelowTheStatusRows) {
+    fixtures::pty_console c(caller_at_console());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("q\r");
+    ASSERT_EQ(c.wait_exit(10000), 0);
+    c.others_write("Portico ended with exit code 0.\n");
+    // Everything moved up a row to make room, the status rows whole above it.
+    // The leaving line end and the shell's own moved everything up two rows.
+    EXPECT_EQ(c.row_text(24), "Portico ended with exit code 0.") << c.screen_text();
+    EXPECT_TRUE(status_rows_at_bottom(c, 23, 80)) << c.screen_text();
+    EXPECT_NE(c.row_text(22).find("(2400)"), std::string::npos) << c.screen_text();
 }
 
 }  // namespace

@@ -236,6 +236,22 @@ TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {
     EXPECT_TRUE(board.exists("DEBUG3.OUT"));  // Alt-F's capture file of node 3
 }
 
+// Off and on again, the display is drawn whole: what another program wrote over the
+// terminal meanwhile is gone, from the text area as from the status rows.
+TEST_F(SysopConsole, F9TwiceRepaintsTheWholeConsole) {
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    ASSERT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE)", wait_ms)) << c.screen_text();
+    c.others_write("\x1b[5;1Hstray text\x1b[24;1Hstray");
+    ASSERT_TRUE(shows(c, "stray text")) << c.screen_text();
+    c.type(key::f9);
+    c.type(key::f9);
+    EXPECT_TRUE(c.wait_until([&] { return !shows(c, "stray"); }, wait_ms)) << c.screen_text();
+    EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) JOHN DOE", wait_ms)) << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+}
+
 TEST_F(SysopConsole, ArrowsWithThreeAndTwelveMinutesLeft) {
     struct time_case {
         int minutes;
@@ -540,6 +556,45 @@ TEST_F(RemoteSysop, HostsHangUpSignalEndsTheShellAndTheVisitInTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     caller::pcbsys_rec p = written_pcbsys();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
+}
+
+// A console that nobody reads (a detached multiplexer, a stopped ssh) holds nothing up: it
+// is dropped, logged once, and the visit goes on for the caller, to its end and write-back.
+TEST_F(RemoteSysop, ConsoleThatStopsReadingIsDroppedAndTheVisitGoesOn) {
+    enum class ending { caller_hangs_up, hang_up_signal_at_prompt, hang_up_signal_at_once };
+    struct stall_case {
+        ending how;
+        int within_ms;  // of the hang-up
+    };
+    const stall_case cases[] = {{ending::caller_hangs_up, 10000},
+                                {ending::hang_up_signal_at_prompt, 5000},
+                                {ending::hang_up_signal_at_once, 5000}};
+    for (const stall_case& t : cases) {
+        SCOPED_TRACE(static_cast<int>(t.how));
+        write_pcbsys(60, "2400");
+        std::remove(board.at("pcb/CALLER3").c_str());
+        fixtures::socket_caller c(visit(), false);
+        c.stall_console();
+        if (t.how == ending::hang_up_signal_at_once) {
+            ::usleep(500'000);
+        } else {
+            ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms)) << c.screen().screen_text();
+        }
+        auto hung_up = std::chrono::steady_clock::now();
+        if (t.how == ending::caller_hangs_up)
+            c.hang_up();
+        else
+            c.send_signal(SIGHUP);
+        EXPECT_EQ(c.wait_exit(t.within_ms + 5000), 50);
+        EXPECT_LT(std::chrono::steady_clock::now() - hung_up, std::chrono::milliseconds(t.within_ms));
+        caller::pcbsys_rec p = written_pcbsys();  // written back logged off
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
+        const std::string log = board.read("pcb/CALLER3");
+        const std::string note = log_entry("Console stopped reading: closed for this visit");
+        std::size_t at = log.find(note);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(note, at + 1), std::string::npos) << log;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // for small cases and through an independent terminal emulator for whole screens; and the
 // terminal's opening, attaching, batching and giving back.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <random>
@@ -132,18 +135,173 @@ TEST_F(Console, TerminalEmulatorShowsTheScreenAfterEveryFrame) {
     }
 }
 
-TEST_F(Console, TerminalSmallerThanTheScreenShowsWhatFits) {
-    console_rows_seen = 20;
-    console_cols_seen = 60;
-    fixtures::terminal_screen term(20, 60);
-    screen_goto(1, 20);
-    screen_write(std::string(79, 'a') + "b");
-    screen_goto(1, 25);
-    screen_write("below");
-    term.feed(console_frame());
-    EXPECT_EQ(term.row_text(20), std::string(60, 'a'));  // no wrap, no scroll
-    EXPECT_EQ(term.row_text(19), "");
-    EXPECT_FALSE(term.cursor_visible());  // the cursor stands on a row the terminal lacks
+// Every screen row different, the status rows marked as such, the cursor on the prompt.
+void fill_screen() {
+    for (int row = 1; row <= screen_rows; ++row) {
+        screen_goto(1, row);
+        screen_attr = row >= screen_rows - 1 ? 0x70 : 0x07;
+        std::string text = (row >= screen_rows - 1 ? "status " : "text ") + std::to_string(row);
+        text.resize(screen_columns, row >= screen_rows - 1 ? ' ' : '.');
+        text.back() = '|';  // a wrap at the last column scrolls nothing on the screen
+        screen_write(text.substr(0, screen_columns - 1));
+        screen_cell_at(screen_columns, row) = {'|', screen_attr};
+    }
+    screen_goto(7, 3);
+}
+
+TEST_F(Console, TerminalOfAnySizeShowsTheStatusRowsOnItsLastRows) {
+    struct size_case {
+        int rows, cols;
+        int text_rows;  // the text area's rows shown, from the top
+        bool note;      // "needs 80x25" on the row above the status rows
+        bool cursor;    // the prompt's row is among them
+    };
+    const size_case cases[] = {
+        {25, 80, 23, false, true}, {30, 100, 23, false, true}, {24, 80, 21, true, true},
+        {20, 60, 17, true, true},  {30, 70, 23, true, true},   {3, 40, 0, true, false},
+        {2, 80, 0, false, false},
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        init_pc_screen(25);
+        fill_screen();
+        reset_view(console_view, c.rows, c.cols);
+        fixtures::terminal_screen term(c.rows, c.cols);
+        term.feed(console_frame());
+        const int shown_cols = std::min(c.cols, screen_columns);
+        for (int row = 1; row <= c.text_rows; ++row)
+            EXPECT_EQ(term.text_at(row, 1, 8), ("text " + std::to_string(row) + "...").substr(0, 8));
+        int next = c.text_rows + 1, last_status_row = 0;
+        if (c.note) {
+            std::string note = "The console needs 80x25; this terminal is " +
+                               std::to_string(c.cols) + "x" + std::to_string(c.rows);
+            EXPECT_EQ(term.row_text(next), note.substr(0, static_cast<std::size_t>(c.cols)));
+            EXPECT_EQ(term.cell(next, 1).background, 1);  // red
+            ++next;
+        }
+        for (int status : {24, 25}) {
+            if (next > c.rows) break;
+            EXPECT_EQ(term.text_at(next, 1, 9), "status " + std::to_string(status));
+            EXPECT_EQ(term.cell(next, 1).background, 7);
+            // Cut at the terminal's right edge, not wrapped onto the next row.
+            EXPECT_EQ(term.text_at(next, shown_cols, 1), shown_cols == 80 ? "|" : " ");
+            last_status_row = next++;
+        }
+        for (int row = next; row <= c.rows; ++row) EXPECT_EQ(term.row_text(row), "") << row;
+        EXPECT_EQ(term.cursor_visible(), c.cursor);
+        if (c.cursor) {
+            EXPECT_EQ(term.cursor_row(), 3);
+        }
+        // A change on a status row reaches the row that shows it.
+        screen_goto(10, 25);
+        screen_write("X");
+        screen_goto(7, 3);
+        term.feed(console_frame());
+        EXPECT_EQ(term.text_at(last_status_row, 10, 1), "X");
+    }
+}
+
+TEST_F(Console, ResizedTerminalIsDrawnWholeForItsNewSize) {
+    fixtures::pty_pair pty(25, 80);
+    open(pty.slave_path());
+    fill_screen();
+    console_attach();
+    fixtures::terminal_screen before(25, 80);
+    before.feed(pty.read_master(1000));
+    const std::string whole = before.screen_text();
+    for (auto [rows, cols] : {std::pair{20, 60}, std::pair{25, 80}}) {
+        SCOPED_TRACE(rows);
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ASSERT_EQ(::ioctl(pty.master(), TIOCSWINSZ, &ws), 0);
+        ::raise(SIGWINCH);  // as the kernel sends it to the terminal's foreground
+        console_flush();
+        fixtures::terminal_screen term(rows, cols);
+        term.feed(pty.read_master(1000));
+        EXPECT_EQ(term.text_at(rows, 1, 9), "status 25");
+        if (rows == 25) {
+            EXPECT_EQ(term.screen_text(), whole);
+        }
+    }
+}
+
+TEST_F(Console, LeavingPutsTheCursorOnAFreshLineBelowWhatIsShown) {
+    struct leave_case {
+        int rows;            // of the terminal
+        bool status_rows;    // drawn, or cleared as at the end of a local visit
+        std::string after;   // where the cursor goes
+    };
+    const leave_case cases[] = {
+        {25, true, "\x1b[25;1H\r\n"},  // the last row is in use: everything scrolls up
+        {30, true, "\x1b[26;1H"},      // below the screen
+        {25, false, "\x1b[24;1H"},     // below the text, the empty status rows reused
+    };
+    for (const leave_case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        init_pc_screen(25);
+        fill_screen();
+        if (!c.status_rows) {
+            screen_set_window(1, 24, 80, 25);
+            screen_attr = 0x07;
+            screen_clear_window();
+            screen_set_window(1, 1, 80, 25);
+            screen_goto(1, 23);
+        }
+        reset_view(console_view, c.rows, 80);
+        console_frame();
+        EXPECT_EQ(view_leave(console_view), "\x1b[0m\x1b[?25h" + c.after);
+    }
+}
+
+TEST_F(Console, WatchNoteStandsAtTheRightEndOfTheLastRow) {
+    fill_screen();
+    for (int cols : {80, 60}) {
+        SCOPED_TRACE(cols);
+        terminal_view view;
+        reset_view(view, 25, cols);
+        view.watch_note = " Watching only";
+        fixtures::terminal_screen term(25, cols);
+        term.feed(view_frame(view));
+        EXPECT_EQ(term.text_at(25, cols - 13, 14), " Watching only");
+        EXPECT_EQ(term.text_at(25, 1, 9), "status 25");
+        // Taken away again: the row shows the screen once more.
+        view.watch_note = {};
+        view.behind = true;
+        term.feed(view_frame(view));
+        EXPECT_EQ(term.text_at(25, cols - 13, 14), std::string(13, ' ') + (cols == 80 ? "|" : " "));
+    }
+}
+
+TEST_F(Console, TerminalThatStopsReadingIsDroppedWithoutHoldingUpTheScreen) {
+    fixtures::pty_pair pty;  // nobody reads it
+    open(pty.slave_path());
+    static int dropped = 0;
+    dropped = 0;
+    console_dropped_hook = [] { ++dropped; };
+    console_attach();
+    // Screens of a colour per cell, far more than the terminal holds unread, as fast as
+    // they come: every flush returns, and the console goes once it has taken nothing for
+    // the stall limit.
+    std::mt19937 random(5);
+    int screens = 0;
+    while (console_attached() && screens < 20000) {
+        for (int i = 0; i < 80 * 25; ++i) {
+            screen_attr = static_cast<std::uint8_t>(random());
+            screen_write(std::string(1, static_cast<char>('A' + i % 26)));
+        }
+        console_flush();
+        ++screens;
+        ::usleep(1000);
+    }
+    console_dropped_hook = nullptr;
+    EXPECT_FALSE(console_attached());
+    EXPECT_EQ(dropped, 1);
+    EXPECT_GT(screens, 100);  // the screens went on while the terminal was behind
+    EXPECT_EQ(console_state, console_mode::none);
+    EXPECT_FALSE(pty.mode().raw());  // given back as it was
+    console_end();                   // nothing left to do
+    EXPECT_EQ(dropped, 1);
 }
 
 TEST_F(Console, LongDisplaySendsEachChangedCellOncePerFrame) {
