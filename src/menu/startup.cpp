@@ -133,6 +133,7 @@ void portico_main() {
         start_generic();
     else
         start_toolkit();
+    name_host_batch();
     support::note_crash_identity();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();

@@ -305,6 +305,40 @@ TEST_F(PcboardVisit, BadHostFiles) {
 }
 
 // Sixteen nodes at once, each serving its own caller of one USERS file and one caller log.
+TEST_F(PcboardVisit, NodesOfANetworkedBoardEachWriteTheirOwnBatchFile) {
+    // Nodes 2 and 3 of one board, each with its caller opening a door at once: each node's
+    // batch file bears its number, so neither caller's door is the other's.
+    board.write("DOORS.LST", "doors/one.sh\r\ndoors/two.sh\r\n");
+    board.write("doors/two.sh", "door two\n");
+    for (int n : {2, 3}) {
+        std::string dir = "node" + std::to_string(n);
+        board.write(dir + "/PCBOARD.SYS", pcbsys_file(144, n, "CALLER " + std::to_string(n)));
+        std::string d;
+        for (int line = 1; line <= 150; ++line) {
+            std::string v = line == 1    ? "*** PCBoard Version     14.1 ***"
+                            : line == 29 ? "C:\\PCB\\USERS"
+                            : line == 30 ? "C:\\PCB\\CALLER"
+                            : line == 90 ? "-1"
+                            : line == 91 ? std::to_string(n)
+                                         : "";
+            d += v + "\r\n";
+        }
+        board.write(dir + "/PCBOARD.DAT", d);
+    }
+    std::vector<std::future<int>> runs;
+    for (int n : {2, 3})
+        runs.push_back(std::async(std::launch::async, [this, n] {
+            return fixtures::run_visit(options({"PORTICO.CFG", "C:\\NODE" + std::to_string(n)}),
+                                       std::to_string(n - 1) + "\r")
+                .exit_code;
+        }));
+    EXPECT_EQ(runs[0].get(), 12);
+    EXPECT_EQ(runs[1].get(), 13);
+    EXPECT_EQ(board.read("DOOR2.BAT"), "door one\n");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "door two\n");
+    EXPECT_FALSE(board.exists("DOOR.BAT"));
+}
+
 TEST_F(PcboardVisit, SixteenNodesShareUsersAndTheCallerLog) {
     constexpr int nodes = 16;
     for (int n = 1; n <= nodes; ++n) {
