@@ -52,7 +52,7 @@ void load_pcbsys() {
 
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::read_record(support::saved_or_empty(users_file), index, &user, sizeof user);
+    support::read_record(users_file_name(9999), index, &user, sizeof user);
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
@@ -82,7 +82,7 @@ void save_pcbsys_logged_off() {
 void save_user() {
     current_conference = 0;
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::write_record(support::saved_or_empty(users_file), index, &user, sizeof user);
+    support::write_record(users_file_name(9998), index, &user, sizeof user);
 }
 
 }  // namespace caller
