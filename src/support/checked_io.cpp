@@ -2,6 +2,7 @@
 
 #include "caller/caller_state.h"
 #include "support/dos_files.h"
+#include "support/file_name.h"
 #include "support/fatal.h"
 
 namespace support {
@@ -27,7 +28,7 @@ std::uint32_t check_record_range(int handle, std::uint16_t index, std::uint16_t 
 }  // namespace
 
 int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
-    int handle = dos_open(name.substr(0, 64), mode);
+    int handle = dos_open(at_dos_width(name, 64), mode);
     if (handle == -1) cant_open(code);
     return handle;
 }

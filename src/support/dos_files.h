@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/file_name.h"
 #include "support/pstr.h"
 
 namespace support {
 
 inline std::int16_t RETRY_COUNT = 5;       // attempts for opens and reads
-inline pstr<64> current_file_name;         // the name given to the last operation
-inline std::array<pstr<64>, 9> handle_names;  // names opened under handles 2 to 10
+inline file_name<64> current_file_name;    // the name given to the last operation
+inline std::array<file_name<64>, 9> handle_names;  // names opened under handles 2 to 10
 inline std::uint16_t last_dos_error = 0;   // the last reported DOS error
 inline bool write_failed = false;          // the last dos_write wrote fewer bytes than asked
 // The position the last dos_seek or dos_seek_record returned.

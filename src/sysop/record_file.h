@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/dos_memory.h"
+#include "support/file_name.h"
 #include "support/pstr.h"
 
 namespace sysop {
@@ -15,7 +16,7 @@ namespace sysop {
 constexpr std::uint32_t rec_buffer_limit = 65024;
 
 struct rec_file {
-    support::pstr<64> name;
+    support::file_name<64> name;
     int handle = -1;             // -1 when the open failed
     std::uint16_t capacity = 0;  // records the buffer holds
     std::uint16_t record_length = 0;
