@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/key_decoder.h"
+
 namespace platform {
 
 constexpr std::size_t key_buffer_size = 32;
@@ -19,17 +21,6 @@ inline std::array<std::uint8_t, key_buffer_size> key_buffer{};  // PC bytes, old
 inline std::size_t key_count = 0;                               // bytes in key_buffer
 inline std::array<char, raw_buffer_size> raw_keys{};  // terminal bytes not decoded yet
 inline std::size_t raw_count = 0;                     // bytes in raw_keys
-
-enum class key_match : std::uint8_t { complete, partial, not_a_key };
-
-struct key_sequence_match {
-    key_match match = key_match::not_a_key;
-    std::size_t length = 0;  // bytes of a complete sequence
-    std::uint8_t scan = 0;   // its PC scan code
-};
-
-// The front of raw against the table of key sequences and Alt-letters (ESC and a letter).
-key_sequence_match match_key_sequence(std::string_view raw);
 
 // Empties the buffers; the first call makes the keyboard one of the waits' sources.
 void init_keyboard();

@@ -192,6 +192,12 @@ void encode_batch() {
 
 bool output_pending() { return line_batch_count > 0 || line_wire_sent < line_wire.size(); }
 
+// Room to read: for the bytes themselves, and for what telnet may answer to them.
+bool input_room() {
+    return line_input.size() - line_input_end + line_input_start >= line_read_size &&
+           line_wire.size() - line_wire_sent <= line_wire_limit;
+}
+
 std::int64_t real_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -384,14 +390,13 @@ std::uint8_t line_take() {
 
 void line_poll_input() {
     check_end_signal();
-    if (!line_connected) return;
+    if (!line_connected || !input_room()) return;
     if (line_input.size() - line_input_end < line_read_size && line_input_start > 0) {
         std::memmove(line_input.data(), line_input.data() + line_input_start,
                      line_input_end - line_input_start);
         line_input_end -= line_input_start;
         line_input_start = 0;
     }
-    if (line_input.size() - line_input_end < line_read_size) return;
     char raw[line_read_size];
     ssize_t n = ::read(line_in_fd, raw, sizeof raw);
     if (n > 0) {
@@ -448,8 +453,7 @@ void line_hang_up() {
 }
 
 void line_watch_input(int& fd, short& events) {
-    if (!line_connected || line_input.size() - line_input_end + line_input_start < line_read_size)
-        return;
+    if (!line_connected || !input_room()) return;
     fd = line_in_fd;
     events = POLLIN;
 }

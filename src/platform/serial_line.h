@@ -23,6 +23,10 @@ constexpr std::size_t line_batch_size = 16384;  // bytes batched before a write
 constexpr std::size_t line_input_size = 8192;   // received bytes not yet taken by the UART
 constexpr std::size_t line_read_size = 4096;    // one read from the descriptor
 constexpr std::int64_t line_stall_ms = 30000;   // no byte written for this long: gone
+// Unsent wire bytes above which the caller is not read: telnet answers every request it
+// reads, so a caller who asks without end and reads nothing must be held back by its own
+// connection, not by our memory.
+constexpr std::size_t line_wire_limit = 32768;
 constexpr std::int64_t line_final_flush_ms = 2000;  // at hang-up and exit, without progress
 constexpr std::int64_t modem_poll_ms = 20;      // a device's modem lines are read this often
 

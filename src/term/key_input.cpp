@@ -1,10 +1,15 @@
 #include "term/key_input.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
+#include "platform/key_decoder.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/numbers.h"
@@ -13,6 +18,7 @@
 #include "sysop/chat.h"
 #include "sysop/function_keys.h"
 #include "sysop/status_line.h"
+#include "term/caller_keys.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -35,6 +41,20 @@ int input_file_key() {
 bool marked_second(std::int32_t elapsed) {
     std::int32_t s = elapsed % 60;
     return s == 2 || s == 30 || s == 55 || s == 58;
+}
+
+// The caller's next key: bytes taken from the port until they make one. A key sequence
+// comes back as no_key, its scan code in last_key_scan.
+std::optional<std::uint8_t> remote_key() {
+    std::optional<caller_key> key = next_caller_key();
+    while (!key && comm::com_ready()) {
+        std::uint8_t b = comm::com_receive();
+        if (b != lost_key) caller_byte(b);
+        key = next_caller_key();
+    }
+    if (!key) return std::nullopt;
+    last_key_scan = key->scan;
+    return key->scan ? no_key : key->byte;
 }
 
 std::uint8_t wait_for_key() {
@@ -63,10 +83,7 @@ std::uint8_t wait_for_key() {
                 comm::carrier_check();
                 if (!comm::com_carrier()) return lost_key;
             }
-            if (comm::com_ready()) {
-                std::uint8_t key = comm::com_receive();
-                if (key != lost_key) return key;
-            }
+            if (std::optional<std::uint8_t> key = remote_key()) return *key;
         }
         std::int32_t now = support::seconds_now();
         std::int32_t elapsed = now - start;
@@ -75,7 +92,11 @@ std::uint8_t wait_for_key() {
             start = now;
         }
         if (elapsed == last) {
-            support::give_time();
+            const std::int64_t key_deadline = caller_key_deadline();
+            if (key_deadline >= 0)
+                support::give_time_until(key_deadline);  // the rest of a key, or a lone ESC
+            else
+                support::give_time();
         } else {
             if (limit > 0 && elapsed >= limit) {
                 keyboard_expired();
@@ -91,33 +112,189 @@ std::uint8_t wait_for_key() {
     }
 }
 
-void show_backspace() { show_text("\b \b"); }
+// The line being edited as the caller's terminal and the local screen show it: from the
+// column where it began, a character a cell, and a new row before a character that would
+// fall beyond column 79, so that no terminal wraps by itself and every cell is known.
+struct edited_line {
+    support::pstr<255>& buffer;
+    const int max_len;
+    const bool echo;
+    std::size_t pos = 0;   // the cursor stands before buffer[pos]
+    int origin = 1;        // the column of the first character
+    int rows = 0;          // rows below the first that the line has reached
+    int row = 0, col = 1;  // the cursor; row 0 is the one the line began on
+};
 
-void add_char(support::pstr<255>& buffer, int max_len, bool echo, std::uint8_t ch) {
+struct cell {
+    int row, col;
+};
+
+constexpr int last_column = 79;  // that a character of the line takes
+
+cell cell_of(const edited_line& e, std::size_t k) {
+    const auto on_first = static_cast<std::size_t>(std::max(0, last_column + 1 - e.origin));
+    if (k < on_first) return {0, e.origin + static_cast<int>(k)};
+    k -= on_first;
+    return {1 + static_cast<int>(k / last_column), 1 + static_cast<int>(k % last_column)};
+}
+
+// Where the cursor stands before character k: on it, or right of the last one.
+cell cursor_cell(const edited_line& e, std::size_t k) {
+    if (k < e.buffer.size()) return cell_of(e, k);
+    if (k == 0) return {0, e.origin};
+    cell c = cell_of(e, k - 1);
+    return {c.row, c.col + 1};
+}
+
+char shown(const edited_line& e, char c) { return e.echo ? c : '.'; }
+
+std::string csi(int n, char letter) { return "\x1b[" + std::to_string(n) + letter; }
+
+// What the editor writes; the cursor moves among it are the editor's own, not a display's.
+void show_edit(std::string_view text) {
+    const bool moved = cursor_moved;
+    while (!text.empty()) {
+        std::string_view part = text.substr(0, 255);
+        output_text_wire(part, part);
+        text.remove_prefix(part.size());
+    }
+    cursor_moved = moved;
+}
+
+void flush_edit(std::string& out) {
+    show_edit(out);
+    out.clear();
+}
+
+// The cursor onto the next row: a row the line has not reached yet is a new line.
+void next_row(edited_line& e, std::string& out) {
+    if (e.row == e.rows) {
+        flush_edit(out);
+        new_line();
+        ++e.rows;
+    } else {
+        out += "\r\n";
+    }
+    ++e.row;
+    e.col = 1;
+}
+
+// Characters from..to-1 written from the cursor (which stands before `from`); with blank,
+// the cell after them blanked too, for what a shorter line leaves behind.
+void draw(edited_line& e, std::string& out, std::size_t from, std::size_t to, bool blank) {
+    for (std::size_t k = from; k < to + (blank ? 1 : 0); ++k) {
+        cell c = cell_of(e, k);
+        while (e.row < c.row) next_row(e, out);
+        out += k < to ? shown(e, e.buffer[k]) : ' ';
+        e.col = c.col + 1;
+    }
+}
+
+// The cursor back to a cell at or before it: up with ESC [ A, as a backspace does not
+// cross a line end on the caller's terminal.
+void go_back(edited_line& e, std::string& out, cell to) {
+    if (to.row < e.row) out += csi(e.row - to.row, 'A');
+    while (e.row < to.row) next_row(e, out);
+    e.row = to.row;
+    if (to.col < e.col) out.append(static_cast<std::size_t>(e.col - to.col), '\b');
+    if (to.col > e.col) out += csi(to.col - e.col, 'C');
+    e.col = to.col;
+}
+
+void move_to(edited_line& e, std::size_t k) {
+    std::string out;
+    if (k > e.pos) {
+        draw(e, out, e.pos, k, false);
+        if (k < e.buffer.size()) go_back(e, out, cursor_cell(e, k));
+    } else {
+        go_back(e, out, cursor_cell(e, k));
+    }
+    e.pos = k;
+    flush_edit(out);
+}
+
+// Arrows flashed at the cursor and taken away again, as far as the row has room. The
+// console draws 0x18 as an arrow; a caller's terminal would take it for CAN and show
+// nothing, so on the line a caret stands in for it.
+void flash(edited_line& e, std::string_view before, int arrows) {
+    const int n = std::max(0, std::min(arrows, last_column + 1 - e.col));
+    std::string under;
+    for (int i = 0; i < n; ++i) {
+        std::size_t k = e.pos + static_cast<std::size_t>(i);
+        under += k < e.buffer.size() && cell_of(e, k).row == e.row ? shown(e, e.buffer[k]) : ' ';
+    }
+    const std::string back(static_cast<std::size_t>(n), '\b');
+    const std::string local = std::string(before) + std::string(static_cast<std::size_t>(n), '\x18') +
+                              back + under + back;
+    std::string wire = local;
+    std::replace(wire.begin(), wire.end(), '\x18', '^');
+    output_text_wire(local, wire);
+}
+
+void add_char(edited_line& e, std::uint8_t ch) {
     ch = filter_char(ch);
     if (ch == 0) return;
-    if (static_cast<int>(buffer.size()) >= max_len) {
-        show_text("\a\x18\b \b");
+    if (static_cast<int>(e.buffer.size()) >= e.max_len) {
+        flash(e, "\a", 1);
         return;
     }
-    if (where_x() > 79) new_line();
-    buffer += static_cast<char>(ch);
-    output_char(echo ? static_cast<char>(ch) : '.');
+    e.buffer = e.buffer.str().insert(e.pos, 1, static_cast<char>(ch));
+    std::string out;
+    draw(e, out, e.pos, e.buffer.size(), false);
+    go_back(e, out, cursor_cell(e, e.pos + 1));
+    ++e.pos;
+    flush_edit(out);
+}
+
+// Character k taken out of the line and the cells after it drawn again; the cursor ends
+// where k stood.
+void erase_at(edited_line& e, std::size_t k) {
+    std::string out;
+    go_back(e, out, cell_of(e, k));
+    e.buffer = e.buffer.str().erase(k, 1);
+    e.pos = k;
+    draw(e, out, k, e.buffer.size(), true);
+    go_back(e, out, cursor_cell(e, k));
+    flush_edit(out);
+}
+
+void edit_key(edited_line& e, std::uint8_t scan) {
+    switch (scan) {
+        case platform::scan_left:
+            if (e.pos > 0) move_to(e, e.pos - 1);
+            break;
+        case platform::scan_right:
+            if (e.pos < e.buffer.size()) move_to(e, e.pos + 1);
+            break;
+        case platform::scan_home: move_to(e, 0); break;
+        case platform::scan_end: move_to(e, e.buffer.size()); break;
+        case platform::scan_delete:
+            if (e.pos < e.buffer.size()) erase_at(e, e.pos);
+            break;
+        default: break;  // no meaning in a line
+    }
 }
 
 // What is being edited, after the prompt: a prompt starts a new page.
-void show_buffer(const support::pstr<255>& buffer) {
+void show_buffer(edited_line& e) {
     line_count = 1;
     output_default_color();
-    output_text(buffer);
+    e.origin = where_x();
+    e.pos = std::min(e.pos, e.buffer.size());
+    e.row = e.rows = 0;
+    e.col = e.origin;
+    std::string out;
+    draw(e, out, 0, e.buffer.size(), false);
+    if (e.pos < e.buffer.size()) go_back(e, out, cursor_cell(e, e.pos));
+    flush_edit(out);
 }
 
 // The prompt and what was typed, again on a fresh line after an abort.
-void redraw(const support::pstr<255>& saved, const support::pstr<255>& buffer) {
+void redraw(const support::pstr<255>& saved, edited_line& e) {
     local_keys.clear();
     output_char('\r');
     output_text(saved);
-    show_buffer(buffer);
+    show_buffer(e);
 }
 
 }  // namespace
@@ -126,10 +303,13 @@ void init_key_input() {
     if (input_file_active) support::close_text(input_file);
     input_file_active = false;
     last_key_remote = false;
+    last_key_scan = 0;
+    init_caller_keys();
 }
 
 std::uint8_t get_key() {
     const char activity = caller::activity_code;
+    last_key_scan = 0;
     std::uint8_t key;
     if (!local_keys.empty()) {
         key = static_cast<std::uint8_t>(local_keys[0]);
@@ -156,36 +336,39 @@ void keyboard_expired() {
 
 void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
     const support::pstr<255> saved = current_line;
+    edited_line e{buffer, max_len, echo};
+    e.pos = buffer.size();
     if (line_count > 3000)  // a Ctrl-K came before the prompt
-        redraw(saved, buffer);
+        redraw(saved, e);
     else
-        show_buffer(buffer);
+        show_buffer(e);
     sysop::check_chat_request();
     while (true) {
         support::check_auto_disconnect();
-        if (line_count >= 2000) redraw(saved, buffer);
+        if (line_count >= 2000) redraw(saved, e);
         std::uint8_t key = get_key();
-        if (key == '\r') break;
+        // A Ctrl-K or a sysop key during the wait may have emptied the line under us.
+        e.pos = std::min(e.pos, buffer.size());
+        if (key == '\r') {
+            move_to(e, buffer.size());  // what follows the line starts below all of it
+            break;
+        }
         switch (key) {
-            case '\n':
+            case '\n': break;
             case no_key:
+                if (last_key_scan != 0) edit_key(e, last_key_scan);
                 break;
             case '\b':
             case 127:
-                if (!buffer.empty()) {
-                    buffer.truncate(buffer.size() - 1);
-                    show_backspace();
-                }
+                if (e.pos > 0) erase_at(e, e.pos - 1);
                 break;
             case 27:
-                while (!buffer.empty()) {
-                    buffer.truncate(buffer.size() - 1);
-                    show_backspace();
-                }
+                move_to(e, buffer.size());
+                while (!buffer.empty()) erase_at(e, buffer.size() - 1);
                 break;
             case '\t':
                 do {
-                    add_char(buffer, max_len, echo, ' ');
+                    add_char(e, ' ');
                 } while (static_cast<int>(buffer.size()) < max_len && buffer.size() % 4 != 0);
                 break;
             case ctrl_k:
@@ -197,9 +380,9 @@ void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
                 return;
             default:
                 if (key >= 32)
-                    add_char(buffer, max_len, echo, key);
+                    add_char(e, key);
                 else
-                    show_text("\x18\x18\x18\b\b\b   \b\b\b");
+                    flash(e, "", 3);
                 break;
         }
         if (caller::end_requested) break;

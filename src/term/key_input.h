@@ -20,13 +20,17 @@ constexpr std::uint8_t ctrl_k = 11;
 inline support::text_file input_file;  // keys the sysop feeds from a file
 inline bool input_file_active = false;
 inline bool last_key_remote = false;   // the last wait was polling the caller's line
+// The PC scan code of the caller's key sequence that get_key last answered with no_key
+// (Home, an arrow, F1 ...); 0 for every other key.
+inline std::uint8_t last_key_scan = 0;
 
 void init_key_input();
 std::uint8_t get_key();
 // "Keyboard Time Expired!" and the end of the visit.
 void keyboard_expired();
 // Edits buffer (its content shown first) up to max_len characters; echo off shows '.'.
-// Hands back the one character 0xE3 when the caller is gone.
+// Left, Right, Home, End and Delete move and delete within the line, a character typed
+// goes in at the cursor. Hands back the one character 0xE3 when the caller is gone.
 void edit_line(support::pstr<255>& buffer, int max_len, bool echo);
 void read_line(support::pstr<255>& buffer, int max_len);
 // 0 for a character that is not allowed as input.

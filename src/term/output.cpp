@@ -58,7 +58,9 @@ void init_output() {
                           "0;1;35", "0;1;36", "0;1;37", "0"};
 }
 
-void output_text(std::string_view text) {
+void output_text(std::string_view text) { output_text_wire(text, text); }
+
+void output_text_wire(std::string_view text, std::string_view wire) {
     text = text.substr(0, 255);
     if (line_count > 8000) {
         line_count = 2000;
@@ -66,7 +68,7 @@ void output_text(std::string_view text) {
     }
     poll_local_keyboard();
     if (text.empty()) return;
-    if (!caller::local_mode) comm::com_send(text);
+    if (!caller::local_mode && !wire.empty()) comm::com_send(wire);
     if (caller::capture_open) support::check_io(support::write_text(caller::capture_file, text));
     if (printer_echo) print_text(text);
     // The caller hears a bell that begins a text; with the alarm off the screen does not.

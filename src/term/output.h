@@ -28,6 +28,9 @@ inline std::array<support::pstr<12>, 9> color_number_table;
 void init_output();
 
 void output_text(std::string_view text);
+// output_text with the caller's line getting `wire` in place of text: the same thing in
+// the form the caller's terminal shows it, or nothing.
+void output_text_wire(std::string_view text, std::string_view wire);
 void output_char(char c);
 // Waits for the line, checks the carrier, sends CR LF and counts a line.
 void new_line();

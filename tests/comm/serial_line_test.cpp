@@ -205,4 +205,28 @@ TEST_F(SerialLine, CallerWhoStopsReadingIsGivenUpAfterTheStallLimit) {
     EXPECT_EQ(tx_count, 0);
 }
 
+TEST_F(SerialLine, TelnetAnswersNeverOutgrowTheWireLimitOfACallerWhoDoesNotRead) {
+    fixtures::caller_line line("telnet:");
+    int small = 4096;
+    ::setsockopt(line.program_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(line.caller_fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    start();
+    std::string requests;
+    for (int i = 0; i < 1000; ++i) requests += i % 2 ? "\xFF\xFD\x63" : "\xFF\xFB\x63";
+    std::size_t most = 0;
+    for (int round = 0; round < 300; ++round) {
+        ::send(line.caller_fd(), requests.data(), requests.size(), MSG_DONTWAIT);
+        fixtures::run_waits();
+        most = std::max(most, platform::line_wire.size() - platform::line_wire_sent);
+    }
+    EXPECT_GT(most, platform::line_wire_limit / 2);  // the answers did pile up
+    EXPECT_LE(most, platform::line_wire_limit + platform::line_read_size);
+    EXPECT_TRUE(com_carrier());
+    // Once the caller reads again, its requests are read and answered again.
+    std::string answers = read_fd(line.caller_fd(), 500);
+    for (int i = 0; i < 50; ++i) answers += line.received();
+    EXPECT_GT(answers.size(), 2 * platform::line_wire_limit);
+    EXPECT_EQ(answers.substr(0, 6), "\xFF\xFE\x63\xFF\xFC\x63");  // DONT, WONT
+}
+
 }  // namespace

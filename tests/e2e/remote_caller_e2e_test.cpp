@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
@@ -227,6 +230,112 @@ TEST_F(RemoteCaller, CallerWhoStopsReadingIsLetGoAfterTheStallLimit) {
     EXPECT_LT(clock_type::now() - start, std::chrono::seconds(45));
     EXPECT_TRUE(has(caller.console().screen_text(), "Carrier Lost ...")) << caller.console().screen_text();
     expect_written_back();
+}
+
+// Option requests without end, read or not: every one is answered, so only a bound on
+// what waits to be sent keeps the node's memory flat.
+std::string option_requests() {
+    std::string r;
+    for (int i = 0; i < 2000; ++i) r += i % 2 ? "\xff\xfd\x63" : "\xff\xfb\x63";
+    return r;
+}
+
+// Offers requests for the given time, reading `per_tenth` bytes every tenth of a second.
+void flood_options(fixtures::socket_caller& caller, int ms, std::size_t per_tenth) {
+    const std::string requests = option_requests();
+    auto end = clock_type::now() + std::chrono::milliseconds(ms);
+    auto next_read = clock_type::now();
+    while (clock_type::now() < end && !caller.has_exited()) {
+        while (caller.offer(requests) > 0) {
+        }
+        if (clock_type::now() >= next_read) {
+            caller.read_up_to(per_tenth);
+            next_read += std::chrono::milliseconds(100);
+        }
+        caller.wait_until([] { return false; }, 1);
+    }
+}
+
+TEST_F(RemoteCaller, TelnetCallerWhoFloodsOptionRequestsAndReadsNothingLeavesMemoryFlat) {
+    long idle_kib = 0;
+    {
+        fixtures::socket_caller caller(visit(), fixtures::caller_link::listen);
+        ASSERT_TRUE(caller.caller_sees(prompt, 15000)) << caller.screen().screen_text();
+        caller.wait_until([] { return false; }, 2000);
+        idle_kib = caller.peak_rss_kib();
+        caller.hang_up();
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+    board.write("DOOR.SYS", door_sys());
+    fixtures::socket_caller caller(visit(), fixtures::caller_link::listen, 4096);
+    caller.stop_reading(true);
+    flood_options(caller, 12000, 0);
+    ASSERT_FALSE(caller.has_exited());
+    long flood_kib = caller.peak_rss_kib();
+    EXPECT_LT(flood_kib - idle_kib, 4096) << "idle " << idle_kib << " KiB, flooded " << flood_kib << " KiB";
+    caller.hang_up();
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    expect_written_back();
+}
+
+TEST_F(RemoteCaller, TelnetCallerWhoFloodsOptionRequestsAndReadsSlowlyIsNotAborted) {
+    fixtures::run_options o = visit();
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory needs far more address space
+    o.address_space_limit = std::size_t{256} << 20;
+#endif
+    fixtures::socket_caller caller(o, fixtures::caller_link::listen, 4096);
+    caller.stop_reading(true);
+    flood_options(caller, 12000, 20);  // 200 bytes a second
+    ASSERT_FALSE(caller.has_exited()) << "ended by signal " << caller.term_signal();
+    caller.hang_up();
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    EXPECT_EQ(caller.term_signal(), 0);
+    expect_written_back();
+}
+
+TEST_F(RemoteCaller, KeySequencesAtTheMenuPromptAreKeysAndNoneOpensADoor) {
+    struct key_case {
+        const char* what;
+        std::vector<std::string> parts;  // sent apart, the time below between them
+        int pause_ms;
+        std::string door;  // the door asked for; empty: the prompt comes again
+    };
+    const key_case cases[] = {
+        {"Home and Enter", {"\x1b[1~\r"}, 0, ""},
+        {"an unasked cursor report and Enter", {"\x1b[2;1R\r"}, 0, ""},
+        {"F1 as ESC O P", {"\x1bOP\r"}, 0, ""},
+        {"End, the arrows, Delete", {"\x1b[F\x1b[A\x1b[B\x1b[C\x1b[D\x1b[3~\r"}, 0, ""},
+        {"Left, then typing goes in", {"24\x1b[D3\r"}, 0, "234"},
+        {"Home, then typing goes in", {"45\x1bOH3\r"}, 0, "345"},
+        {"Delete under the cursor", {"567\x1b[D\x1b[D\x1b[3~\r"}, 0, "57"},
+        {"a lone ESC erases the line", {"89\x1b", "6\r"}, 400, "6"},
+        {"Home cut across two reads", {"7\x1b[", "1~", "2\r"}, 5, "27"},
+    };
+    fixtures::socket_caller caller(visit(), false);
+    ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int prompts = count(caller.received(), prompt);
+        const int refusals = count(caller.received(), "not found");
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+            caller.type(c.parts[i]);
+        }
+        if (!c.door.empty()) {
+            const std::string refusal = "Door " + c.door + " not found";
+            ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), refusal); }, 5000))
+                << caller.screen().screen_text();
+            EXPECT_TRUE(has(caller.screen().screen_text(), "(G)oodbye? " + c.door + "\n"))
+                << caller.screen().screen_text();
+            caller.type("\x1b[H\r");  // Home means nothing at "Press (Enter) to continue:"
+        }
+        ASSERT_TRUE(caller.wait_until([&] { return count(caller.received(), prompt) > prompts; }, 5000))
+            << caller.screen().screen_text();
+        EXPECT_EQ(count(caller.received(), "not found"), refusals + (c.door.empty() ? 0 : 1));
+    }
+    caller.type("Q\r");
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    EXPECT_FALSE(std::ifstream(board.at("DOOR1.BAT")).good());  // no door was opened
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The key wait and the line editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "comm/uart_driver.h"
+#include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
+#include "fixtures/rendered_screen.h"
+#include "fixtures/terminal_screen.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
 #include "platform/waits.h"
@@ -193,6 +198,144 @@ TEST_F(KeyInput, NoTimeOutWithoutALimit) {
     platform::remove_wait_sources();
     EXPECT_GE(platform::monotonic_ms() - wait_started, 1000 * 1000);
     EXPECT_EQ(keys.shown().find("Keyboard Time Expired!"), std::string::npos);
+}
+
+// Keys from a caller's terminal, through the line and the driver, into the editor; what
+// the caller's terminal (libvterm) and the local screen show of it.
+class CallerEditing : public KeyInput {
+protected:
+    void SetUp() override {
+        KeyInput::SetUp();
+        caller::local_mode = false;
+        caller::com_port = 1;
+        comm::bios_mode = false;
+        comm::com_start();
+        output_text("Prompt: ");
+    }
+    void TearDown() override {
+        comm::init_com();
+        KeyInput::TearDown();
+    }
+    // Edits with the keys the caller typed; the caller's screen takes what came back.
+    support::pstr<255> edit(std::string_view keys) {
+        line.send(keys);
+        support::pstr<255> buffer;
+        edit_line(buffer, 255, true);
+        wire = line.received();
+        screen.feed(wire);
+        return buffer;
+    }
+    // The rows the caller sees equal those of the local screen.
+    void expect_same_screens() {
+        const fixtures::terminal_screen& local = console.now();
+        for (int row = 1; row <= 4; ++row) EXPECT_EQ(screen.row_text(row), local.row_text(row)) << row;
+        EXPECT_EQ(screen.cursor_col(), local.cursor_col());
+        EXPECT_EQ(screen.cursor_row(), local.cursor_row());
+    }
+
+    fixtures::caller_line line;
+    std::string wire;  // what the caller received while editing
+    fixtures::terminal_screen screen{25, 80};
+    fixtures::rendered_screen console;
+};
+
+namespace caller_key {
+constexpr std::string_view home = "\x1b[H", home_vt = "\x1b[1~", end = "\x1b[F", left = "\x1b[D",
+                           right = "\x1bOC", up = "\x1b[A", down = "\x1bOB", del = "\x1b[3~",
+                           f1 = "\x1bOP", page_up = "\x1b[5~", report = "\x1b[12;40R";
+}
+
+std::string repeat(std::string_view key, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += key;
+    return s;
+}
+
+std::string keys(std::initializer_list<std::string_view> parts) {
+    std::string s;
+    for (std::string_view p : parts) s += p;
+    return s + "\r";
+}
+
+TEST_F(CallerEditing, CursorKeysMoveWithinTheLineAndOtherKeysDoNothing) {
+    using namespace caller_key;
+    struct edit_case {
+        const char* what;
+        std::string keys;
+        std::string buffer;
+    };
+    const edit_case cases[] = {
+        {"left, then typing goes in", keys({"ac", left, "b"}), "abc"},
+        {"home", keys({"bc", home, "a"}), "abc"},
+        {"home as VT220 sends it", keys({"12", home_vt, "3"}), "312"},
+        {"end", keys({"ab", home, end, "c"}), "abc"},
+        {"right", keys({"ac", home, right, "b"}), "abc"},
+        {"delete under the cursor", keys({"abxc", left, left, del}), "abc"},
+        {"delete at the end", keys({"abc", del}), "abc"},
+        {"backspace in the middle", keys({"abxc", left, "\x7f"}), "abc"},
+        {"left at the start stays", keys({"a", home, left, left, "b"}), "ba"},
+        {"right at the end stays", keys({"a", right, "b"}), "ab"},
+        {"Esc in the middle erases all", keys({"abc", left, "\x1b" "d"}), "d"},
+        {"up, down, F1, PgUp do nothing", keys({"a", up, down, f1, page_up, "b"}), "ab"},
+        {"a cursor report is no input", keys({"a", report, "b"}), "ab"},
+        {"a control key flashes and leaves the line", keys({"abc", left, left, "\x03"}), "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(edit(c.keys), c.buffer);
+        // The line as typed, the cursor after it (Enter went to its end) on both screens.
+        EXPECT_EQ(screen.row_text(1), "Prompt: " + c.buffer);
+        EXPECT_EQ(screen.cursor_col(), 9 + static_cast<int>(c.buffer.size()));
+        expect_same_screens();
+        output_text("\r\x1b[K" "Prompt: ");
+        screen.feed(line.received());
+    }
+}
+
+TEST_F(CallerEditing, WrappedLineIsEditedAndErasedOnEveryRow) {
+    using namespace caller_key;
+    // "Prompt: " and 71 characters fill the first row to column 79, the rest goes below.
+    const std::string typed = std::string(71, 'x') + std::string(29, 'y');
+    struct wrap_case {
+        const char* what;
+        std::string keys;
+        std::string buffer;
+    };
+    const wrap_case cases[] = {
+        {"Esc", keys({typed, "\x1b"}), ""},
+        {"backspaces back over the row end", keys({typed, std::string(31, '\b')}), std::string(69, 'x')},
+        {"typing at the start pushes the rest along", keys({typed, home, "ab"}), "ab" + typed},
+        {"deleting at the start pulls it back", keys({typed, home, del, del}), typed.substr(2)},
+        {"left across the row end", keys({typed, repeat(left, 31), "z"}),
+         typed.substr(0, 69) + "z" + typed.substr(69)},
+        {"right across the row end", keys({typed, home, repeat(right, 72), "z"}),
+         typed.substr(0, 72) + "z" + typed.substr(72)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::pstr<255> buffer = edit(c.keys);
+        EXPECT_EQ(buffer, c.buffer);
+        std::string shown = "Prompt: " + c.buffer;
+        EXPECT_EQ(screen.row_text(1), c.buffer.empty() ? "Prompt:" : shown.substr(0, 79));
+        EXPECT_EQ(screen.row_text(2), shown.size() > 79 ? shown.substr(79) : "");
+        EXPECT_EQ(screen.row_text(3), "");
+        expect_same_screens();
+        // A fresh prompt on a clear screen for the next case.
+        output_text("\x1b[2J\x1b[1;1H" "Prompt: ");
+        screen.feed(line.received());
+    }
+}
+
+TEST_F(CallerEditing, CtrlCAndA256thKeyLeaveThePromptAsItWas) {
+    std::string full(255, 'k');
+    support::pstr<255> buffer = edit(full.substr(0, 150) + "\x03" + full.substr(150) + "z\x03\r");
+    EXPECT_EQ(buffer, full);
+    const std::string shown = "Prompt: " + full;
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_EQ(screen.row_text(row), shown.substr(79 * static_cast<std::size_t>(row - 1), 79)) << row;
+    // The arrows went to the caller as carets, and no CAN that a terminal would swallow.
+    EXPECT_EQ(wire.find('\x18'), std::string::npos);
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), '^'), 4);
 }
 
 }  // namespace

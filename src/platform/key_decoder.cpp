@@ -1,0 +1,163 @@
+#include "platform/key_decoder.h"
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+struct raw_key {
+    std::string_view sequence;
+    std::uint8_t scan;
+};
+
+// The spellings of the keys that terminals send, a row each; synonyms are extra rows.
+constexpr raw_key raw_keys_table[] = {
+    // xterm
+    {"\x1bOP", 0x3B}, {"\x1bOQ", 0x3C}, {"\x1bOR", 0x3D}, {"\x1bOS", 0x3E},
+    {"\x1b[15~", 0x3F}, {"\x1b[17~", 0x40}, {"\x1b[18~", 0x41}, {"\x1b[19~", 0x42},
+    {"\x1b[20~", 0x43}, {"\x1b[21~", 0x44},
+    {"\x1b[1;2P", 0x54}, {"\x1b[1;2Q", 0x55}, {"\x1b[1;2R", 0x56}, {"\x1b[1;2S", 0x57},
+    {"\x1b[15;2~", 0x58}, {"\x1b[17;2~", 0x59}, {"\x1b[18;2~", 0x5A}, {"\x1b[19;2~", 0x5B},
+    {"\x1b[20;2~", 0x5C}, {"\x1b[21;2~", 0x5D},
+    {"\x1b[A", 0x48}, {"\x1b[B", 0x50}, {"\x1b[C", scan_right}, {"\x1b[D", scan_left},
+    {"\x1bOA", 0x48}, {"\x1bOB", 0x50}, {"\x1bOC", scan_right}, {"\x1bOD", scan_left},
+    {"\x1b[H", scan_home}, {"\x1b[F", scan_end}, {"\x1bOH", scan_home}, {"\x1bOF", scan_end},
+    // VT220 and the Linux console
+    {"\x1b[1~", scan_home}, {"\x1b[4~", scan_end}, {"\x1b[2~", 0x52}, {"\x1b[3~", scan_delete},
+    {"\x1b[5~", 0x49}, {"\x1b[6~", 0x51},
+    {"\x1b[[A", 0x3B}, {"\x1b[[B", 0x3C}, {"\x1b[[C", 0x3D}, {"\x1b[[D", 0x3E},
+    {"\x1b[[E", 0x3F},
+    // Shift-F1..F10 as F11..F20 (VT220, the Linux console, rxvt)
+    {"\x1b[23~", 0x54}, {"\x1b[24~", 0x55}, {"\x1b[25~", 0x56}, {"\x1b[26~", 0x57},
+    {"\x1b[28~", 0x58}, {"\x1b[29~", 0x59}, {"\x1b[31~", 0x5A}, {"\x1b[32~", 0x5B},
+    {"\x1b[33~", 0x5C}, {"\x1b[34~", 0x5D},
+    // rxvt
+    {"\x1b[11~", 0x3B}, {"\x1b[12~", 0x3C}, {"\x1b[13~", 0x3D}, {"\x1b[14~", 0x3E},
+    {"\x1b[7~", scan_home}, {"\x1b[8~", scan_end},
+};
+
+// A complete row is found by its prefix, so none may begin another.
+constexpr bool no_row_begins_another() {
+    for (const raw_key& a : raw_keys_table)
+        for (const raw_key& b : raw_keys_table)
+            if (&a != &b && b.sequence.starts_with(a.sequence)) return false;
+    return true;
+}
+static_assert(no_row_begins_another());
+
+// The PC scan codes of the letter keys, A to Z, for Alt and a letter.
+constexpr std::uint8_t letter_scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+constexpr char esc = 0x1b;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::uint8_t scan_of_letter(char c) { return letter_scan[(c | 0x20) - 'a']; }
+
+key_sequence_match match_table(std::string_view raw) {
+    bool partial = false;
+    for (const raw_key& row : raw_keys_table) {
+        if (raw.starts_with(row.sequence)) return {key_match::complete, row.sequence.size(), row.scan};
+        if (row.sequence.starts_with(raw)) partial = true;
+    }
+    return {partial ? key_match::partial : key_match::not_a_key, 0, 0};
+}
+
+decoded_key one_byte(std::size_t length, std::uint8_t b) { return {length, key_kind::byte, b}; }
+decoded_key extended(std::size_t length, std::uint8_t scan) {
+    return {length, key_kind::extended, scan};
+}
+decoded_key dropped(std::size_t length) { return {length, key_kind::dropped, 0}; }
+
+decoded_key decode_escape(std::string_view raw, bool final, key_reading how) {
+    key_sequence_match m = how.alt_letters ? match_key_sequence(raw) : match_table(raw);
+    if (m.match == key_match::complete) return extended(m.length, m.scan);
+    if (m.match == key_match::not_a_key) {
+        int n = control_sequence_length(raw);
+        if (n > 0) return dropped(static_cast<std::size_t>(n));
+        if (n == 0 && !final) return {};
+        return one_byte(1, static_cast<std::uint8_t>(esc));
+    }
+    if (!final) return {};
+    if (how.alt_letters && raw.size() >= 2 && is_letter(raw[1]))
+        return extended(2, scan_of_letter(raw[1]));
+    return one_byte(1, static_cast<std::uint8_t>(esc));
+}
+
+// The bytes that may follow a UTF-8 lead byte in second place (later ones are always
+// 80-BF); a length of 0 for a byte that leads nothing. The narrow ranges keep out
+// overlong forms, surrogates and code points beyond U+10FFFF.
+struct utf8_lead {
+    std::size_t length;
+    std::uint8_t low, high;
+};
+
+constexpr utf8_lead lead_of(std::uint8_t b) {
+    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+    if (b == 0xE0) return {3, 0xA0, 0xBF};
+    if (b == 0xED) return {3, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+    if (b == 0xF0) return {4, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+    if (b == 0xF4) return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+decoded_key decode_utf8(std::string_view raw, bool final) {
+    auto lead = static_cast<std::uint8_t>(raw[0]);
+    utf8_lead form = lead_of(lead);
+    if (form.length == 0) return dropped(1);
+    char32_t cp = lead & (0x7F >> form.length);
+    for (std::size_t i = 1; i < form.length; ++i) {
+        if (i == raw.size()) return final ? dropped(i) : decoded_key{};
+        auto b = static_cast<std::uint8_t>(raw[i]);
+        std::uint8_t low = i == 1 ? form.low : 0x80, high = i == 1 ? form.high : 0xBF;
+        if (b < low || b > high) return dropped(i);  // b begins the next key
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    int byte = cp437_from_unicode(cp);
+    return byte < 0 ? dropped(form.length) : one_byte(form.length, static_cast<std::uint8_t>(byte));
+}
+
+}  // namespace
+
+key_sequence_match match_key_sequence(std::string_view raw) {
+    key_sequence_match m = match_table(raw);
+    if (m.match != key_match::not_a_key) return m;
+    // ESC O followed by more is a key the table does not know; alone it is Alt-O.
+    bool ss3 = raw.size() > 2 && raw[1] == 'O';
+    if (raw.size() >= 2 && raw[0] == esc && is_letter(raw[1]) && !ss3)
+        return {key_match::complete, 2, scan_of_letter(raw[1])};
+    return {};
+}
+
+int control_sequence_length(std::string_view raw) {
+    if (raw.empty() || raw[0] != esc) return -1;
+    if (raw.size() < 2) return 0;
+    if (raw[1] == '[') {
+        for (std::size_t i = 2; i < raw.size(); ++i) {
+            auto b = static_cast<unsigned char>(raw[i]);
+            if (b >= 0x40 && b <= 0x7E) return static_cast<int>(i + 1);
+            if (b < 0x20 || b > 0x3F) return -1;
+        }
+        return 0;
+    }
+    if (raw[1] == 'O') {
+        if (raw.size() < 3) return 0;
+        auto b = static_cast<unsigned char>(raw[2]);
+        return b >= 0x40 && b <= 0x7E ? 3 : -1;
+    }
+    return -1;
+}
+
+decoded_key decode_key(std::string_view raw, bool final, key_reading how) {
+    auto b = static_cast<std::uint8_t>(raw[0]);
+    if (b == esc) return decode_escape(raw, final, how);
+    if (b < 0x80 || !how.utf8) return one_byte(1, b);
+    return decode_utf8(raw, final);
+}
+
+}  // namespace platform
