@@ -11,6 +11,44 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+# ctest runs each case in a process of its own; each unit test program also runs whole,
+# its cases shuffled, once with a fixed seed and once with a random one (GoogleTest prints
+# it), so that no case passes only on the state another left behind.
+run_shuffled() {  # program seed
+    local log
+    log=$(mktemp)
+    if ! PORTICO_BINARY="$PWD/build/portico" LOCALCON=none timeout 900 \
+        "$1" --gtest_shuffle --gtest_random_seed="$2" >"$log" 2>&1; then
+        echo "FAILED: $(basename "$1") shuffled with seed $2"
+        cat "$log"
+        rm -f "$log"
+        return 1
+    fi
+    echo "$(basename "$1") shuffled, $(grep -m1 -o 'with a seed of [0-9]*' "$log"): $(grep -m1 '^\[  PASSED  \]' "$log")"
+    rm -f "$log"
+}
+shuffled=()
+for program in build/tests/test_*; do
+    [[ -x "$program" && "$program" != *.cmake && "$program" != */test_e2e ]] && shuffled+=("$program")
+done
+failed=0
+running=0
+for program in "${shuffled[@]}"; do
+    for seed in 1 0; do
+        run_shuffled "$program" "$seed" &
+        running=$((running + 1))
+        if [ "$running" -ge "$jobs" ]; then
+            wait -n || failed=1
+            running=$((running - 1))
+        fi
+    done
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+[ "$failed" -eq 0 ] || { echo "A shuffled unit test program failed."; exit 1; }
+
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPORTICO_WERROR=ON \
     -DPORTICO_SANITIZE=ON -DPORTICO_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
