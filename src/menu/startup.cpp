@@ -48,6 +48,7 @@ void init_modules() {
     // anything reads it.
     init_debug_trace();
     support::init_dos_files();
+    support::init_fatal();
     init_caller_state();
     init_config_reader();
     display::init_macros();

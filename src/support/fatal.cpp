@@ -26,6 +26,8 @@ std::string identity_template() {
 }
 }  // namespace
 
+void init_fatal() { ending = false; }
+
 void note_crash_identity() {
     platform::set_crash_identity(display::expand_macros(identity_template()));
 }

@@ -11,6 +11,8 @@ namespace support {
 // The error log, in the current directory.
 constexpr std::string_view error_log_name = "$door.err";
 
+// No fatal error under way.
+void init_fatal();
 [[noreturn]] void fatal_error(std::string_view text);
 // Two bells on the console, then fatal_error of "Error: " and the text.
 [[noreturn]] void report_error(std::string_view text);
