@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
 #include "menu/startup.h"
+#include "platform/charset_codec.h"
 #include "platform/clock.h"
 #include "platform/waits.h"
 #include "support/dates.h"
@@ -143,10 +145,11 @@ void report(benchmark::State& state, double cpu, std::size_t bytes) {
 
 // The program with a remote caller with graphics on the line, through the interrupt-driven
 // driver; the sysop's screen shows the visit (an in-memory screen: no terminal).
-line_pair start_remote_caller(int kind) {
+line_pair start_remote_caller(int kind, const char* charset = "cp437") {
     line_pair line = open_line(kind);
     ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
     ::setenv("LOCALCON", "none", 1);
+    ::setenv("PORTICO_CHARSET", charset, 1);
     menu::init_modules();
     caller::local_mode = false;
     caller::com_port = 1;
@@ -163,12 +166,23 @@ line_pair start_remote_caller(int kind) {
 // each line end as CR LF (the file's own line ends are CR LF already).
 std::size_t display_bytes() { return art().bytes + term::color_code(0).size(); }
 
+// What a UTF-8 caller receives of one display: the same, each CP437 glyph as UTF-8.
+std::size_t utf8_display_bytes() {
+    std::ifstream in(art().path, std::ios::binary);
+    const std::string text = term::color_code(0) + std::string(std::istreambuf_iterator<char>(in), {});
+    std::string out;
+    platform::init_charset_codec();
+    platform::append_utf8(out, text);
+    platform::init_charset_codec();
+    return out.size();
+}
+
 // The display non-stop, until the caller has every byte.
-bool show_art(const line_pair& line) {
+bool show_art(const line_pair& line, std::size_t bytes = display_bytes()) {
     std::atomic<bool> done{false};
     bool complete = false;
     std::thread reader([&] {
-        complete = drain(line.caller, display_bytes());
+        complete = drain(line.caller, bytes);
         done = true;
     });
     term::line_count = -30000;
@@ -189,6 +203,25 @@ void BM_display_to_remote_caller(benchmark::State& state) {
         }
     }
     report(state, cpu_seconds() - cpu_before, display_bytes());
+    comm::init_com();
+    close_line(line);
+}
+
+// The same display to a caller on a UTF-8 terminal, against one on a CP437 terminal in the
+// same run (socketpair): what the translation costs.
+void BM_display_to_remote_caller_charset(benchmark::State& state) {
+    const bool utf8 = state.range(0) != 0;
+    const std::size_t bytes = utf8 ? utf8_display_bytes() : display_bytes();
+    line_pair line = start_remote_caller(socketpair_line, utf8 ? "utf8" : "cp437");
+    const double cpu_before = cpu_seconds();
+    for (auto _ : state) {
+        if (!show_art(line, bytes)) {
+            state.SkipWithError("the caller did not receive the whole display");
+            break;
+        }
+    }
+    report(state, cpu_seconds() - cpu_before, art().bytes);
+    state.counters["bytes_received"] = static_cast<double>(bytes);
     comm::init_com();
     close_line(line);
 }
@@ -254,6 +287,8 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
 
 // 0: socketpair, 1: pty, 2: TCP loopback.
 BENCHMARK(BM_display_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: CP437, 1: UTF-8.
+BENCHMARK(BM_display_to_remote_caller_charset)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_cat_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_display_runs_over_pty_spread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

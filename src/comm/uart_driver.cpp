@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/end_signals.h"
 #include "platform/io_ports.h"
+#include "platform/line_charset.h"
 #include "platform/pc_uart.h"
 #include "platform/process.h"
 #include "platform/serial_line.h"
@@ -119,6 +120,7 @@ void init_com() {
     platform::catch_end_signals();
     platform::init_interrupts();
     platform::init_uart();
+    platform::init_line_charset();
     bios_mode = true;
     com_started = false;
     port_base = 0;
@@ -151,6 +153,8 @@ void com_start() {
         term::standard_output_line("Waiting for a telnet caller on " + platform::line_listen_address());
         platform::line_accept_caller();
     }
+    // Before the title: what the caller's terminal shows is known from here on.
+    if (port_usable()) platform::line_settle_charset();
 }
 
 void com_setup() {

@@ -46,7 +46,7 @@ value_text trimmed(const caller::field<N>& f) {
 
 template <std::size_t N>
 value_text date(const caller::field<N>& f) {
-    return text(support::yymmdd_to_date(std::string_view(f.data(), N), '-'));
+    return text(support::shown_date(std::string_view(f.data(), N), '-'));
 }
 
 bool unlimited_downloads() { return pcbsys.download_kbytes == 32767; }

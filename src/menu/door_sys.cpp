@@ -1,7 +1,7 @@
 #include "menu/door_sys.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
@@ -16,15 +16,13 @@ using namespace caller;
 
 namespace {
 
-constexpr std::size_t line_count = 52;
-// The lines that hold numbers; all others are text.
-constexpr std::array<int, 14> number_lines = {4, 15, 16, 18, 19, 24, 26, 28, 29, 30, 31, 42, 48, 49};
+constexpr drop_file_kind_rules rules{"DOOR.SYS", 31};
+constexpr std::size_t level_line = 15;
+constexpr std::size_t dte_line = 5;
 
 bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The first n characters of line l, as a text line of that width holds them.
@@ -32,9 +30,16 @@ std::string_view text(std::size_t l, std::size_t n) {
     return door_sys_file.text(l, n);
 }
 
-// "-1" when the line is exactly "Y", else "00".
-flag_field yes_flag(std::string_view line) {
-    return drop_flag(line == "Y");
+// The host that leaves out line 5 puts every later line one earlier: the caller's name
+// stands on line 9, where the caller alarm's flag belongs, after the page bell's flag.
+bool dte_line_left_out(const drop_file_text& f) {
+    return flag_value(f.line(8)) && !without_blanks(f.line(9)).empty() && !flag_value(f.line(9));
+}
+
+template <std::size_t N>
+void update_date(drop_file_text& out, std::size_t n, const field<N>& yymmdd) {
+    std::string held(yymmdd.data(), N);
+    if (held != date_to_yymmdd(out.text(n, 10))) out.set(n, date_line(held, out.line(n)));
 }
 
 }  // namespace
@@ -47,8 +52,10 @@ std::string date_to_yymmdd(std::string_view s) {
 }
 
 std::string date_line(std::string_view yymmdd, std::string_view as_read) {
-    if (!all_digits(yymmdd.substr(0, 6)) || yymmdd.size() < 6) return std::string(as_read);
-    std::string date = support::yymmdd_to_date(yymmdd, '/');
+    if (yymmdd.size() < 6 || !all_digits(yymmdd.substr(0, 6))) return std::string(as_read);
+    char separator =
+        as_read.size() >= 3 && (as_read[2] < '0' || as_read[2] > '9') ? as_read[2] : '/';
+    std::string date = support::yymmdd_to_date(yymmdd, separator);
     if (as_read.size() >= 10 && all_digits(as_read.substr(6, 4)))
         date.insert(6, as_read.substr(6, 2));  // the century the host wrote
     return date;
@@ -62,71 +69,71 @@ void read_door_sys() {
     support::set_bit(user.conf_scan.data(), 0, true);
     if (end_requested) return;
 
-    if (!read_named_drop_file(line_count, door_sys_file)) return;
-    const drop_file_text& f = door_sys_file;
+    drop_file_text& f = door_sys_file;
+    if (!read_named_drop_file(rules, f)) return;
+    if (dte_line_left_out(f)) f.left_out = dte_line;
+    if (!lines_fit(f, rules, level_line)) return;
 
-    com_port = com_port_of(text(1, 4));
+    com_port = com_port_of(f.line(1));
     set_field(pcbsys.connect_speed, text(2, 5));
     baud_text = text(2, 6);
-    set_node(f.number(4));
+    set_node(f.number<std::uint8_t>(4));
     set_field(pcbsys.port_speed, text(5, 5));
-    pcbsys.display_flag = yes_flag(text(6, 1));
-    pcbsys.printer_flag = yes_flag(text(7, 1));
-    pcbsys.page_bell_flag = yes_flag(text(8, 1));
-    pcbsys.caller_alarm_flag = yes_flag(text(9, 1));
-    std::string_view full_name = text(10, 25);
-    set_field(pcbsys.full_name, full_name);
-    caller_name = full_name;
-    std::size_t blank = full_name.find(' ');
-    first_name = blank == std::string_view::npos ? std::string_view() : full_name.substr(0, blank);
+    pcbsys.display_flag = drop_flag(f.flag(6));
+    pcbsys.printer_flag = drop_flag(f.flag(7));
+    pcbsys.page_bell_flag = drop_flag(f.flag(8));
+    pcbsys.caller_alarm_flag = drop_flag(f.flag(9));
+    set_caller_name(text(10, 25));
     set_field(user.city, text(11, 24));
     set_field(user.home_phone, text(12, 13));
     set_field(user.data_phone, text(13, 13));
     set_field(pcbsys.password, text(14, 12));
     user.password = pcbsys.password;
-    user.security = static_cast<std::uint8_t>(f.number(15));
+    user.security = f.number<std::uint8_t>(level_line);
     security_level = user.security;
-    user.times_on = static_cast<std::uint16_t>(f.number(16));
+    user.times_on = f.number<std::uint16_t>(16);
     set_field(user.last_date_on, date_to_yymmdd(text(17, 10)));
-    std::string_view graphics = text(20, 2);
+    std::string_view graphics = without_blanks(f.line(20));
     if (graphics == "GR") pcbsys.graphics_mode = 'Y';
     if (graphics == "NG") pcbsys.graphics_mode = 'N';
     if (graphics == "7E") pcbsys.graphics_mode = '7';
     graphics_on = pcbsys.graphics_mode == 'Y';
-    user.expert_mode = text(22, 1).empty() ? ' ' : text(22, 1)[0];
-    set_conference(f.number(24));
+    std::string_view expert = without_blanks(f.line(22));
+    user.expert_mode = expert.empty() ? ' ' : expert[0];
+    set_conference(f.number<std::int16_t>(24));
     set_field(user.expiry_date, date_to_yymmdd(text(25, 10)));
-    pcbsys.user_number = static_cast<std::uint16_t>(f.number(26));
-    user.uploads = static_cast<std::uint16_t>(f.number(28));
-    user.downloads = static_cast<std::uint16_t>(f.number(29));
-    pcbsys.download_kbytes = f.number(30);
+    pcbsys.user_number = f.number<std::uint16_t>(26);
+    user.uploads = f.number<std::uint16_t>(28);
+    user.downloads = f.number<std::uint16_t>(29);
+    pcbsys.download_kbytes = f.number<std::int16_t>(30);
     set_field(pcbsys.event_time, text(37, 5));
-    pcbsys.error_corrected_flag = yes_flag(f.line(38));
-    pcbsys.credit_minutes = f.number(42);
+    pcbsys.error_corrected_flag = drop_flag(f.flag(38));
+    pcbsys.credit_minutes = f.number<std::int16_t>(42);
     std::string_view logon = text(44, 5);
     set_field(pcbsys.logon_time, logon);
-    pcbsys.logon_minute = static_cast<std::int16_t>(60 * support::digits_value(logon.substr(0, 2)) +
-                                                    support::digits_value(logon.substr(std::min<std::size_t>(3, logon.size()), 2)));
+    pcbsys.logon_minute = static_cast<std::int16_t>(
+        60 * support::digits_value(logon.substr(0, 2)) +
+        support::digits_value(logon.substr(std::min<std::size_t>(3, logon.size()), 2)));
     set_field(user.comment, text(50, 30));
 
+    // The minutes of line 19 hold the credit of line 42: minutes_left gives line 19 back.
     pcbsys.conference_add_time = 0;
     pcbsys.time_used_today = 0;
-    pcbsys.time_allowed = static_cast<std::int16_t>(minutes_used() + f.number(19) - f.number(42));
+    pcbsys.time_allowed = saturated<std::int16_t>(
+        std::int64_t{minutes_used()} + f.number<std::int16_t>(19) - f.number<std::int16_t>(42));
 }
 
 void write_door_sys() {
-    const drop_file_text& f = door_sys_file;
-    write_named_drop_file(f, line_count, number_lines, [&](std::vector<std::string>& lines) {
-        auto set = [&](std::size_t n, std::string value) { lines[n - 1] = std::move(value); };
-        set(15, std::to_string(user.security));
-        set(17, date_line(field_text(user.last_date_on), f.line(17)));
-        set(19, std::to_string(static_cast<std::int16_t>(minutes_left() - f.number(42))));
-        set(25, date_line(field_text(user.expiry_date), f.line(25)));
-        set(28, std::to_string(static_cast<std::uint16_t>(user.uploads)));
-        set(29, std::to_string(static_cast<std::uint16_t>(user.downloads)));
-        set(30, std::to_string(static_cast<std::int16_t>(pcbsys.download_kbytes)));
-        set(42, std::to_string(static_cast<std::int16_t>(pcbsys.credit_minutes)));
-        overlay(lines[49], user.comment);
+    write_named_drop_file(door_sys_file, [](drop_file_text& out) {
+        out.update_number(level_line, user.security);
+        update_date(out, 17, user.last_date_on);
+        out.update_number(19, minutes_left());  // the minutes of now
+        update_date(out, 25, user.expiry_date);
+        out.update_number(28, static_cast<std::uint16_t>(user.uploads));
+        out.update_number(29, static_cast<std::uint16_t>(user.downloads));
+        out.update_number(30, static_cast<std::int16_t>(pcbsys.download_kbytes));
+        out.update_number(42, static_cast<std::int16_t>(pcbsys.credit_minutes));
+        out.update_field(50, user.comment);
     });
 }
 

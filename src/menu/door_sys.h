@@ -1,6 +1,7 @@
-// The DOOR.SYS drop file: 52 lines read at start into the caller state, written back at
-// exit with the lines the visit may have changed brought up to date and every other line
-// exactly as the host wrote it.
+// The DOOR.SYS drop file: 52 lines (31 from some hosts) read at start into the caller
+// state, written back at exit with the values the visit changed brought up to date and
+// every other line exactly as the host wrote it. One host leaves out line 5, the DTE rate:
+// its file is read as if that line were empty and goes back in its own shorter layout.
 #pragma once
 
 #include <string>
@@ -19,8 +20,9 @@ void write_door_sys();
 // MM/DD/YY (any separators) as YYMMDD; a four-digit year gives its last two digits;
 // positions beyond a short text are blanks.
 std::string date_to_yymmdd(std::string_view text);
-// A host date line for the YYMMDD field: MM/DD/YY, or with the century of the line as
-// read when that had a four-digit year; a field that holds no date gives the line as read.
+// A host date line for the YYMMDD field, in the form of the line as read: its separator
+// (or '/'), its century when it had a four-digit year; a field that holds no date gives
+// the line as read.
 std::string date_line(std::string_view yymmdd, std::string_view as_read);
 
 }  // namespace menu

@@ -1,7 +1,13 @@
 #include "menu/drop_fault_log.h"
 
+#include <cctype>
+
+#include "caller/toolkit_start.h"
 #include "menu/startup.h"
+#include "platform/descriptors.h"
+#include "platform/process.h"
 #include "support/text_file.h"
+#include "term/local_screen.h"
 
 namespace menu {
 
@@ -79,6 +85,31 @@ bool log_drop_fault(std::string_view name, std::string_view kind) {
     support::write_line(log, "Error is = " + error_text(io_status));
     support::close_text(log);
     return false;
+}
+
+void refuse_drop_file(std::string_view name, std::int16_t code, std::string_view reason) {
+    io_status = code;
+    log_drop_fault(name, "1");
+    if (!caller::last_argument_is_local()) drop_refusal = std::string(reason);
+}
+
+std::string read_failure(std::string_view name, std::int16_t code) {
+    std::string text =
+        "Can't read the drop file " + std::string(name) + " (" + error_text(code) + ")";
+    bool drive =
+        name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    if (code == 15 && drive) {
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        text += std::string(": set DRIVE_") + letter + " to the directory of drive " + letter + ":";
+    }
+    return text;
+}
+
+void end_refused_visit() {
+    term::attach_local_console();
+    term::standard_output_line(drop_refusal);
+    if (platform::standard_error_apart()) platform::write_standard_error(drop_refusal + "\n");
+    platform::exit_process(99);
 }
 
 }  // namespace menu

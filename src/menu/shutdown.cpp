@@ -29,6 +29,7 @@ static void write_back_drop_file() {
     if (local_argument) return;
     switch (drop_kind) {
         case drop_file_kind::door_sys: write_door_sys(); break;
+        case drop_file_kind::door32_sys: break;  // no host reads it back
         case drop_file_kind::sfdoors_dat: write_sfdoors(); break;
         case drop_file_kind::callinfo_bbs: write_callinfo(); break;
         case drop_file_kind::userinfo_dat: write_userinfo(); break;

@@ -8,8 +8,10 @@
 #include "display/display_file.h"
 #include "display/macros.h"
 #include "menu/callinfo.h"
+#include "menu/door32_sys.h"
 #include "menu/door_menu.h"
 #include "menu/door_sys.h"
+#include "menu/drop_fault_log.h"
 #include "menu/menu_config.h"
 #include "menu/sfdoors.h"
 #include "menu/shutdown.h"
@@ -17,6 +19,7 @@
 #include "menu/users_sys.h"
 #include "platform/dos_memory.h"
 #include "platform/process.h"
+#include "platform/serial_line.h"
 #include "support/capture.h"
 #include "support/dates.h"
 #include "support/delays.h"
@@ -78,19 +81,27 @@ void init_menu_state() {
     door_security.clear();
     command_line_rest.clear();
     door_sys_file = drop_file_text{};
+    door32_sys_file = drop_file_text{};
     sfdoors_file = drop_file_text{};
     callinfo_file = drop_file_text{};
+    callinfo_hosts_layout = false;
     userinfo_file = drop_file_text{};
+    drop_refusal.clear();
+    // The line a DOOR32.SYS names is the platform's default line from its reading on.
+    platform::line_default_name = "stdio";
     users_sys = users_sys_image{};
 }
 
 drop_file_kind drop_kind_of(std::string_view path) {
-    // SFDOORS.DAT is tested first: it contains the letters DOOR too.
+    // SFDOORS.DAT is tested first: it contains the letters DOOR too. DOOR32.SYS comes
+    // before DOOR.SYS, so that a path holding both names the file the host writes for
+    // Linux doors.
     struct rule {
         std::string_view name;
         drop_file_kind kind;
     };
     constexpr rule rules[] = {{"SFDOORS.DAT", drop_file_kind::sfdoors_dat},
+                              {"DOOR32.SYS", drop_file_kind::door32_sys},
                               {"DOOR.SYS", drop_file_kind::door_sys},
                               {"CALLINFO.BBS", drop_file_kind::callinfo_bbs},
                               {"USERINFO.DAT", drop_file_kind::userinfo_dat}};
@@ -107,14 +118,16 @@ void init_menu() {
     menu_done = false;
 }
 
-static void read_caller() {
+void read_caller() {
     switch (drop_kind) {
         case drop_file_kind::door_sys: read_door_sys(); break;
+        case drop_file_kind::door32_sys: read_door32_sys(); break;
         case drop_file_kind::sfdoors_dat: read_sfdoors(); break;
         case drop_file_kind::callinfo_bbs: read_callinfo(); break;
         case drop_file_kind::userinfo_dat: read_userinfo(); break;
         case drop_file_kind::pcboard: check_pcboard_version(); break;
     }
+    if (!drop_refusal.empty()) end_refused_visit();
 }
 
 void portico_main() {

@@ -1,13 +1,8 @@
 #include "menu/userinfo.h"
 
-#include <array>
-#include <string>
-#include <vector>
-
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "menu/drop_file_steps.h"
-#include "support/numbers.h"
 
 namespace menu {
 
@@ -15,9 +10,7 @@ using namespace caller;
 
 namespace {
 
-constexpr std::size_t line_count = 18;
-// The lines that hold numbers; all others are text.
-constexpr std::array<int, 4> number_lines = {8, 10, 17, 18};
+constexpr drop_file_kind_rules rules{"USERINFO.DAT", 18};
 
 bool contains(std::string_view line, std::string_view what) {
     return line.find(what) != std::string_view::npos;
@@ -28,8 +21,8 @@ bool contains(std::string_view line, std::string_view what) {
 void read_userinfo() {
     userinfo_file = drop_file_text{};
     if (end_requested) return;
-    if (!read_named_drop_file(line_count, userinfo_file)) return;
-    const drop_file_text& f = userinfo_file;
+    drop_file_text& f = userinfo_file;
+    if (!read_named_drop_file(rules, f) || !lines_fit(f, rules, 0)) return;
 
     pcbsys.display_flag = drop_flag(true);
     pcbsys.printer_flag = drop_flag(false);
@@ -40,14 +33,17 @@ void read_userinfo() {
     set_field(pcbsys.port_speed, f.text(2, 5));
     set_field(pcbsys.full_name, f.text(1, 25));
     caller_name = f.text(1, 255);
-    pcbsys.minutes_left = f.number(8);
-    std::string_view graphics = f.text(4, 255);
-    pcbsys.graphics_mode = contains(graphics, "1") || contains(graphics, "Y") ? 'Y' : 'N';
-    set_conference(f.number(10));
-    user.downloads = static_cast<std::uint16_t>(f.number(17));
-    pcbsys.download_kbytes = f.number(18);
-    std::string_view corrected = f.text(5, 255);
-    pcbsys.error_corrected_flag = drop_flag(contains(corrected, "-1") || contains(corrected, "Y"));
+    pcbsys.minutes_left = f.number<std::int16_t>(8);
+    std::string_view graphics = f.line(4);
+    bool colour = flag_value(graphics).value_or(contains(graphics, "1") || contains(graphics, "Y"));
+    pcbsys.graphics_mode = colour ? 'Y' : 'N';
+    graphics_on = colour;
+    set_conference(f.number<std::int16_t>(10));
+    user.downloads = f.number<std::uint16_t>(17);
+    pcbsys.download_kbytes = f.number<std::int16_t>(18);
+    std::string_view corrected = f.line(5);
+    pcbsys.error_corrected_flag = drop_flag(
+        flag_value(corrected).value_or(contains(corrected, "-1") || contains(corrected, "Y")));
 
     // The file names no port: its caller is on the line the program is wired to.
     com_port = 1;
@@ -58,12 +54,11 @@ void read_userinfo() {
 }
 
 void write_userinfo() {
-    write_named_drop_file(
-        userinfo_file, line_count, number_lines, [](std::vector<std::string>& lines) {
-            lines[7] = support::int_text(minutes_left());  // 8: the minutes of now
-            lines[16] = support::word_text(user.downloads);
-            lines[17] = support::int_text(pcbsys.download_kbytes);
-        });
+    write_named_drop_file(userinfo_file, [](drop_file_text& out) {
+        out.update_number(8, minutes_left());  // the minutes of now
+        out.update_number(17, static_cast<std::uint16_t>(user.downloads));
+        out.update_number(18, static_cast<std::int16_t>(pcbsys.download_kbytes));
+    });
 }
 
 }  // namespace menu

@@ -19,8 +19,10 @@
 #include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/charset_codec.h"
 #include "platform/crash_signals.h"
 #include "platform/end_signals.h"
+#include "platform/line_charset.h"
 #include "platform/process.h"
 #include "platform/telnet_codec.h"
 
@@ -42,6 +44,7 @@ bool device_clocal = false;     // the device ignores its carrier line
 bool device_crtscts = false;    // the device uses RTS/CTS flow control
 bool exit_hook_registered = false;
 std::uint64_t bytes_written = 0;  // to tell a final flush that makes progress
+std::string translated;  // a batch as UTF-8, before telnet's framing
 
 constexpr std::string_view telnet_prefix = "telnet:";
 constexpr std::string_view listen_prefix = "listen:";
@@ -181,12 +184,19 @@ void write_wire() {
 
 // The batch into the wire buffer, encoded; only when the wire buffer has gone out, so
 // that a caller who stops reading holds the UART back rather than filling memory.
+// The character set's translation comes first, telnet's framing after it.
 void encode_batch() {
     if (line_wire_sent < line_wire.size() || line_batch_count == 0) return;
+    std::string_view bytes(line_batch.data(), line_batch_count);
+    if (line_charset == charset::utf8) {
+        translated.clear();
+        append_utf8(translated, bytes);
+        bytes = translated;
+    }
     if (telnet_active)
-        telnet_encode(line_batch.data(), line_batch_count);
+        telnet_encode(bytes.data(), bytes.size());
     else
-        line_wire.append(line_batch.data(), line_batch_count);
+        line_wire.append(bytes);
     line_batch_count = 0;
 }
 
@@ -261,7 +271,7 @@ bool line_open() {
     }
     std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");
-    if (name.empty()) name = "stdio";
+    if (name.empty()) name = line_default_name;
     std::string_view target = name;
     line_error.clear();
     line_telnet = target.starts_with(telnet_prefix);

@@ -58,6 +58,8 @@ inline std::array<std::uint8_t, line_input_size> line_input{};  // received, for
 inline std::size_t line_input_start = 0, line_input_end = 0;
 inline bool line_after_cr = false;    // the last byte received was CR (a NUL after it goes)
 inline std::string line_error;        // why the line could not be opened, when it could not
+inline std::string line_default_name = "stdio";  // the line when COMLINK is unset (a drop
+                                                 // file may name the host's)
 // The descriptors' own modes, to restore, are kept in serial_line.cpp with the termios
 // headers.
 

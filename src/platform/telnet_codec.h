@@ -11,6 +11,9 @@ namespace platform {
 using telnet_sink = void (*)(const char* bytes, std::size_t n);
 
 inline bool telnet_active = false;  // a session is running
+// The peer's last word on our echo was DONT ECHO: its own terminal echoes (a client in
+// line mode), so what the caller types is not echoed back to it.
+inline bool telnet_peer_echoes = false;
 // The session's libtelnet state is kept in telnet_codec.cpp with libtelnet's header.
 
 // Starts a session: `data` takes the caller's bytes, `wire` the bytes for the peer. With

@@ -39,6 +39,16 @@ std::string yymmdd_to_date(std::string_view s, char sep) {
     return out;
 }
 
+std::string shown_date(std::string_view yymmdd, char sep) {
+    std::string field(yymmdd.substr(0, 6));
+    bool unset = true;
+    for (char& c : field) {
+        if (c == '\0') c = ' ';
+        unset = unset && c == ' ';
+    }
+    return unset ? std::string(8, ' ') : yymmdd_to_date(field, sep);
+}
+
 std::int16_t minutes_now() {
     platform::local_time t = platform::now_local();
     return static_cast<std::int16_t>(t.hour * 60 + t.minute);

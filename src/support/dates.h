@@ -16,6 +16,10 @@ std::string sys_time();
 std::string today_yymmdd();
 // YYMMDD as MM, sep, DD, sep, YY; only the first 8 characters of s are looked at.
 std::string yymmdd_to_date(std::string_view s, char sep);
+// A YYMMDD field of a host image as a caller reads it: a field that holds no date (blanks
+// or NUL bytes, as a drop file without the date leaves it) shows as eight blanks, and a
+// NUL byte never shows.
+std::string shown_date(std::string_view yymmdd, char sep);
 std::int16_t minutes_now();
 std::int32_t seconds_now();
 // Milliseconds since midnight, to the hundredth of a second.

@@ -5,13 +5,16 @@
 
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
+#include "platform/line_charset.h"
 
 namespace term {
 
 namespace {
 
 // A caller's ESC and a letter are two keys: a caller has no Alt that means anything.
-constexpr platform::key_reading caller_reading{false, false};
+platform::key_reading caller_reading() {
+    return {false, platform::line_charset == platform::charset::utf8};
+}
 
 }  // namespace
 
@@ -32,7 +35,7 @@ std::optional<caller_key> next_caller_key() {
         // A full buffer cannot wait for more: its front is taken as it stands.
         const bool final = caller_raw_count == caller_raw.size() || now - caller_raw_since >= caller_escape_ms;
         platform::decoded_key k =
-            platform::decode_key(std::string_view(caller_raw.data(), caller_raw_count), final, caller_reading);
+            platform::decode_key(std::string_view(caller_raw.data(), caller_raw_count), final, caller_reading());
         if (k.length == 0) return std::nullopt;
         caller_raw_count -= k.length;
         std::memmove(caller_raw.data(), caller_raw.data() + k.length, caller_raw_count);

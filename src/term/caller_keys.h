@@ -1,6 +1,7 @@
 // The caller's keys: the bytes that arrive from the line, decoded into keys. A terminal's
 // key sequence (ESC [ parameters final byte, ESC O and a letter) is one key, a report the
-// terminal sends by itself is no key at all, and a caller on UTF-8 types CP437 characters.
+// terminal sends by itself is no key at all, and a caller on UTF-8 types CP437 characters
+// (one the code page lacks is no key).
 // A lone ESC is the Esc key once nothing has followed it for caller_escape_ms.
 #pragma once
 

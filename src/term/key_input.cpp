@@ -10,6 +10,8 @@
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "platform/key_decoder.h"
+#include "platform/line_charset.h"
+#include "platform/telnet_codec.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/numbers.h"
@@ -150,12 +152,15 @@ char shown(const edited_line& e, char c) { return e.echo ? c : '.'; }
 
 std::string csi(int n, char letter) { return "\x1b[" + std::to_string(n) + letter; }
 
+// Whether the caller sees the editor's echo: not while its terminal echoes for itself.
+bool echo_to_caller() { return !platform::telnet_peer_echoes; }
+
 // What the editor writes; the cursor moves among it are the editor's own, not a display's.
 void show_edit(std::string_view text) {
     const bool moved = cursor_moved;
     while (!text.empty()) {
         std::string_view part = text.substr(0, 255);
-        output_text_wire(part, part);
+        output_text_wire(part, echo_to_caller() ? part : std::string_view());
         text.remove_prefix(part.size());
     }
     cursor_moved = moved;
@@ -214,8 +219,8 @@ void move_to(edited_line& e, std::size_t k) {
 }
 
 // Arrows flashed at the cursor and taken away again, as far as the row has room. The
-// console draws 0x18 as an arrow; a caller's terminal would take it for CAN and show
-// nothing, so on the line a caret stands in for it.
+// console draws 0x18 as an arrow; a CP437 caller's terminal would take it for CAN and
+// show nothing, so a caret stands in for it there (on UTF-8 it goes as the arrow).
 void flash(edited_line& e, std::string_view before, int arrows) {
     const int n = std::max(0, std::min(arrows, last_column + 1 - e.col));
     std::string under;
@@ -227,8 +232,8 @@ void flash(edited_line& e, std::string_view before, int arrows) {
     const std::string local = std::string(before) + std::string(static_cast<std::size_t>(n), '\x18') +
                               back + under + back;
     std::string wire = local;
-    std::replace(wire.begin(), wire.end(), '\x18', '^');
-    output_text_wire(local, wire);
+    if (platform::line_charset == platform::charset::cp437) std::replace(wire.begin(), wire.end(), '\x18', '^');
+    output_text_wire(local, echo_to_caller() ? std::string_view(wire) : std::string_view());
 }
 
 void add_char(edited_line& e, std::uint8_t ch) {

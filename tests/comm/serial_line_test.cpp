@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
@@ -20,7 +22,9 @@
 #include "fixtures/pty_pair.h"
 #include "platform/clock.h"
 #include "platform/end_signals.h"
+#include "platform/line_charset.h"
 #include "platform/serial_line.h"
+#include "platform/telnet_codec.h"
 #include "term/key_input.h"
 
 using namespace comm;
@@ -227,6 +231,151 @@ TEST_F(SerialLine, TelnetAnswersNeverOutgrowTheWireLimitOfACallerWhoDoesNotRead)
     for (int i = 0; i < 50; ++i) answers += line.received();
     EXPECT_GT(answers.size(), 2 * platform::line_wire_limit);
     EXPECT_EQ(answers.substr(0, 6), "\xFF\xFE\x63\xFF\xFC\x63");  // DONT, WONT
+}
+
+TEST_F(SerialLine, CharacterSetTranslatesBeforeTelnetFramesTheBytes) {
+    struct framing_case {
+        const char* prefix;
+        const char* charset;
+        std::string_view out;
+    };
+    const framing_case cases[] = {
+        {"", "cp437", "\xC9\xFF"},
+        {"telnet:", "cp437", "\xC9\xFF\xFF"},              // IAC doubled
+        {"", "utf8", "\u2554\u00A0"},
+        {"telnet:", "utf8", "\u2554\u00A0"},              // UTF-8 holds no IAC to double
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + c.charset);
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        ::setenv("PORTICO_CHARSET", c.charset, 1);
+        fixtures::caller_line line(c.prefix);
+        start();
+        com_send("\xC9\xFF");
+        EXPECT_EQ(line.received(), c.out);
+        init_com();
+    }
+    ::unsetenv("PORTICO_CHARSET");
+}
+
+TEST_F(SerialLine, AutoCharsetAsksTheTerminalOnceAndKeepsWhatTheCallerTyped) {
+    struct probe_case {
+        const char* what;
+        std::string answer;  // sent by the caller before the question
+        platform::charset charset;
+        std::string keys;  // what the caller's input still holds
+    };
+    const probe_case cases[] = {
+        {"a UTF-8 terminal", "\x1b[5;2R", platform::charset::utf8, ""},
+        {"a CP437 terminal", "\x1b[5;4R", platform::charset::cp437, ""},
+        {"a UTF-8 terminal showing it wide", "\x1b[5;3R", platform::charset::utf8, ""},
+        {"typing around the report", "1\x1b[A\x1b[12;2R2\r", platform::charset::utf8, "1\x1b[A2\r"},
+        {"a report of another kind first", "\x1b[?6c\x1b[1;4R", platform::charset::cp437, "\x1b[?6c"},
+        {"no answer", "3", platform::charset::cp437, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        ::setenv("PORTICO_CHARSET", "Auto", 1);
+        fixtures::caller_line line;
+        line.send(c.answer);
+        auto asked = std::chrono::steady_clock::now();
+        start();
+        auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_EQ(platform::line_charset, c.charset);
+        EXPECT_EQ(line.received(), "\r\xE2\x95\x90\x1b[6n\r   \r");
+        EXPECT_EQ(keys(), c.keys);
+        if (c.keys == "3") {  // nobody answered: the wait is over after a second
+            EXPECT_GE(waited, std::chrono::milliseconds(platform::charset_probe_ms));
+        }
+        EXPECT_LT(waited, std::chrono::milliseconds(platform::charset_probe_ms + 2000));
+        init_com();
+    }
+    ::unsetenv("PORTICO_CHARSET");
+}
+
+TEST_F(SerialLine, CharsetSettingAndItsDefaultForEachKindOfLine) {
+    struct setting_case {
+        const char* value;  // nullptr: unset
+        platform::charset charset;
+        bool asked;
+    };
+    const setting_case cases[] = {
+        {nullptr, platform::charset::cp437, false},  // the host decides on its own lines
+        {"utf8", platform::charset::utf8, false},
+        {"UTF8", platform::charset::utf8, false},
+        {"cp437", platform::charset::cp437, false},
+        {"latin1", platform::charset::cp437, false},  // no such setting: the default
+        {"auto", platform::charset::cp437, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        if (c.value)
+            ::setenv("PORTICO_CHARSET", c.value, 1);
+        else
+            ::unsetenv("PORTICO_CHARSET");
+        fixtures::caller_line line;
+        line.send("\x1b[1;4R");
+        start();
+        EXPECT_EQ(platform::line_charset, c.charset);
+        EXPECT_EQ(line.received().find("\x1b[6n") != std::string::npos, c.asked);
+        init_com();
+    }
+    ::unsetenv("PORTICO_CHARSET");
+}
+
+TEST(PositionReport, ColumnOfAReportAtTheFront) {
+    struct report_case {
+        std::string_view bytes;
+        std::size_t length;  // 0: no report
+        int column;
+    };
+    constexpr report_case cases[] = {
+        {"\x1b[24;2R", 7, 2}, {"\x1b[1;80Rx", 7, 80}, {"\x1b[;2R", 0, 0}, {"\x1b[2R", 0, 0},
+        {"\x1b[1;2;3R", 0, 0}, {"\x1b[1;2", 0, 0},  {"\x1b[1;2~", 0, 0}, {"x\x1b[1;2R", 0, 0},
+        {"\x1b[1;99999999999R", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        std::optional<platform::position_report> r = platform::read_position_report(c.bytes);
+        EXPECT_EQ(r.has_value(), c.length > 0);
+        if (r) {
+            EXPECT_EQ(r->length, c.length);
+            EXPECT_EQ(r->column, c.column);
+        }
+    }
+}
+
+TEST_F(SerialLine, PeerThatRefusesOurEchoIsSeenToEchoForItself) {
+    struct echo_case {
+        const char* what;
+        std::vector<std::string_view> reads;
+        bool peer_echoes;
+    };
+    const echo_case cases[] = {
+        {"DONT ECHO", {"\xFF\xFE\x01"}, true},
+        {"DONT ECHO, then DO ECHO", {"\xFF\xFE\x01", "a\xFF\xFD\x01"}, false},
+        {"DONT ECHO cut into three reads", {"x\xFF", "\xFE", "\x01y"}, true},
+        {"an escaped 255 before the bytes", {"\xFF\xFF\xFE\x01"}, false},
+        {"inside a subnegotiation", {"\xFF\xFA\x18\xFF\xFE\x01\xFF\xF0"}, false},
+        {"after a subnegotiation", {"\xFF\xFA\x18\x01\xFF\xF0\xFF\xFE\x01"}, true},
+        {"WONT ECHO is about the peer's own echo", {"\xFF\xFC\x01"}, false},
+        {"DONT of another option", {"\xFF\xFE\x03"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        fixtures::caller_line line("telnet:");
+        start();
+        for (std::string_view r : c.reads) {
+            line.send(r);
+            fixtures::run_waits();
+        }
+        EXPECT_EQ(platform::telnet_peer_echoes, c.peer_echoes);
+        init_com();
+        EXPECT_FALSE(platform::telnet_peer_echoes);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // an independent terminal emulator showing what it receives).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <regex>
 
 #include "fixtures/pty_console.h"
@@ -24,8 +27,10 @@ protected:
     // the end.
     fixtures::run_options caller_at_console() {
         std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
-        for (int line = 7; line <= 18; ++line) door_sys += "\r\n";
-        door_sys += "60\r\n";  // line 19: an hour left
+        for (int line = 7; line <= 14; ++line) door_sys += "\r\n";
+        door_sys += "0\r\n\r\n\r\n\r\n";  // line 15: level 0
+        door_sys += "60\r\n";                 // line 19: an hour left
+        for (int line = 20; line <= 31; ++line) door_sys += "\r\n";
         board.write("DOOR.SYS", door_sys);
         fixtures::run_options o = local_visit();
         o.args = {"PORTICO.CFG", "DOOR.SYS"};
@@ -118,14 +123,24 @@ TEST_F(LocalConsole, CrashEndsThroughTheFatalPathWithTheTerminalGivenBack) {
 TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        fixtures::pty_console console(caller_at_console());
+        fixtures::run_options at_console = caller_at_console();
+        const std::string door_sys = board.read("DOOR.SYS");
+        // Written back as it was (nothing changed), so the write shows in its time.
+        std::filesystem::last_write_time(board.at("DOOR.SYS"),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::hours(24));
+        fixtures::pty_console console(at_console);
         ASSERT_TRUE(at_prompt(console));
         console.send_signal(sig);
         EXPECT_EQ(console.wait_exit(5000), 0);
         EXPECT_EQ(console.term_signal(), 0);
         EXPECT_EQ(console.mode_now(), console.original_mode());
-        EXPECT_EQ(board.read("DOOR.SYS").substr(0, 6), "COM0:\r");  // written back in full
-        EXPECT_GT(board.read("DOOR.SYS").size(), 100u);
+        // Written back, in its own 31 lines (line 19 may have lost a minute).
+        std::string back = board.read("DOOR.SYS");
+        EXPECT_EQ(back.substr(0, 40), door_sys.substr(0, 40));
+        EXPECT_EQ(std::count(back.begin(), back.end(), '\n'), 31);
+        EXPECT_GT(std::filesystem::last_write_time(board.at("DOOR.SYS")),
+                  std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
 }
 

@@ -338,4 +338,126 @@ TEST_F(RemoteCaller, KeySequencesAtTheMenuPromptAreKeysAndNoneOpensADoor) {
     EXPECT_FALSE(std::ifstream(board.at("DOOR1.BAT")).good());  // no door was opened
 }
 
+// CP437 box characters.
+constexpr std::string_view boxed_title = "\xC9\xCD\xCD\xBB\r\n\xBA hi \xBA\r\n\xC8\xCD\xCD\xBC\r\n";
+
+TEST_F(RemoteCaller, Utf8CallerSeesBoxCharactersWhileCaptureAndConsoleKeepTheirs) {
+    write_board("INTERRUPT", boxed_title);  // the menu, there at the prompt
+    fixtures::run_options o = visit();
+    o.env["PORTICO_CHARSET"] = "utf8";
+    o.env["WIKDEBUG"] = "ON";
+    o.env["CAPFILE"] = "CAPTURE.OUT";
+    fixtures::socket_caller caller(o, false);
+    ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+    const std::string screen = caller.screen().screen_text();
+    EXPECT_TRUE(has(screen, "\u2554\u2550\u2550\u2557\n\u2551 hi \u2551\n\u255A\u2550\u2550\u255D")) << screen;
+    EXPECT_FALSE(has(caller.received(), "\xC9"));
+    EXPECT_TRUE(has(caller.console().screen_text(), "\u2551 hi \u2551")) << caller.console().screen_text();
+    caller.type("Q\r");
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    EXPECT_TRUE(has(board.read("CAPTURE.OUT"), boxed_title));  // the capture keeps CP437
+}
+
+TEST_F(RemoteCaller, AutoCharsetFollowsTheAnswerOfTheCallersTerminal) {
+    struct answer_case {
+        const char* what;
+        std::string answer;  // to the cursor position request; empty: none
+        bool utf8;
+    };
+    const answer_case cases[] = {
+        {"a UTF-8 terminal", "\x1b[1;2R", true},
+        {"a CP437 terminal", "\x1b[1;4R", false},
+        {"a terminal that never answers", "", false},
+    };
+    board.write("TITLE.TXT", boxed_title);
+    for (const answer_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.write("DOOR.SYS", door_sys());
+        fixtures::run_options o = visit();
+        o.env["PORTICO_CHARSET"] = "auto";
+        fixtures::socket_caller caller(o, false);
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), "\x1b[6n"); }, 10000));
+        const auto asked = clock_type::now();
+        caller.type("7" + c.answer);  // a key typed meanwhile is kept for the menu
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), "hi"); }, 10000));
+        EXPECT_LT(clock_type::now() - asked, std::chrono::seconds(3));
+        EXPECT_EQ(has(caller.received(), "\u2551 hi \u2551"), c.utf8);
+        EXPECT_EQ(has(caller.received(), "\xBA hi \xBA"), !c.utf8);
+        ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+        caller.type("\r");
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), "Door 7 not found"); }, 5000))
+            << caller.screen().screen_text();
+        caller.type("\rQ\r");
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+}
+
+TEST_F(RemoteCaller, TelnetCallersPromptSurvivesFlashesAndErasesAndEchoFollowsTheNegotiation) {
+    fixtures::socket_caller caller(visit(), fixtures::caller_link::listen);
+    ASSERT_TRUE(caller.caller_sees(prompt, 15000)) << caller.screen().screen_text();
+    EXPECT_TRUE(has(caller.received(), "\x1b[6n"));  // a line of its own: the terminal was asked
+    const std::string before = caller.screen().screen_text();
+    const auto settled = [&] {
+        caller.wait_until([] { return false; }, 300);
+        return caller.screen().screen_text();
+    };
+    caller.type("\x03");  // Ctrl-C
+    EXPECT_EQ(settled(), before);
+    // A full line, wrapped over four rows, then a 256th key and Ctrl-C.
+    caller.type(std::string(255, 'k'));
+    ASSERT_TRUE(caller.wait_until([&] { return count(caller.screen().screen_text(), "k") == 255; }, 5000))
+        << caller.screen().screen_text();
+    const std::string full = settled();
+    caller.type("z");
+    EXPECT_EQ(settled(), full);
+    caller.type("\x03");
+    EXPECT_EQ(settled(), full);
+    // Esc wipes every row of it; the prompt stands as it was, one row higher for the scroll.
+    caller.type("\x1b");
+    caller.wait_until([&] { return count(caller.screen().screen_text(), "k") == 0; }, 5000);
+    const std::string erased = caller.screen().screen_text();
+    EXPECT_EQ(count(erased, "k"), 0) << erased;
+    EXPECT_EQ(count(erased, std::string(prompt)), 1) << erased;
+    EXPECT_TRUE(has(erased, "(G)oodbye?\n\n\n\n")) << erased;
+    // A client in line mode echoes for itself: no echo of its "3" until it asks for ours.
+    caller.type("\xff\xfe\x01" "3");
+    EXPECT_FALSE(has(settled(), "(G)oodbye? 3")) << caller.screen().screen_text();
+    caller.type("\xff\xfd\x01" "4");
+    EXPECT_TRUE(caller.caller_sees("(G)oodbye? 4", 5000)) << caller.screen().screen_text();
+    caller.type("\r");
+    EXPECT_TRUE(caller.wait_until([&] { return has(caller.received(), "Door 34 not found"); }, 5000))
+        << caller.screen().screen_text();
+    caller.hang_up();
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+}
+
+TEST_F(RemoteCaller, Utf8CallerGetsTheColoursNamedAndACp437CallerTheBytesAsTheyAre) {
+    for (const char* charset : {"cp437", "utf8"}) {
+        SCOPED_TRACE(charset);
+        board.write("DOOR.SYS", door_sys());
+        fixtures::run_options o = visit();
+        o.env["PORTICO_CHARSET"] = charset;
+        fixtures::socket_caller caller(o, false);
+        ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+        const bool utf8 = std::string_view(charset) == "utf8";
+        // The menu in the default colour, the prompt in yellow: on black, or the terminal's own.
+        const fixtures::terminal_screen& screen = caller.screen();
+        int menu_row = 0, prompt_row = 0;
+        for (int row = 1; row <= screen.rows(); ++row) {
+            if (screen.row_text(row) == "the menu") menu_row = row;
+            if (has(screen.row_text(row), prompt)) prompt_row = row;
+        }
+        ASSERT_GT(menu_row, 0) << screen.screen_text();
+        ASSERT_GT(prompt_row, 0) << screen.screen_text();
+        const int prompt_col = static_cast<int>(screen.row_text(prompt_row).find(prompt)) + 1;
+        EXPECT_EQ(screen.cell(menu_row, 1).foreground, utf8 ? 7 : -1);
+        EXPECT_EQ(screen.cell(menu_row, 1).background, utf8 ? 0 : -1);
+        EXPECT_EQ(screen.cell(prompt_row, prompt_col).background, utf8 ? 0 : -1);
+        EXPECT_TRUE(screen.cell(prompt_row, prompt_col).bold);
+        EXPECT_EQ(has(caller.received(), "\x1b[0m"), !utf8);
+        caller.type("Q\r");
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+}
+
 }  // namespace

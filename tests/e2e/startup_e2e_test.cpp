@@ -50,42 +50,40 @@ TEST_F(Startup, SecondArgumentDecidesTheHost) {
     struct kind_case {
         std::string drop;
         std::string file;   // the drop file on the board; none: the fault log shows the reader
-        std::size_t lines;  // what the host's writer makes of a file of one line
-        std::string line1;  // SFDOORS.DAT rewrites the user number and the port line,
-        std::string line6;  // CALLINFO.BBS keeps them
+        std::string shown;  // the reader that refuses a file of one line names its kind
         int exit_code;
     };
     const kind_case cases[] = {
-        {"c:\\bbs\\door.sys", "", 0, "", "", 0},
-        {"C:\\BBS\\DOOR.SYS", "", 0, "", "", 0},
-        {"C:\\BBS\\SFDOORS.DAT", "bbs/SFDOORS.DAT", 32, "0", "COM :", 0},
-        {"c:\\bbs\\sfdoors.dat", "bbs/SFDOORS.DAT", 32, "0", "COM :", 0},
-        {"C:\\BBS\\CALLINFO.BBS", "bbs/CALLINFO.BBS", 32, "ONE LINE", "", 0},
-        {board.at("hosts/userinfo.dat"), "hosts/userinfo.dat", 18, "ONE LINE", "", 0},
-        {"C:\\PCB", "", 0, "", "", 99},
+        {"c:\\bbs\\door.sys", "", "", 0},
+        {"C:\\BBS\\DOOR.SYS", "", "", 0},
+        {"C:\\BBS\\SFDOORS.DAT", "bbs/SFDOORS.DAT", "is no SFDOORS.DAT", 99},
+        {"c:\\bbs\\sfdoors.dat", "bbs/SFDOORS.DAT", "is no SFDOORS.DAT", 99},
+        {"C:\\BBS\\CALLINFO.BBS", "bbs/CALLINFO.BBS", "is no CALLINFO.BBS", 99},
+        {"C:\\BBS\\DOOR32.SYS", "bbs/DOOR32.SYS", "is no DOOR32.SYS", 99},
+        {"c:\\bbs\\door.sys", "bbs/door.sys", "is no DOOR.SYS", 99},
+        {board.at("hosts/userinfo.dat"), "hosts/userinfo.dat", "is no USERINFO.DAT", 99},
+        {"C:\\PCB", "", "", 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop);
         std::remove(board.at("DRPFAULT.ERR").c_str());
-        // A LOCAL start leaves a drop file as it was: the files that show their writer are
-        // of callers on a line (whose visit ends at once while no line reaches them).
+        // A LOCAL start takes a drop file as it is: the files that show their reader are of
+        // callers on a line.
         if (!c.file.empty()) board.write(c.file, "ONE LINE\r\n");
         std::vector<std::string> args = {"PORTICO.CFG", c.drop};
         if (c.file.empty()) args.push_back("LOCAL");
         visit r = run(args);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.screen;
-        if (c.exit_code == 99) {
+        if (c.drop == "C:\\PCB") {
             EXPECT_TRUE(has(r, "[108] Can't open: C:\\PCB\\PCBOARD.DAT")) << r.screen;
         } else if (c.file.empty()) {
             // The name as typed: the missing DOOR.SYS is logged and the visit goes on.
             EXPECT_EQ(board.read("DRPFAULT.ERR").substr(0, 15 + c.drop.size()),
                       "Unable to read " + c.drop);
         } else {
-            fixtures::lines back = fixtures::split(board.read(c.file));
-            ASSERT_EQ(back.size(), c.lines);
-            EXPECT_EQ(back[0], c.line1);
-            EXPECT_EQ(back[5], c.line6);
-            EXPECT_FALSE(board.exists("DRPFAULT.ERR"));
+            EXPECT_TRUE(has(r, c.shown)) << r.screen;
+            EXPECT_EQ(board.read(c.file), "ONE LINE\r\n");
+            std::remove(board.at(c.file).c_str());
         }
     }
 }
@@ -122,7 +120,7 @@ TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
     };
     const missing_case cases[] = {{{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
                                   {{"NONE", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC="},
-                                  {{"/no/such/dir/portico.cfg", "DOOR.SYS"}, "Runtime error: 3 PC="},
+                                  {{"/no/such/dir/portico.cfg", "DOOR.SYS", "LOCAL"}, "Runtime error: 3 PC="},
                                   {{}, "Runtime error: 2 PC="}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -1,5 +1,6 @@
-// CALLINFO.BBS in and out: the caller state from the lines and the fixed values, and a
-// write-back that brings only six lines up to date.
+// CALLINFO.BBS in and out, in both layouts: the caller state from the lines and the fixed
+// values, and a write-back that brings only six lines up to date (the minutes alone in the
+// hosts' layout).
 #include <gtest/gtest.h>
 
 #include "caller/caller_state.h"
@@ -32,7 +33,6 @@ TEST_F(Callinfo, CallerStateFromEveryLineAndTheFixedValues) {
     user.times_on = 9;
     user.last_conference = 4;
     current_conference = 4;
-    graphics_on = true;
     menu::read_callinfo();
     EXPECT_EQ(menu::io_status, 0);
 
@@ -60,7 +60,7 @@ TEST_F(Callinfo, CallerStateFromEveryLineAndTheFixedValues) {
     EXPECT_EQ(padded(pcbsys.port_speed), "57600");
     EXPECT_EQ(baud_text, "57600");
     EXPECT_EQ(pcbsys.graphics_mode, 'Y');
-    EXPECT_TRUE(graphics_on);  // not this reader's
+    EXPECT_TRUE(graphics_on);
     EXPECT_EQ(security_level, 50);
     EXPECT_EQ(pcbsys.credit_minutes, 0);
     EXPECT_EQ(padded(pcbsys.error_corrected_flag), "-1");
@@ -69,7 +69,7 @@ TEST_F(Callinfo, CallerStateFromEveryLineAndTheFixedValues) {
     EXPECT_EQ(padded(user.data_phone), "217-555-0100 ");
 }
 
-TEST_F(Callinfo, WriteBackChangesOnlyItsSixLines) {
+TEST_F(Callinfo, WriteBackChangesOnlyItsSixLinesAndOnlyWhenChanged) {
     lines original = samples::callinfo();
     read(joined(original));
     platform::advance_test_clock(15 * 60 * 1000);
@@ -95,35 +95,33 @@ TEST_F(Callinfo, WriteBackChangesOnlyItsSixLines) {
     EXPECT_EQ(split(written()), expected);
 }
 
-TEST_F(Callinfo, MinutesLeftGoBackLessTheCreditRead) {
+TEST_F(Callinfo, MinutesLeftKeepTheCredit) {
     lines l = samples::callinfo();
     l[6] = "50";
     l[15] = "10";
     read(joined(l));
     EXPECT_EQ(minutes_left(), 50);
-    lines back = split(written());
-    EXPECT_EQ(back[6], "40");
-    EXPECT_EQ(back[15], "10");
-    // 15 minutes on and a sysop's credit of 2: line 16 holds the credit at exit, line 7
-    // still loses the 10 read.
+    EXPECT_EQ(split(written()), l);  // the credit is part of line 7's minutes
+    // 15 minutes on and a sysop's credit of 2: line 16 holds the credit at exit.
     platform::advance_test_clock(15 * 60 * 1000);
     add_time_credit(120);
-    back = split(written());
-    EXPECT_EQ(back[6], "27");
+    lines back = split(written());
+    EXPECT_EQ(back[6], "37");
     EXPECT_EQ(back[15], "12");
 }
 
-TEST_F(Callinfo, ExactTextsAndTheNode) {
-    struct exact_case {
+TEST_F(Callinfo, YesNoLinesAndTheNode) {
+    struct flag_case {
         std::size_t line;  // from 1
         std::string text;
         char graphics;
         std::string corrected;
     };
-    const exact_case cases[] = {
-        {10, "1", 'Y', "-1"},   {10, "-1", 'N', "-1"}, {10, "01", 'N', "-1"},
-        {10, "1 ", 'N', "-1"},  {10, "", 'N', "-1"},   {21, "Y", 'Y', "00"},
-        {21, "-1 ", 'Y', "00"}, {21, "1", 'Y', "00"},  {21, "-1", 'Y', "-1"},
+    const flag_case cases[] = {
+        {10, "1", 'Y', "-1"},    {10, "-1", 'Y', "-1"},   {10, "1 ", 'Y', "-1"},
+        {10, "TRUE", 'Y', "-1"}, {10, "01", 'N', "-1"},   {10, "", 'N', "-1"},
+        {21, "Y", 'Y', "-1"},    {21, " -1 ", 'Y', "-1"}, {21, "1", 'Y', "-1"},
+        {21, "N", 'Y', "00"},    {21, "0", 'Y', "00"},    {21, "maybe", 'Y', "00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + ": '" + c.text + "'");
@@ -131,6 +129,7 @@ TEST_F(Callinfo, ExactTextsAndTheNode) {
         l[c.line - 1] = c.text;
         read(joined(l));
         EXPECT_EQ(pcbsys.graphics_mode, c.graphics);
+        EXPECT_EQ(graphics_on, c.graphics == 'Y');
         EXPECT_EQ(padded(pcbsys.error_corrected_flag), c.corrected);
         EXPECT_EQ(split(written()), l);
     }
@@ -139,7 +138,7 @@ TEST_F(Callinfo, ExactTextsAndTheNode) {
         int node;
         bool network;
     };
-    for (const auto& c : {node_case{"0", 0, false}, {"", 0, false}, {"259", 3, true}}) {
+    for (const auto& c : {node_case{"0", 0, false}, {"", 0, false}, {"259", 255, true}}) {
         SCOPED_TRACE("line 24: " + c.line);
         lines l = samples::callinfo();
         l[23] = c.line;
@@ -148,6 +147,80 @@ TEST_F(Callinfo, ExactTextsAndTheNode) {
         EXPECT_EQ(network, c.network);
         EXPECT_EQ(*node_name, std::to_string(c.node));
         EXPECT_EQ(split(written())[23], c.line);
+    }
+}
+
+TEST_F(Callinfo, HostsLayout) {
+    read(joined(samples::callinfo_hosts()));
+    EXPECT_TRUE(menu::callinfo_hosts_layout);
+    EXPECT_EQ(caller_name, "John Q Public");
+    EXPECT_EQ(first_name, "John");
+    EXPECT_EQ(padded(pcbsys.first_name), "John           ");
+    EXPECT_EQ(field_text(user.city), "Springfield, IL");
+    EXPECT_EQ(user.security, 50);
+    EXPECT_EQ(security_level, 50);
+    EXPECT_EQ(minutes_left(), 45);
+    EXPECT_EQ(pcbsys.time_allowed, 45);
+    EXPECT_EQ(pcbsys.logon_minute, 720);  // the visit begins now
+    EXPECT_TRUE(graphics_on);
+    EXPECT_EQ(field_text(user.password), "SECRET");
+    EXPECT_EQ(pcbsys.user_number, 42);
+    EXPECT_EQ(field_text(user.home_phone), "217-555-0100");
+    EXPECT_EQ(field_text(user.data_phone), "217-555-0100");
+    EXPECT_EQ(user.expert_mode, 'Y');
+    EXPECT_EQ(user.times_on, 12);
+    EXPECT_EQ(user.page_length, 23);
+    EXPECT_EQ(user.uploads, 3);
+    EXPECT_EQ(user.downloads, 14);
+    EXPECT_EQ(com_port, 1);
+    EXPECT_EQ(pcbsys.com_port, '1');
+    EXPECT_EQ(baud_text, "57600");
+    EXPECT_EQ(field_text(pcbsys.connect_speed), "57600");
+    EXPECT_EQ(pcbsys.node_number, 3);
+    EXPECT_TRUE(network);
+
+    // What the visit changes, but the minutes, stays in the program.
+    platform::advance_test_clock(15 * 60 * 1000);
+    user.security = 0;
+    user.uploads = 9;
+    lines expected = samples::callinfo_hosts();
+    expected[4] = "30";
+    EXPECT_EQ(split(written()), expected);
+}
+
+TEST_F(Callinfo, HostsLayoutVariants) {
+    struct variant_case {
+        std::string name;
+        lines contents;
+        int port;
+        int node;
+        std::string speed;
+        bool colour, expert;
+    };
+    lines no_birth = samples::callinfo_hosts();
+    no_birth.erase(no_birth.begin() + 29);
+    lines short_one = samples::callinfo_hosts();
+    short_one.resize(31);
+    short_one[28] = "1";
+    lines local = samples::callinfo_hosts();
+    local[27] = "LOCAL";
+    local[5] = "MONO";
+    local[18] = "NOVICE";
+    const variant_case cases[] = {
+        {"35 lines without the birth date", no_birth, 1, 3, "57600", true, true},
+        {"31 lines, port 1", short_one, 1, 0, "57600", true, true},
+        {"a local caller in mono", local, -1, 3, "57600", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        read(joined(c.contents));
+        EXPECT_EQ(com_port, c.port);
+        EXPECT_EQ(pcbsys.node_number, c.node);
+        EXPECT_EQ(baud_text, c.speed);
+        EXPECT_EQ(graphics_on, c.colour);
+        EXPECT_EQ(user.expert_mode, c.expert ? 'Y' : 'N');
+        EXPECT_EQ(user.security, 50);
+        EXPECT_EQ(split(written()), c.contents);
     }
 }
 

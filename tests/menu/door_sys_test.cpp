@@ -1,13 +1,14 @@
 // DOOR.SYS in and out: what the caller state gets, and that the write-back changes only
-// the lines the visit may change.
+// the values the visit changed, each in the form its line had.
 #include <gtest/gtest.h>
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
-#include "fixtures/drop_file_test.h"
+#include "fixtures/drop_file_samples.h"
 #include "fixtures/module_state.h"
 #include "menu/door_sys.h"
+#include "menu/drop_fault_log.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
 
@@ -21,33 +22,13 @@ using fixtures::joined;
 using fixtures::lines;
 using fixtures::split;
 
-// A complete DOOR.SYS as a host writes it; the call began at 12:00 (the test clock's time).
-lines full_door_sys() {
-    return {"COM2:", "57600", "8", "3", "57600", "Y", "N", "Y", "y",
-            "JOHN Q PUBLIC", "SPRINGFIELD, IL", "217-555-0100", "217-555-0101", "SECRET",
-            "50", "12", "12/31/91", "3600", "60", "GR", "23", "N", "1,2,3", "7",
-            "12-31-91", "42", "Z", "3", "14", "512", "8192", "01/01/80", "C:\\BBS",
-            "C:\\BBS\\GEN", "DEMO SYSOP", "JQ", "02:00", "Y", "Y", "Y", "7", "10",
-            "12/01/26", "12:00", "13:00", "10", "0", "1024", "4096", "A comment",
-            "5", "2"};
-}
-
-// What a visit that took no time writes back: line 19 loses the credit minutes of line
-// 42 (60 read, 10 credit: 50 written), and the expiry date is written with '/'.
-lines round_trip_of_full() {
-    lines l = full_door_sys();
-    l[18] = "50";
-    l[24] = "12/31/91";
-    return l;
-}
-
 class DoorSys : public fixtures::drop_file_test {
-protected:
+  protected:
     DoorSys() : drop_file_test({"DOOR.SYS", read_door_sys, write_door_sys}) {}
 };
 
 TEST_F(DoorSys, CallerStateFromEveryLine) {
-    read(joined(full_door_sys()));
+    read(joined(samples::door_sys()));
     EXPECT_EQ(menu::io_status, 0);
     EXPECT_EQ(com_port, 2);
     EXPECT_EQ(field_text(pcbsys.connect_speed), "57600");
@@ -57,7 +38,7 @@ TEST_F(DoorSys, CallerStateFromEveryLine) {
     EXPECT_EQ(*node_name, "3");
     EXPECT_EQ(std::string(pcbsys.display_flag.data(), 2), "-1");
     EXPECT_EQ(std::string(pcbsys.printer_flag.data(), 2), "00");
-    EXPECT_EQ(std::string(pcbsys.caller_alarm_flag.data(), 2), "00");  // "y" is not "Y"
+    EXPECT_EQ(std::string(pcbsys.caller_alarm_flag.data(), 2), "-1");  // "y" is a yes
     EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
     EXPECT_EQ(first_name, "JOHN");
     EXPECT_EQ(field_text(user.city), "SPRINGFIELD, IL");
@@ -81,142 +62,170 @@ TEST_F(DoorSys, CallerStateFromEveryLine) {
     EXPECT_EQ(pcbsys.logon_minute, 720);
     EXPECT_EQ(field_text(user.comment), "A comment");
     EXPECT_EQ(pcbsys.time_allowed, 50);  // 0 minutes used + 60 left - 10 credit
-    EXPECT_EQ(minutes_left(), 60);
+    EXPECT_EQ(minutes_left(), 60);       // the credit is part of line 19's minutes
     EXPECT_EQ(user.conf_registered[0], 1);
 }
 
-TEST_F(DoorSys, WriteBackChangesOnlyTheVisitsLines) {
-    lines original = full_door_sys();
-    original[16] = "12-31-91";  // line 17 in the other spelling
+TEST_F(DoorSys, WriteBackChangesOnlyWhatTheVisitChanged) {
+    lines original = samples::door_sys();
     read(joined(original));
     platform::advance_test_clock(15 * 60 * 1000);  // 15 minutes in the menu
+    add_time_credit(5 * 60);                       // and 5 more from the sysop
     user.security = 0;
     user.uploads = 4;
+    set_field(user.last_date_on, "261221");
     set_field(user.comment, "A far longer comment than the line had");
     lines expected = original;
     expected[14] = "0";          // 15: the level, as a lock-out leaves it
-    expected[16] = "12/31/91";   // 17: dates written with '/'
-    expected[18] = "35";         // 19: 45 left, less the 10 credit minutes read
-    expected[24] = "12/31/91";   // 25
+    expected[16] = "12/21/26";   // 17: in the line's form
+    expected[18] = "50";         // 19: 60 - 15 + 5
     expected[27] = "4";          // 28
+    expected[41] = "15";         // 42: the credit held at exit
     expected[49] = "A far lon";  // 50: keeps the length it was read with
+    // 25 keeps its '-': the expiry date did not change.
     EXPECT_EQ(split(written()), expected);
 }
 
-TEST_F(DoorSys, LineEndsComeBackAsTheHostWroteThem) {
-    struct ending_case {
-        std::string name;
-        std::string end;
-    };
-    for (const auto& c : {ending_case{"LF only", "\n"}, {"CR only", "\r"}, {"CR LF", "\r\n"}}) {
-        SCOPED_TRACE(c.name);
-        read(joined(full_door_sys(), c.end));
-        EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
-        EXPECT_EQ(pcbsys.user_number, 42);
-        EXPECT_EQ(written(), joined(round_trip_of_full(), c.end));
-    }
-    // Mixed ends, and a last line without one, go back as CR LF.
-    std::string mixed = joined(full_door_sys());
-    mixed.replace(mixed.find("\r\n"), 2, "\n");
-    mixed.resize(mixed.size() - 2);
-    read(mixed);
-    EXPECT_EQ(written(), joined(round_trip_of_full()));
+TEST_F(DoorSys, FlagsAndNumbersAfterABlank) {
+    // One host writes " Y" and " 1": they read as Y and 1, and go back as written.
+    lines l = samples::door_sys();
+    for (std::size_t n : {4, 6, 7, 8, 9, 15, 19, 22, 24, 26, 38, 42})
+        l[n - 1] = " " + l[n - 1];
+    l[6] = " Y";
+    read(joined(l));
+    EXPECT_EQ(pcbsys.node_number, 3);
+    EXPECT_EQ(std::string(pcbsys.display_flag.data(), 2), "-1");
+    EXPECT_EQ(std::string(pcbsys.printer_flag.data(), 2), "-1");
+    EXPECT_EQ(user.security, 50);
+    EXPECT_EQ(user.expert_mode, 'N');
+    EXPECT_EQ(current_conference, 7);
+    EXPECT_EQ(std::string(pcbsys.error_corrected_flag.data(), 2), "-1");
+    EXPECT_EQ(minutes_left(), 60);
+    EXPECT_EQ(written(), joined(l));
+    platform::advance_test_clock(15 * 60 * 1000);
+    user.security = 9;
+    lines back = split(written());
+    EXPECT_EQ(back[14], " 9");
+    EXPECT_EQ(back[18], " 45");
 }
 
-TEST_F(DoorSys, EachLineIsOneValue) {
-    lines l = full_door_sys();
-    l[23] = "";       // 24: the conference left empty, as some hosts do
-    l[25] = "x42";    // 26: no number
+TEST_F(DoorSys, HostThatLeavesOutLine5) {
+    lines l = samples::door_sys();
+    l.erase(l.begin() + 4);  // 51 lines: the name on line 9
+    read(joined(l));
+    EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
+    EXPECT_EQ(field_text(pcbsys.port_speed), "");
+    EXPECT_EQ(std::string(pcbsys.caller_alarm_flag.data(), 2), "-1");
+    EXPECT_EQ(user.security, 50);
+    EXPECT_EQ(pcbsys.user_number, 42);
+    EXPECT_EQ(field_text(user.comment), "A comment");
+    EXPECT_EQ(minutes_left(), 60);
+    platform::advance_test_clock(15 * 60 * 1000);
+    user.uploads = 4;
+    lines expected = l;
+    expected[17] = "45";  // 19 of the full layout
+    expected[26] = "4";   // 28
+    EXPECT_EQ(split(written()), expected);
+
+    // Nothing else is taken for that host: a line 9 that is a flag or empty.
+    for (std::string nine : {"N", ""}) {
+        SCOPED_TRACE("line 9: '" + nine + "'");
+        lines full = samples::door_sys();
+        full[8] = nine;
+        read(joined(full));
+        EXPECT_EQ(field_text(pcbsys.port_speed), "57600");
+        EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
+    }
+}
+
+TEST_F(DoorSys, LineEndsComeBackAsTheHostWroteThem) {
+    std::string mixed = samples::with_ends(samples::door_sys(), {"\r\n", "\n", "\r", "\n"});
+    struct ending_case {
+        std::string name;
+        std::string contents;
+    };
+    const ending_case cases[] = {
+        {"CR LF", joined(samples::door_sys())},
+        {"LF only", joined(samples::door_sys(), "\n")},
+        {"CR only", joined(samples::door_sys(), "\r")},
+        {"mixed", mixed},
+        {"mixed, the last line without its end", mixed.substr(0, mixed.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        read(c.contents);
+        EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
+        EXPECT_EQ(pcbsys.user_number, 42);
+        EXPECT_EQ(field_text(user.comment), "A comment");
+        EXPECT_EQ(written(), c.contents);
+    }
+}
+
+TEST_F(DoorSys, NumbersAreReadAsFarAsTheirFieldsHoldThem) {
+    lines l = samples::door_sys();
+    l[23] = "";           // 24: the conference left empty, as some hosts do
+    l[25] = "x42";        // 26: no number
     l[27] = " -3 files";  // 28: a leading integer with a sign
+    l[28] = "1000000";    // 29: beyond 16 bits
+    l[14] = "300";        // 15: beyond 8 bits
     l[0] = "COM1:";
     l[9] = std::string(30, 'N');
     read(joined(l));
     EXPECT_EQ(current_conference, 0);
     EXPECT_EQ(field_text(user.expiry_date), "911231");  // line 25 is still line 25
     EXPECT_EQ(pcbsys.user_number, 0);
-    EXPECT_EQ(user.uploads, static_cast<std::uint16_t>(-3));
+    EXPECT_EQ(user.uploads, 0);
+    EXPECT_EQ(user.downloads, 65535);
+    EXPECT_EQ(user.security, 255);
     EXPECT_EQ(caller_name, std::string(25, 'N'));
     EXPECT_EQ(first_name, "");  // a name without a blank
-    lines back = split(written());
-    EXPECT_EQ(back[0], "COM1:");  // uninterpreted lines and rests go back as written
-    EXPECT_EQ(back[9], std::string(30, 'N'));
-    EXPECT_EQ(back[23], "");
-    EXPECT_EQ(back[25], "x42");
+    // Unchanged, every one goes back as written: never truncated to its field.
+    EXPECT_EQ(split(written()), l);
+    user.uploads = 7;
+    EXPECT_EQ(split(written())[27], " 7 files");
 }
 
-TEST_F(DoorSys, DatesWithFourDigitYearsAndNoDate) {
-    lines l = full_door_sys();
+TEST_F(DoorSys, DatesKeepTheirForm) {
+    lines l = samples::door_sys();
     l[16] = "12-31-2027";
     l[24] = "";
     read(joined(l));
     EXPECT_EQ(field_text(user.last_date_on), "271231");
+    EXPECT_EQ(split(written()), l);
+    set_field(user.last_date_on, "280102");
     lines back = split(written());
-    EXPECT_EQ(back[16], "12/31/2027");
+    EXPECT_EQ(back[16], "01-02-2028");
     EXPECT_EQ(back[24], "");  // no expiry stays no expiry
 }
 
-TEST_F(DoorSys, ShortFilesGetAll52Lines) {
+TEST_F(DoorSys, ShortFilesKeepTheirLength) {
     for (std::size_t n : {31u, 40u}) {
         SCOPED_TRACE(n);
-        lines l = full_door_sys();
+        lines l = samples::door_sys();
         l.resize(n);
         read(joined(l));
-        lines back = split(written());
-        ASSERT_EQ(back.size(), 52u);
-        for (std::size_t i = 0; i < n; ++i) {
-            bool updated = i == 18 || i == 24;  // line 19's time and line 25's separators
-            if (!updated) {
-                EXPECT_EQ(back[i], l[i]) << i + 1;
-            }
-        }
-        EXPECT_EQ(back[41], "0");  // 42: the credit, 0 past the end
-        EXPECT_EQ(back[47], "0");  // a number line past the end
-        EXPECT_EQ(back[50], "");   // a text line past the end
+        EXPECT_EQ(pcbsys.credit_minutes, 0);  // line 42 is not there
+        EXPECT_EQ(minutes_left(), 60);
+        // A credit from the sysop: line 19 has it, and no line 42 is added for it.
+        add_time_credit(5 * 60);
+        lines expected = l;
+        expected[18] = "65";
+        EXPECT_EQ(split(written()), expected);
     }
 }
 
 TEST_F(DoorSys, MoreThan52LinesAreCarriedThrough) {
-    std::string extra = "EXTRA LINE 53\r\nEXTRA 54\r\n\x1a";
-    read(joined(full_door_sys()) + extra);
-    EXPECT_EQ(written(), joined(round_trip_of_full()) + extra);
-}
-
-TEST_F(DoorSys, MissingFileIsLoggedAndNotWrittenBack) {
-    fixtures::reset_modules({"PORTICO.CFG", dir.at("BBS\\DOOR.SYS")});
-    read_door_sys();
-    EXPECT_EQ(menu::io_status, 3);
-    EXPECT_EQ(dir.read("DRPFAULT.ERR"), "Unable to read " + dir.at("BBS\\DOOR.SYS") +
-                                            "\r\nFilename = " + dir.at("BBS\\DOOR.SYS") +
-                                            "\r\nError is = DOS: Path not found\r\n");
-    EXPECT_EQ(caller_name, "");
-    EXPECT_EQ(com_port, 0);
-    write_door_sys();
-    EXPECT_FALSE(dir.exists("BBS"));
-    fixtures::reset_modules({"PORTICO.CFG", dir.at("DOOR.SYS")});
-    read_door_sys();
-    EXPECT_NE(dir.read("DRPFAULT.ERR").find("Error is = DOS: File not found"), std::string::npos);
-    write_door_sys();
-    EXPECT_FALSE(dir.exists("DOOR.SYS"));
-}
-
-TEST_F(DoorSys, OddFiles) {
-    read("");
-    EXPECT_EQ(split(written()).size(), 52u);
-    read(std::string(1 << 20, 'x'));  // 1 MiB without a line end
-    EXPECT_EQ(written().substr(0, 1 << 20), std::string(1 << 20, 'x'));
-    std::string binary;
-    for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 37 % 256);
-    read(binary);
-    std::string back = written();
-    EXPECT_GE(back.size(), binary.size());
+    std::string extra = "EXTRA LINE 53\r\nEXTRA 54\n\x1a\x01\x02";
+    read(joined(samples::door_sys()) + extra);
+    EXPECT_EQ(written(), joined(samples::door_sys()) + extra);
 }
 
 TEST_F(DoorSys, LocalPortsAndLogonTime) {
-    lines l = full_door_sys();
+    lines l = samples::door_sys();
     l[0] = "COM0:";
     l[43] = "14:05";
     l[19] = "gr";
-    l[5] = "y";
+    l[5] = "n";
     read(joined(l));
     EXPECT_EQ(com_port, -1);
     EXPECT_EQ(pcbsys.logon_minute, 845);
@@ -229,7 +238,9 @@ TEST(DateToYymmdd, Conversions) {
     EXPECT_EQ(menu::date_to_yymmdd("12-31-91"), "911231");
     EXPECT_EQ(menu::date_to_yymmdd("12-31-2027"), "271231");
     EXPECT_EQ(menu::date_to_yymmdd("12/3"), "  123 ");
-    EXPECT_EQ(menu::date_line("911231", "12-31-91"), "12/31/91");
+    EXPECT_EQ(menu::date_line("911231", "12-31-91"), "12-31-91");
+    EXPECT_EQ(menu::date_line("911231", "12.01.1990"), "12.31.1991");
+    EXPECT_EQ(menu::date_line("911231", ""), "12/31/91");
     EXPECT_EQ(menu::date_line("      ", ""), "");
 }
 

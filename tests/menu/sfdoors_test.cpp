@@ -5,6 +5,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
+#include "display/macros.h"
 #include "fixtures/drop_file_samples.h"
 #include "menu/sfdoors.h"
 #include "menu/startup.h"
@@ -27,24 +28,29 @@ class Sfdoors : public fixtures::drop_file_test {
 TEST_F(Sfdoors, CallerStateOfItsOwn) {
     read(joined(samples::sfdoors()));
     EXPECT_EQ(pcbsys.graphics_mode, 'Y');
+    EXPECT_TRUE(graphics_on);  // the caller gets the colour menus
     EXPECT_EQ(pcbsys.credit_minutes, 10);
     EXPECT_EQ(padded(pcbsys.error_corrected_flag), "-1");
+    // The name for the title's greeting, and the level for the menus of that level.
+    EXPECT_EQ(caller_name, "JOHN Q PUBLIC");
+    EXPECT_EQ(first_name, "JOHN");
+    EXPECT_EQ(security_level, 50);
     // What this file does not give stays as it was.
-    EXPECT_EQ(caller_name, "");
-    EXPECT_EQ(first_name, "");
     EXPECT_EQ(baud_text, "");
-    EXPECT_EQ(security_level, 0);
-    EXPECT_FALSE(graphics_on);
     EXPECT_FALSE(network);
     EXPECT_FALSE(node_name.has_value());
     EXPECT_EQ(padded(user.data_phone), std::string(13, '\0'));
 }
 
-TEST_F(Sfdoors, WriteBackRewritesTheKeptFieldsInTheRoomOfTheirLines) {
+TEST_F(Sfdoors, WriteBackRewritesTheChangedFieldsInTheRoomOfTheirLines) {
     lines original = samples::sfdoors();
     original[1] = "JOHN QUINCY PUBLIC THE THIRD";  // 28 characters for a 25-character field
     original[2] = "PW";                            // 2 for 12
+    original[23] = "003";                          // the node with zeros
     read(joined(original));
+    // Unchanged, the file comes back as it was, the long name included.
+    EXPECT_EQ(split(written()), original);
+
     platform::advance_test_clock(15 * 60 * 1000);
     pcbsys.user_number = 43;
     set_field(pcbsys.full_name, "JANE DOE");
@@ -78,8 +84,8 @@ TEST_F(Sfdoors, WriteBackRewritesTheKeptFieldsInTheRoomOfTheirLines) {
     expected[12] = "15";
     expected[13] = "70";
     expected[15] = "12";
-    expected[20] = "00";
-    expected[23] = "4";
+    expected[20] = "0";
+    expected[23] = "004";
     expected[26] = "600";
     expected[30] = "555-0199    ";
     expected[31] = "PEORIA         ";
@@ -89,41 +95,65 @@ TEST_F(Sfdoors, WriteBackRewritesTheKeptFieldsInTheRoomOfTheirLines) {
 TEST_F(Sfdoors, GraphicsAndPortLines) {
     struct graphics_case {
         std::string line;
-        char mode;
-        std::string back;
+        bool colour;
     };
-    for (const auto& c : {graphics_case{"-1", 'Y', "-1"},
-                          {"1", 'Y', "-1"},
-                          {" 01", 'Y', "-1"},
-                          {"0", 'N', "0"},
-                          {"", 'N', "0"},
-                          {"Y", 'N', "0"}}) {
+    for (const auto& c : {graphics_case{"-1", true},
+                          {"1", true},
+                          {" 01", true},
+                          {"TRUE", true},
+                          {" True ", true},
+                          {"0", false},
+                          {"FALSE", false},
+                          {"", false},
+                          {"N", false}}) {
         SCOPED_TRACE("line 10: " + c.line);
         lines l = samples::sfdoors();
         l[9] = c.line;
         read(joined(l));
-        EXPECT_EQ(pcbsys.graphics_mode, c.mode);
-        EXPECT_FALSE(graphics_on);  // the mode is the host's; the menu's colours stay off
+        EXPECT_EQ(pcbsys.graphics_mode, c.colour ? 'Y' : 'N');
+        EXPECT_EQ(graphics_on, c.colour);
+        EXPECT_EQ(split(written())[9], c.line);
+    }
+    // A flag the visit changes goes back in its own spelling.
+    struct turned_case {
+        std::string line, back;
+    };
+    for (const auto& c : {turned_case{"TRUE", "FALSE"},
+                          {" True", " False"},
+                          {"-1", "0"},
+                          {"1", "0"},
+                          {"1O", "0"}}) {
+        SCOPED_TRACE("line 10: " + c.line);
+        lines l = samples::sfdoors();
+        l[9] = c.line;
+        read(joined(l));
+        pcbsys.graphics_mode = 'N';
         EXPECT_EQ(split(written())[9], c.back);
     }
     struct port_case {
         std::string line;
         char digit;
         int port;
-        std::string back;
     };
-    for (const auto& c : {port_case{"COM2", '2', 2, "COM2:"},
-                          {"COM0:", '0', -1, "COM0:"},
-                          {"COM1:9600", '1', 1, "COM1:"},
-                          {"COM", ' ', ' ' - 48, "COM :"}}) {
+    for (const auto& c : {port_case{"COM2", '2', 2},
+                          {"COM0:", '0', -1},
+                          {"1", '1', 1},
+                          {" 2", '2', 2},
+                          {"COM1:9600", '1', 1},
+                          {"COM", ' ', 0}}) {
         SCOPED_TRACE("line 6: " + c.line);
         lines l = samples::sfdoors();
         l[5] = c.line;
         read(joined(l));
         EXPECT_EQ(pcbsys.com_port, c.digit);
         EXPECT_EQ(com_port, c.port);
-        EXPECT_EQ(split(written())[5], c.back);
+        EXPECT_EQ(split(written())[5], c.line);
     }
+}
+
+TEST_F(Sfdoors, DatesTheFileDoesNotGiveShowAsBlanks) {
+    read(joined(samples::sfdoors()));
+    EXPECT_EQ(display::expand_macros("[@LASTDATEON@|@EXPDATE@]"), "[        |        ]");
 }
 
 TEST_F(Sfdoors, LongFirstNameGoesBackWhole) {
@@ -160,27 +190,24 @@ TEST_F(Sfdoors, ClockStartsWithTheMinutesOfTheFile) {
     }
 }
 
-TEST_F(Sfdoors, EachLineIsOneValue) {
+TEST_F(Sfdoors, NumbersAreReadAsFarAsTheirFieldsHoldThem) {
     lines l = samples::sfdoors();
-    l[10] = "";           // 11: no level
     l[11] = "x3";         // 12: no number
     l[12] = " -3 files";  // 13: a leading integer with a sign
     l[23] = "259";        // 24: 8 bits
+    l[26] = "10485760";   // 27: bytes, as one host writes them
+    l[27] = "20971520";   // 28
     l[28] = "abc";        // 29 and 30: numbers the program does not read
     l[29] = "";
     read(joined(l));
-    EXPECT_EQ(user.security, 0);
     EXPECT_EQ(user.uploads, 0);
-    EXPECT_EQ(user.downloads, static_cast<std::uint16_t>(-3));
+    EXPECT_EQ(user.downloads, 0);
     EXPECT_EQ(pcbsys.time_allowed, 60);  // line 14 is still line 14
-    EXPECT_EQ(pcbsys.node_number, 3);
-    lines back = split(written());
-    EXPECT_EQ(back[10], "0");
-    EXPECT_EQ(back[11], "0");
-    EXPECT_EQ(back[12], "65533");
-    EXPECT_EQ(back[23], "3");
-    EXPECT_EQ(back[28], "abc");
-    EXPECT_EQ(back[29], "");
+    EXPECT_EQ(pcbsys.node_number, 255);
+    EXPECT_EQ(pcbsys.download_kbytes, 32767);
+    EXPECT_EQ(split(written()), l);  // none truncated to its field
+    pcbsys.download_kbytes = 100;
+    EXPECT_EQ(split(written())[26], "100");
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST_F(Userinfo, CallerStateFromEveryLine) {
     EXPECT_EQ(user.security, 0);
     EXPECT_EQ(security_level, 0);
     EXPECT_EQ(first_name, "");
-    EXPECT_FALSE(graphics_on);
-    EXPECT_EQ(com_port, 1);  // the line the program is wired to
+    EXPECT_TRUE(graphics_on);  // line 4 says colour
+    EXPECT_EQ(com_port, 1);    // the line the program is wired to
     // The visit is allowed the minutes of line 8, from now.
     EXPECT_EQ(pcbsys.minutes_left, 45);
     EXPECT_EQ(minutes_left(), 45);
@@ -77,24 +77,27 @@ TEST_F(Userinfo, WriteBackChangesOnlyItsThreeLines) {
 TEST_F(Userinfo, GraphicsAndErrorCorrectionLines) {
     struct flag_case {
         std::string text;
-        char graphics;          // as line 4
-        std::string corrected;  // as line 5
+        bool on;  // as line 4 and as line 5
     };
-    for (const auto& c : {flag_case{"Y", 'Y', "-1"},
-                          {"YES", 'Y', "-1"},
-                          {"1", 'Y', "00"},
-                          {"-1", 'Y', "-1"},
-                          {"N", 'N', "00"},
-                          {"0", 'N', "00"},
-                          {"", 'N', "00"},
-                          {"yes", 'N', "00"}}) {
+    for (const auto& c : {flag_case{"Y", true},
+                          {"YES", true},
+                          {"yes", true},
+                          {" TRUE", true},
+                          {"1", true},
+                          {"-1", true},
+                          {"YEAH", true},  // not a yes/no word, but holds a Y
+                          {"N", false},
+                          {"0", false},
+                          {"FALSE", false},
+                          {"", false}}) {
         SCOPED_TRACE("'" + c.text + "'");
         lines l = samples::userinfo();
         l[3] = c.text;
         l[4] = c.text;
         read(joined(l));
-        EXPECT_EQ(pcbsys.graphics_mode, c.graphics);
-        EXPECT_EQ(padded(pcbsys.error_corrected_flag), c.corrected);
+        EXPECT_EQ(pcbsys.graphics_mode, c.on ? 'Y' : 'N');
+        EXPECT_EQ(graphics_on, c.on);
+        EXPECT_EQ(padded(pcbsys.error_corrected_flag), c.on ? "-1" : "00");
         EXPECT_EQ(split(written()), l);
     }
 }

@@ -41,6 +41,20 @@ TEST(TextFormats, YymmddToDateRearranges) {
     EXPECT_EQ(yymmdd_to_date("", '-'), "--");
 }
 
+TEST(TextFormats, ShownDateOfAFieldWithoutOneIsBlank) {
+    struct shown_case {
+        std::string field, shown;
+    };
+    for (const auto& c : {shown_case{"910401", "04-01-91"},
+                          {std::string(6, '\0'), "        "},
+                          {"      ", "        "},
+                          {std::string("\0 \0 \0 ", 6), "        "},
+                          {std::string("91\0\0\0\0", 6), "  -  -91"}}) {
+        SCOPED_TRACE(testing::PrintToString(c.field));
+        EXPECT_EQ(shown_date(c.field, '-'), c.shown);
+    }
+}
+
 TEST(TextFormats, DatesAndTimesFromTheClock) {
     platform::use_test_clock(2026, 3, 4, 9, 7, 5);
     EXPECT_EQ(sys_date(), "03-04-26");

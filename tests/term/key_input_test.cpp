@@ -13,6 +13,7 @@
 #include "fixtures/terminal_screen.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
+#include "platform/telnet_codec.h"
 #include "platform/waits.h"
 #include "term/key_input.h"
 #include "term/output.h"
@@ -336,6 +337,63 @@ TEST_F(CallerEditing, CtrlCAndA256thKeyLeaveThePromptAsItWas) {
     // The arrows went to the caller as carets, and no CAN that a terminal would swallow.
     EXPECT_EQ(wire.find('\x18'), std::string::npos);
     EXPECT_EQ(std::count(wire.begin(), wire.end(), '^'), 4);
+}
+
+TEST_F(CallerEditing, NoEchoToACallerWhoseTerminalEchoes) {
+    using namespace caller_key;
+    platform::telnet_peer_echoes = true;  // it said DONT ECHO
+    EXPECT_EQ(edit(keys({"ab", left, "\x7f", "\x03", "c"})), "cb");
+    EXPECT_EQ(wire, "Prompt: ");  // neither the echo nor the editing
+    EXPECT_EQ(console.now().row_text(1), "Prompt: cb");  // the sysop still sees it all
+    platform::telnet_peer_echoes = false;  // DO ECHO again
+    EXPECT_EQ(edit("d\r"), "d");
+    EXPECT_EQ(wire, "d");
+}
+
+// A caller on a UTF-8 terminal: its characters arrive as one to four bytes each.
+class CallerEditingUtf8 : public CallerEditing {
+protected:
+    void SetUp() override {
+        ::setenv("PORTICO_CHARSET", "utf8", 1);
+        CallerEditing::SetUp();
+    }
+    void TearDown() override {
+        CallerEditing::TearDown();
+        ::unsetenv("PORTICO_CHARSET");
+    }
+};
+
+TEST_F(CallerEditingUtf8, CharactersCountOnceWhateverTheirBytes) {
+    using namespace caller_key;
+    struct utf8_case {
+        const char* what;
+        std::string keys;
+        std::string buffer;  // CP437
+        std::string shown;   // on the caller's screen, after the prompt
+    };
+    const utf8_case cases[] = {
+        {"one half, two bytes", keys({"a\u00bd"}), "a\xab", "a\u00bd"},
+        {"backspace over it", keys({"a\u00bd\x7f"}), "a", "a"},
+        {"left over it, then typing", keys({"\u00bd\u2591", left, left, "x"}), "x\xab\xb0", "x\u00bd\u2591"},
+        {"delete under it", keys({"\u2554b", home, del}), "b", "b"},
+        {"not in the code page, four bytes", keys({"\U0001F600a"}), "a", "a"},
+        {"cut short: the next key stays", keys({"\xe2\x95" "b"}), "b", "b"},
+        {"filtered like any typed letter", keys({"\u00e9z"}), "z", "z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(edit(c.keys), c.buffer);
+        EXPECT_EQ(screen.row_text(1), "Prompt: " + c.shown);
+        output_text("\r\x1b[K" "Prompt: ");
+        screen.feed(line.received());
+    }
+}
+
+TEST_F(CallerEditingUtf8, FlashedArrowIsTheArrowItself) {
+    EXPECT_EQ(edit("ab\x03\r"), "ab");
+    EXPECT_EQ(screen.row_text(1), "Prompt: ab");
+    EXPECT_NE(wire.find("\u2191\u2191\u2191\b\b\b"), std::string::npos);
+    EXPECT_EQ(wire.find('^'), std::string::npos);
 }
 
 }  // namespace
