@@ -1,14 +1,16 @@
-// Every drop-file reader and writer, and USERS.SYS: a file read and written back, then
-// read and written back again, comes back byte for byte the second time (what a visit
-// that changed nothing writes is what it read); USERS.SYS comes back as read from the
-// first time, but for its read mark. DOOR.SYS and CALLINFO.BBS give back the minutes left
-// less the credit minutes they gave, so the second trip is of a file with no credit.
+// Every drop-file reader and writer, and USERS.SYS: a file read and written back by a
+// visit that changed nothing comes back byte for byte, once the first trips have settled
+// what its fields cannot hold; USERS.SYS comes back as read from the first time, but for
+// its read mark. DOOR.SYS and CALLINFO.BBS give back the minutes left less the credit
+// minutes they gave, so the trips after the first are of a file with no credit.
+// DOOR32.SYS is only read: it stays as it was.
 #include <array>
 #include <string>
 
 #include "caller/caller_state.h"
 #include "fuzz_harness.h"
 #include "menu/callinfo.h"
+#include "menu/door32_sys.h"
 #include "menu/door_sys.h"
 #include "menu/sfdoors.h"
 #include "menu/startup.h"
@@ -23,29 +25,27 @@ struct drop_file {
     void (*write)();
     std::size_t credit_line;  // from 1; 0: none
 };
-constexpr std::array<drop_file, 4> drop_files = {{
+constexpr std::array<drop_file, 5> drop_files = {{
     {"DOOR.SYS", menu::read_door_sys, menu::write_door_sys, 42},
     {"SFDOORS.DAT", menu::read_sfdoors, menu::write_sfdoors, 0},
     {"CALLINFO.BBS", menu::read_callinfo, menu::write_callinfo, 16},
     {"USERINFO.DAT", menu::read_userinfo, menu::write_userinfo, 0},
+    {"DOOR32.SYS", menu::read_door32_sys, nullptr, 0},
 }};
 
-// A written file (every line with the same end) with line n made "0".
+// A file with line n made "0"; lines end in CR LF, CR or LF, each its own way, as the
+// readers take them.
 std::string without_credit(std::string text, std::size_t n) {
     if (n == 0) return text;
-    // The first line's end is every line's.
-    std::size_t first = text.find_first_of("\r\n");
-    if (first == std::string::npos) return text;
-    std::string end = text.compare(first, 2, "\r\n") == 0 ? "\r\n" : text.substr(first, 1);
-    std::size_t start = 0;
-    for (std::size_t line = 1; line < n; ++line) {
-        std::size_t at = text.find(end, start);
-        if (at == std::string::npos) return text;
-        start = at + end.size();
+    std::size_t start = 0, line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        if (line == n) return text.replace(start, i - start, "0");
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+        ++line;
     }
-    std::size_t stop = text.find(end, start);
-    if (stop == std::string::npos) return text;
-    return text.replace(start, stop - start, "0");
+    return text;
 }
 
 // The file read and written back by a visit that took no time; what was written.
@@ -54,7 +54,7 @@ std::string round_trip(const drop_file& f, std::string_view bytes) {
     fuzz::write_file(f.name, bytes);
     fuzz::run([&] {
         f.read();
-        f.write();
+        if (f.write) f.write();
     });
     return fuzz::read_file(f.name);
 }
@@ -86,8 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const drop_file& f = drop_files[kind];
-    std::string once = without_credit(round_trip(f, bytes), f.credit_line);
-    std::string twice = round_trip(f, once);
-    if (once != twice) fuzz::fail(std::string(f.name) + " changed on a second round trip");
+    if (!f.write) {
+        if (round_trip(f, bytes) != bytes) fuzz::fail(std::string(f.name) + " changed by a read");
+        return 0;
+    }
+    // The first trips settle what a file gives that its fields cannot hold (minutes left
+    // that, with the time used, pass 16 bits); from then on a trip changes nothing.
+    std::string settled = round_trip(f, without_credit(round_trip(f, bytes), f.credit_line));
+    if (round_trip(f, settled) != settled)
+        fuzz::fail(std::string(f.name) + " changed by a round trip");
     return 0;
 }
