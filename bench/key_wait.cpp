@@ -3,14 +3,17 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
 #include "menu/startup.h"
 #include "platform/clock.h"
+#include "platform/console_server.h"
 #include "platform/process.h"
 #include "platform/waits.h"
 #include "support/dates.h"
@@ -34,10 +37,12 @@ double cpu_seconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// 0: a local visit; 1: a remote caller on a socketpair, through the interrupt-driven
-// driver, whose line the wait watches as well.
+// remote 0: a local visit; 1: a remote caller on a socketpair, through the interrupt-driven
+// driver, whose line the wait watches as well. served 1: the console socket served too,
+// with nobody attached.
 void BM_get_key_idle_10s(benchmark::State& state) {
     const bool remote = state.range(0) != 0;
+    const bool served = state.range(1) != 0;
     int sv[2] = {-1, -1};
     ::setenv("LOCALCON", "none", 1);
     if (remote) {
@@ -52,7 +57,14 @@ void BM_get_key_idle_10s(benchmark::State& state) {
         comm::bios_mode = false;
         comm::com_start();
     }
-    platform::add_flush_hook(count_and_stop);
+    char run_dir[] = "/tmp/portico-bench-XXXXXX";
+    if (served) {
+        ::setenv("PORTICO_RUN", ::mkdtemp(run_dir), 1);
+        if (!platform::serve_console("0").error.empty()) state.SkipWithError("not served");
+    }
+    static bool counting = false;  // hooks stay for the process: one count per wait
+    if (!counting) platform::add_flush_hook(count_and_stop);
+    counting = true;
     double cpu = 0;
     for (auto _ : state) {
         caller::end_requested = false;
@@ -65,13 +77,24 @@ void BM_get_key_idle_10s(benchmark::State& state) {
     }
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / (10.0 * static_cast<double>(state.iterations()));
     state.counters["wakeups_per_second"] = static_cast<double>(wakeups) / 10.0;
+    if (served) {
+        platform::stop_serving();
+        ::rmdir(run_dir);
+    }
     if (remote) {
         comm::init_com();
         ::close(sv[0]);
         ::close(sv[1]);
     }
 }
-BENCHMARK(BM_get_key_idle_10s)->Arg(0)->Arg(1)->ArgName("remote")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_get_key_idle_10s)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"remote", "served"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -149,6 +149,7 @@ void portico_main() {
         start_toolkit();
     name_host_batch();
     support::note_crash_identity();
+    sysop::serve_sysop_terminals();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);

@@ -43,11 +43,9 @@ void restore_mode() {
 
 void on_size_change(int) { size_changed = 1; }
 
-// A crash gives the terminal its mode back before the program ends (crash_signals.h); a
-// change of size is noted, and a wait in poll() returns on it, so that the repaint is not
-// held up by the wait.
 void install_signal_handlers() {
-    add_crash_restore(restore_mode);
+    on_crash(restore_mode);  // a crash gives the terminal back in its mode
+    // A wait in poll() returns on it, so that the repaint is not held up by the wait.
     struct sigaction winch {};
     winch.sa_handler = on_size_change;
     sigemptyset(&winch.sa_mask);

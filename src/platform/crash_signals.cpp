@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -23,8 +24,9 @@ std::array<char, 256> log_path{};
 std::array<char, 160> identity{};
 long utc_offset_seconds = 0;
 std::uintptr_t image_base = 0;
-std::array<void (*)(), 4> restores{};
-std::size_t restore_count = 0;
+std::array<void (*)(), max_crash_cleanups> cleanups{};
+volatile std::sig_atomic_t cleanup_count = 0;
+bool handler_installed = false;
 alignas(16) std::array<char, 64 * 1024> handler_stack{};
 
 void copy_text(char* to, std::size_t size, std::string_view from) {
@@ -97,8 +99,15 @@ std::uintptr_t fault_address(void* context) {
 #endif
 }
 
-void on_crash(int sig, siginfo_t*, void* context) {
-    for (std::size_t i = restore_count; i > 0; --i) restores[i - 1]();
+void on_crash_signal(int sig, siginfo_t*, void* context) {
+    for (int i = cleanup_count; i > 0; --i) cleanups[static_cast<std::size_t>(i - 1)]();
+    if (log_path[0] == '\0') {  // no program's fatal path: the signal's own end
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigaction(sig, &dfl, nullptr);
+        ::raise(sig);
+        return;
+    }
 
     std::uintptr_t address = fault_address(context);
     if (address >= image_base) address -= image_base;
@@ -128,21 +137,14 @@ void take_utc_offset() {
     if (::localtime_r(&now, &local)) utc_offset_seconds = local.tm_gmtoff;
 }
 
-}  // namespace
-
-void catch_crash_signals(std::string_view log_name) {
-    copy_text(log_path.data(), log_path.size(), log_name);
-    take_utc_offset();
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&on_crash), &info) && info.dli_fbase)
-        image_base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-
+void install_handler() {
+    handler_installed = true;
     stack_t stack{};
     stack.ss_sp = handler_stack.data();
     stack.ss_size = handler_stack.size();
     ::sigaltstack(&stack, nullptr);
     struct sigaction sa {};
-    sa.sa_sigaction = on_crash;
+    sa.sa_sigaction = on_crash_signal;
     sigemptyset(&sa.sa_mask);
     for (int sig : crash_signals) sigaddset(&sa.sa_mask, sig);
     // A crash inside the handler takes the signal's own end.
@@ -150,15 +152,29 @@ void catch_crash_signals(std::string_view log_name) {
     for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
 }
 
+}  // namespace
+
+void on_crash(void (*cleanup)()) {
+    for (int i = 0; i < cleanup_count; ++i)
+        if (cleanups[static_cast<std::size_t>(i)] == cleanup) return;
+    if (cleanup_count == max_crash_cleanups) return;
+    cleanups[static_cast<std::size_t>(cleanup_count)] = cleanup;
+    cleanup_count = cleanup_count + 1;
+    if (!handler_installed) install_handler();
+}
+
+void catch_crash_signals(std::string_view log_name) {
+    copy_text(log_path.data(), log_path.size(), log_name);
+    take_utc_offset();
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&on_crash_signal), &info) && info.dli_fbase)
+        image_base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    if (!handler_installed) install_handler();
+}
+
 void set_crash_identity(std::string_view text) {
     copy_text(identity.data(), identity.size(), text);
     take_utc_offset();
-}
-
-void add_crash_restore(void (*restore)()) {
-    for (std::size_t i = 0; i < restore_count; ++i)
-        if (restores[i] == restore) return;
-    if (restore_count < restores.size()) restores[restore_count++] = restore;
 }
 
 }  // namespace platform

@@ -27,11 +27,13 @@ void decode(bool timed_out) {
         decoded_key k = decode_key(rest, timed_out || rest.size() == raw_buffer_size, console_reading);
         if (k.length == 0) break;
         if (k.kind == key_kind::extended) {
+            key_sources[key_count] = key_sources[key_count + 1] = console_keys;
             key_buffer[key_count++] = 0;
             key_buffer[key_count++] = k.value;
         } else if (k.kind == key_kind::byte && k.value != 0) {
             // A NUL (Ctrl-@, Ctrl-Space) would start an extended key and make the next key
             // a scan code: it is a key without an action.
+            key_sources[key_count] = console_keys;
             key_buffer[key_count++] = k.value == del ? backspace : k.value;
         }
         pos += k.length;
@@ -90,6 +92,7 @@ bool source_registered = false;
 void init_keyboard() {
     key_count = 0;
     raw_count = 0;
+    last_key_source = console_keys;
     if (source_registered) return;
     source_registered = true;
     add_wait_source({watch_console, serve_console});
@@ -103,9 +106,24 @@ std::size_t keyboard_input(std::string_view raw) {
     return n;
 }
 
+std::size_t keyboard_push(std::string_view pc_bytes, int source) {
+    std::size_t taken = 0;
+    while (taken < pc_bytes.size()) {
+        const std::size_t length = pc_bytes[taken] == 0 ? 2 : 1;
+        if (taken + length > pc_bytes.size()) return pc_bytes.size();
+        if (key_count + length > key_buffer_size) break;
+        for (std::size_t i = 0; i < length; ++i) {
+            key_sources[key_count] = source;
+            key_buffer[key_count++] = static_cast<std::uint8_t>(pc_bytes[taken++]);
+        }
+    }
+    return taken;
+}
+
 void keyboard_escape_timeout() { decode(true); }
 
 void keyboard_poll() {
+    if (other_keys_hook) other_keys_hook();
     if (!console_attached() || key_count + 2 > key_buffer_size) return;
     pollfd p{console_fd, static_cast<short>(raw_count < raw_buffer_size ? POLLIN : 0), 0};
     ::poll(&p, 1, 0);
@@ -116,7 +134,9 @@ bool keyboard_has_byte() { return key_count > 0; }
 
 std::uint8_t keyboard_take() {
     std::uint8_t b = key_buffer[0];
+    last_key_source = key_sources[0];
     std::memmove(key_buffer.data(), key_buffer.data() + 1, key_count - 1);
+    std::memmove(key_sources.data(), key_sources.data() + 1, (key_count - 1) * sizeof(int));
     --key_count;
     decode(false);  // keys that waited for room
     return b;

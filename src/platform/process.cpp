@@ -51,6 +51,7 @@ void exit_process(int code) {
     // A hook that ends the process itself must not run the others twice.
     std::vector<void (*)()> hooks;
     hooks.swap(exit_hooks);
+    ending_code = code & 0xFF;
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
     std::exit(code & 0xFF);
 }

@@ -24,6 +24,8 @@ std::string current_directory();
 // Largest block the program's heap could still hand out, in bytes.
 std::size_t heap_max_avail();
 
+inline int ending_code = 0;  // the code exit_process ends with, for its hooks
+
 // Hooks run once, newest first, whenever the process ends through exit_process (the local
 // console and the caller's line are restored there).
 void add_exit_hook(void (*hook)());

@@ -267,7 +267,7 @@ bool line_open() {
     if (!exit_hook_registered) {
         exit_hook_registered = true;
         add_exit_hook(line_close);
-        add_crash_restore(give_back_descriptors);
+        on_crash(give_back_descriptors);
     }
     std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");

@@ -4,17 +4,42 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "caller/time_accounting.h"
 #include "platform/console.h"
+#include "platform/console_server.h"
 #include "support/dates.h"
 #include "support/fatal.h"
+#include "support/numbers.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "term/output.h"
 
 namespace sysop {
 
+namespace {
+
+platform::visit_about about_visit() {
+    return {caller::caller_name.str(), caller::security_level, caller::minutes_left(),
+            caller::minutes_used()};
+}
+
+}  // namespace
+
 void init_sysop_terminals() {
+    platform::init_console_server();
     platform::console_dropped_hook = [] { log_terminal_note(console_dropped_text); };
+}
+
+void serve_sysop_terminals() {
+    const std::string node =
+        caller::network ? std::to_string(support::digits_value(support::saved_or_empty(caller::node_name)))
+                        : "0";
+    const platform::served_socket s = platform::serve_console(node);
+    platform::visit_about_hook = about_visit;
+    if (!s.error.empty())
+        log_terminal_note("Console not served: " + s.error);
+    else if (s.name_taken)
+        log_terminal_note("Node " + node + " is served by another visit: this is " + s.label);
 }
 
 void log_terminal_note(std::string_view text) {

@@ -1,5 +1,6 @@
 // The sysop's terminals as the visit sees them: a console dropped for not reading is
-// noted in the log.
+// noted in the log, and the visit's console is served on its node's socket, so that a
+// sysop can attach to it from any terminal.
 #pragma once
 
 #include <string_view>
@@ -8,8 +9,12 @@ namespace sysop {
 
 constexpr std::string_view console_dropped_text = "Console stopped reading: closed for this visit";
 
-// Registers what the platform's console tells the visit.
+// Registers what the platform's console tells the visit; nothing served yet.
 void init_sysop_terminals();
+// Once the caller is known: the console served as node<N>.sock, N the node's number (0
+// without one). A live visit on the same number, or a run directory that cannot be used,
+// is noted in the log.
+void serve_sysop_terminals();
 // One line for the sysop, about the visit's terminals: in the caller log when the board
 // has one, otherwise in the error log.
 void log_terminal_note(std::string_view text);

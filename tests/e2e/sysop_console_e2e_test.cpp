@@ -9,153 +9,24 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <random>
 #include <string>
 
-#include "caller/host_images.h"
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/sysop_board.h"
 
 namespace {
-
-using caller::set_field;
 
 constexpr int status_1 = 24, status_2 = 25;
 constexpr int wait_ms = 10000;
 
-namespace key {
-// As an xterm sends them; Alt and a letter is Esc and the letter.
-constexpr std::string_view f2 = "\x1bOQ", f3 = "\x1bOR", f4 = "\x1bOS", f5 = "\x1b[15~";
-constexpr std::string_view f7 = "\x1b[18~", f8 = "\x1b[19~", f9 = "\x1b[20~", f10 = "\x1b[21~";
-constexpr std::string_view up = "\x1b[A", down = "\x1b[B", home = "\x1b[H";
-constexpr std::string_view pg_up = "\x1b[5~", pg_dn = "\x1b[6~", shift_f3 = "\x1b[1;2R";
-constexpr std::string_view alt_b = "\033b", alt_f = "\033f", alt_i = "\033i", alt_m = "\033m";
-constexpr std::string_view alt_n = "\033n", alt_p = "\033p", alt_x = "\033x";
-}  // namespace key
+namespace key = fixtures::key;
+using fixtures::log_entry;
 
-int minutes_now() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    return local.tm_hour * 60 + local.tm_min;
-}
-
-std::string log_entry(std::string_view text) {
-    std::string line = "      " + std::string(text);
-    line.resize(62, ' ');
-    return line + "\r\n";
-}
-
-class SysopConsole : public testing::Test {
+class SysopConsole : public fixtures::sysop_board {
 protected:
-    void SetUp() override {
-        const std::pair<std::string_view, std::string_view> menu_files[] = {
-            {"PORTICO.CFG",
-             "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n"},
-            {"TITLE.TXT", "the title\r\n"},
-            {"MENU.TXT", "the menu\r\n"},
-            {"CLOSING.TXT", "the closing screen\r\n"}};
-        for (auto [name, text] : menu_files)
-            board.write(name, text);
-        std::string doors;
-        for (int n = 1; n <= 5; ++n) {
-            doors += "DOOR" + std::to_string(n) + ".SH\r\n";
-            board.write("DOOR" + std::to_string(n) + ".SH",
-                        "echo door " + std::to_string(n) + "\n");
-        }
-        board.write("DOORS.LST", doors);
-        write_dat(0);
-        write_pcbsys(60);
-        caller::user_rec u;
-        std::memset(&u, 0, sizeof u);
-        set_field(u.name, "JOHN DOE");
-        set_field(u.city, "ANYTOWN, ST");
-        set_field(u.password, "SECRET");
-        set_field(u.last_date_on, "261220");
-        set_field(u.expiry_date, "000000");
-        u.security = 50;
-        u.times_on = 7;
-        u.page_length = 23;
-        u.expert_mode = 'N';
-        u.conf_registered[0] = 1;
-        board.write("pcb/USERS", std::string(reinterpret_cast<const char*>(&u), sizeof u));
-    }
-
-    // Node 3 of a network; the poll interval for chat requests.
-    void write_dat(int poll_seconds) {
-        const std::map<int, std::string> values = {
-            {1, "PCBoard Version     14.0"},
-            {29, "C:\\PCB\\USERS"},
-            {30, "C:\\PCB\\CALLER"},  // the node number is appended
-            {41, "C:\\PCB\\NODES.DAT"},
-            {52, "COM1"},  // a remote caller's port
-            {90, "-1"},
-            {91, "3"},
-            {93, std::to_string(poll_seconds)},
-            {99, "DOOR 5"},  // Shift-F3
-        };
-        std::string dat;
-        for (int line = 1; line <= 150; ++line) {
-            auto v = values.find(line);
-            dat += (v == values.end() ? "" : v->second) + "\r\n";
-        }
-        board.write("pcb/PCBOARD.DAT", dat);
-    }
-
-    // A caller logged on just now with `minutes` to go, every flag off; at the console, or
-    // remote at a speed.
-    void write_pcbsys(int minutes, std::string_view speed = "Local") {
-        std::memset(&pcbsys, ' ', sizeof pcbsys);
-        pcbsys.display_flag = {'-', '1'};
-        pcbsys.printer_flag = pcbsys.page_bell_flag = pcbsys.caller_alarm_flag = {' ', '0'};
-        pcbsys.error_corrected_flag = {'-', '1'};
-        pcbsys.graphics_mode = 'Y';
-        set_field(pcbsys.port_speed, speed);
-        set_field(pcbsys.connect_speed, speed);
-        pcbsys.user_number = 1;
-        set_field(pcbsys.first_name, "JOHN");
-        set_field(pcbsys.full_name, "JOHN DOE");
-        const int now = minutes_now();
-        pcbsys.logon_minute = static_cast<std::int16_t>(now);
-        logon_time = std::string{
-            static_cast<char>('0' + now / 600), static_cast<char>('0' + now / 60 % 10), ':',
-            static_cast<char>('0' + now % 60 / 10), static_cast<char>('0' + now % 10)};
-        set_field(pcbsys.logon_time, logon_time);
-        pcbsys.time_used_today = 0;
-        pcbsys.time_allowed = static_cast<std::int16_t>(minutes);
-        pcbsys.conference_add_time = 0;
-        pcbsys.credit_minutes = 0;
-        pcbsys.download_kbytes = 0;
-        pcbsys.conference = 0;
-        pcbsys.minutes_left = static_cast<std::int16_t>(minutes);
-        pcbsys.node_number = 3;
-        board.write("pcb/PCBOARD.SYS",
-                    std::string(reinterpret_cast<const char*>(&pcbsys), sizeof pcbsys));
-    }
-
-    caller::pcbsys_rec written_pcbsys() const {
-        caller::pcbsys_rec p;
-        std::string bytes = board.read("pcb/PCBOARD.SYS");
-        EXPECT_EQ(bytes.size(), sizeof p);
-        std::memcpy(&p, bytes.data(), std::min(bytes.size(), sizeof p));
-        return p;
-    }
-
-    fixtures::run_options visit(std::map<std::string, std::string> env = {}) const {
-        fixtures::run_options o;
-        o.args = {"PORTICO.CFG", "C:\\PCB"};
-        o.cwd = board.path();
-        o.env = std::move(env);
-        for (auto [k, v] :
-             {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}, {"COMSPEC", ""}})
-            o.env.emplace(k, v);
-        o.env["DRIVE_C"] = board.path();
-        return o;
-    }
-
     static bool shows(const fixtures::pty_console& c, std::string_view text) {
         return c.screen_text().find(text) != std::string::npos;
     }
@@ -171,10 +42,6 @@ protected:
         c.type(keys);
         return c.wait_for_text(row, col, expected, wait_ms);
     }
-
-    fixtures::temp_dir board;
-    caller::pcbsys_rec pcbsys;
-    std::string logon_time;
 };
 
 TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {

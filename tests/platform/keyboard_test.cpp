@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 
@@ -157,6 +158,43 @@ TEST(KeyDecoder, RandomBytesNeverOverrunOrStick) {
     take_all();
     keyboard_escape_timeout();
     EXPECT_EQ(raw_count, 0u);
+}
+
+// Keys another keyboard decoded (an attached sysop's) join the console's in the order they
+// come, each taken with the source that typed it; an extended key never splits.
+TEST(KeyDecoder, PushedKeysKeepTheirSourceAndExtendedKeysStayWhole) {
+    init_keyboard();
+    keyboard_input("a");
+    EXPECT_EQ(keyboard_push(std::string("b\0\x44", 3), 7), 3u);
+    keyboard_input("\x1bOP");
+    std::string taken;
+    std::vector<int> sources;
+    while (keyboard_has_byte()) {
+        taken += static_cast<char>(keyboard_take());
+        sources.push_back(last_key_source);
+    }
+    EXPECT_EQ(taken, std::string("ab\0\x44\0\x3b", 6));
+    EXPECT_EQ(sources, (std::vector<int>{console_keys, 7, 7, 7, console_keys, console_keys}));
+
+    // A full buffer takes whole keys only, and a 0 left without its scan code is no key.
+    struct push_case {
+        std::size_t room;  // bytes free in the buffer
+        std::string pushed;
+        std::size_t taken;
+        std::string kept;
+    };
+    const push_case cases[] = {
+        {3, std::string("x\0\x3b\0\x3c", 5), 3, std::string("x\0\x3b", 3)},
+        {2, std::string("x\0\x3b", 3), 1, "x"},
+        {5, std::string("xy\0", 3), 3, "xy"},
+    };
+    for (const push_case& c : cases) {
+        init_keyboard();
+        keyboard_push(std::string(key_buffer_size - c.room, 'f'), 1);
+        EXPECT_EQ(keyboard_push(c.pushed, 2), c.taken);
+        std::string all = take_all();
+        EXPECT_EQ(all.substr(key_buffer_size - c.room), c.kept);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,446 @@
+#include "platform/attach_client.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console_protocol.h"
+#include "platform/console_server.h"
+#include "platform/cp437.h"
+#include "platform/crash_signals.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t max_server_message = max_payload;
+constexpr std::size_t keys_per_message = 64;
+
+termios saved_mode{};
+volatile std::sig_atomic_t raw_on = 0;
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t resumed = 0;
+volatile std::sig_atomic_t stop_signal = 0;
+
+// Async-signal-safe, for the crash handler too.
+void restore_terminal() {
+    if (!raw_on) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    raw_on = 0;
+}
+
+void raw_terminal() {
+    termios raw = saved_mode;
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) raw_on = 1;
+}
+
+void on_resize(int) { resized = 1; }
+void on_resume(int) { resumed = 1; }
+void on_stop(int sig) { stop_signal = sig; }
+
+constexpr int session_signals[] = {SIGWINCH, SIGCONT, SIGHUP, SIGTERM, SIGINT};
+
+void catch_session_signals() {
+    for (int sig : session_signals) {
+        struct sigaction sa {};
+        sa.sa_handler = sig == SIGWINCH ? on_resize : sig == SIGCONT ? on_resume : on_stop;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 1000);
+        } else {
+            return;
+        }
+    }
+}
+
+winsize terminal_size() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = {};
+    return ws;
+}
+
+std::string size_payload() {
+    const winsize ws = terminal_size();
+    std::string p;
+    append_u16(p, ws.ws_row);
+    append_u16(p, ws.ws_col);
+    return p;
+}
+
+int connect_to(const std::string& path) {
+    sockaddr_un a{};
+    if (path.size() >= sizeof a.sun_path) return -1;
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void send_message(int fd, attach_message type, std::string_view payload) {
+    const std::string m = pack_message(type, payload);
+    [[maybe_unused]] ssize_t n = ::send(fd, m.data(), m.size(), MSG_NOSIGNAL);
+}
+
+// What the socket has, with a descriptor that came along kept in passed_fd. False when
+// the visit has closed it.
+bool receive(int fd, std::string& in, int& passed_fd) {
+    char buf[65536];
+    const long n = receive_with_descriptor(fd, buf, sizeof buf, passed_fd);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    in.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+// A name of the caller as the terminal can show it: every byte its CP437 glyph.
+std::string shown_text(std::string_view cp437, std::size_t width) {
+    std::string out;
+    std::size_t n = 0;
+    for (char c : cp437.substr(0, width)) {
+        out += cp437_utf8[static_cast<unsigned char>(c)].text();
+        ++n;
+    }
+    return out + std::string(width - n, ' ');
+}
+
+struct listed_visit {
+    std::string label;
+    bool answered = false;
+    visit_about about;
+};
+
+enum class asked : std::uint8_t { nobody, busy, answered };
+
+// The visit's answer to a listing, within the wait. A socket that nobody accepts on is a
+// killed visit's; one that accepts but does not answer belongs to a visit that is busy
+// (the sysop's shell runs).
+asked ask_about(const std::string& path, visit_about& about) {
+    const int fd = connect_to(path);
+    if (fd < 0) return asked::nobody;
+    std::string hello(1, role_list);
+    append_u16(hello, 0);
+    append_u16(hello, 0);
+    send_message(fd, attach_message::hello, hello);
+    std::string in, payload;
+    int passed = -1;
+    attach_message type{};
+    bool answered = false;
+    while (!answered) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, listing_wait_ms) <= 0 || !receive(fd, in, passed)) break;
+        while (unpack_message(in, type, payload, max_server_message) == unpack_result::message)
+            if (type == attach_message::about) answered = true;
+    }
+    if (answered) {
+        about.level = u16_at(payload, 0);
+        about.minutes_left = static_cast<std::int16_t>(u16_at(payload, 2));
+        about.minutes_on = u16_at(payload, 4);
+        about.caller = payload.size() > 6 ? payload.substr(6) : std::string();
+    }
+    if (passed >= 0) ::close(passed);
+    ::close(fd);
+    return answered ? asked::answered : asked::busy;
+}
+
+std::vector<listed_visit> live_visits(const std::string& dir) {
+    std::vector<listed_visit> visits;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return visits;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (!name.starts_with("node") || !name.ends_with(".sock") || name.size() <= 9) continue;
+        listed_visit v;
+        v.label = name.substr(4, name.size() - 9);
+        const asked a = ask_about(console_socket_name(dir, v.label), v.about);
+        if (a == asked::nobody) continue;
+        v.answered = a == asked::answered;
+        visits.push_back(v);
+    }
+    ::closedir(d);
+    std::sort(visits.begin(), visits.end(),
+              [](const listed_visit& a, const listed_visit& b) { return a.label < b.label; });
+    return visits;
+}
+
+void print_visits(const std::string& dir, const std::vector<listed_visit>& visits) {
+    std::printf("Visits served in %s:\n", dir.c_str());
+    std::printf("  %-10s %-25s %5s %5s %8s\n", "Node", "Caller", "Level", "Left", "On line");
+    for (const listed_visit& v : visits) {
+        if (!v.answered) {
+            std::printf("  %-10s (busy: not answering)\n", v.label.c_str());
+            continue;
+        }
+        std::printf("  %-10s %s %5d %5d %5d:%02d\n", v.label.c_str(),
+                    shown_text(v.about.caller, 25).c_str(), v.about.level, v.about.minutes_left,
+                    v.about.minutes_on / 60, v.about.minutes_on % 60);
+    }
+}
+
+bool valid_label(std::string_view node) {
+    return !node.empty() && node.size() <= 20 &&
+           std::all_of(node.begin(), node.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '-';
+           });
+}
+
+enum class session_end : std::uint8_t { ended, detached, gone, refused, stopped };
+
+struct session {
+    int fd = -1;
+    std::string in;        // from the visit, not yet a whole message
+    int passed_fd = -1;    // a descriptor that came with a message
+    int shell_master = -1;  // the pty of the sysop's shell, while it runs
+    int exit_code = 0;
+    std::string refusal;
+};
+
+// The keys the decoder has ready go to the visit as whole keys.
+void send_keys(session& s) {
+    std::string keys;
+    while (keyboard_has_byte()) keys += static_cast<char>(keyboard_take());
+    for (std::size_t at = 0; at < keys.size();) {
+        std::size_t n = std::min(keys_per_message, keys.size() - at);
+        if (at + n < keys.size() && keys[at + n - 1] == 0) --n;  // an extended key whole
+        if (n == 0) n = 2;
+        send_message(s.fd, attach_message::keys, std::string_view(keys).substr(at, n));
+        at += n;
+    }
+}
+
+// Keys typed at the terminal; false at the detach key.
+bool typed(session& s, std::string_view bytes) {
+    const std::size_t detach = bytes.find(detach_key);
+    std::string_view keys = bytes.substr(0, detach);
+    while (!keys.empty()) {
+        keys.remove_prefix(keyboard_input(keys));
+        send_keys(s);
+    }
+    if (detach == std::string_view::npos) return true;
+    // What was typed before the detach key still counts, a lone Esc included.
+    keyboard_escape_timeout();
+    send_keys(s);
+    return false;
+}
+
+void end_shell(session& s) {
+    if (s.shell_master < 0) return;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(s.shell_master, buf, sizeof buf)) > 0)
+        write_all(STDOUT_FILENO, std::string_view(buf, static_cast<std::size_t>(n)));
+    ::close(s.shell_master);
+    s.shell_master = -1;
+}
+
+void start_shell(session& s) {
+    end_shell(s);
+    s.shell_master = s.passed_fd;
+    s.passed_fd = -1;
+    if (s.shell_master < 0) return;
+    ::fcntl(s.shell_master, F_SETFL, ::fcntl(s.shell_master, F_GETFL) | O_NONBLOCK);
+    const winsize ws = terminal_size();
+    ::ioctl(s.shell_master, TIOCSWINSZ, &ws);
+}
+
+// The visit's messages; false once it has ended or refused.
+bool take_messages(session& s, session_end& end) {
+    attach_message type{};
+    std::string payload;
+    while (true) {
+        const unpack_result r = unpack_message(s.in, type, payload, max_server_message);
+        if (r == unpack_result::incomplete) return true;
+        if (r == unpack_result::broken) {
+            end = session_end::gone;
+            return false;
+        }
+        switch (type) {
+            case attach_message::screen: write_all(STDOUT_FILENO, payload); break;
+            case attach_message::shell: start_shell(s); break;
+            case attach_message::back: end_shell(s); break;
+            case attach_message::ended:
+                s.exit_code = payload.empty() ? 0 : static_cast<unsigned char>(payload[0]);
+                end = session_end::ended;
+                return false;
+            case attach_message::refused:
+                s.refusal = payload;
+                end = session_end::refused;
+                return false;
+            default: break;
+        }
+    }
+}
+
+session_end run_session(session& s) {
+    sigset_t caught, waiting;
+    sigemptyset(&caught);
+    for (int sig : session_signals) sigaddset(&caught, sig);
+    ::sigprocmask(SIG_BLOCK, &caught, &waiting);
+    session_end end = session_end::gone;
+    while (true) {
+        if (stop_signal) {
+            end = session_end::stopped;
+            break;
+        }
+        if (resumed) {  // back from a stop: the terminal's mode, and the whole screen
+            resumed = 0;
+            raw_terminal();
+            resized = 1;
+        }
+        if (resized) {
+            resized = 0;
+            send_message(s.fd, attach_message::size, size_payload());
+            if (s.shell_master >= 0) {
+                const winsize ws = terminal_size();
+                ::ioctl(s.shell_master, TIOCSWINSZ, &ws);
+            }
+        }
+        pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {s.fd, POLLIN, 0}, {s.shell_master, POLLIN, 0}};
+        // A key sequence begun waits the escape time-out for its rest.
+        const timespec escape{0, escape_timeout_ms * 1'000'000L};
+        const int n = ::ppoll(p, s.shell_master >= 0 ? 3 : 2, raw_count > 0 ? &escape : nullptr, &waiting);
+        if (n < 0) continue;
+        if (n == 0) {
+            keyboard_escape_timeout();
+            send_keys(s);
+            continue;
+        }
+        if (p[1].revents) {
+            if (!receive(s.fd, s.in, s.passed_fd)) break;
+            if (!take_messages(s, end)) break;
+        }
+        if (s.shell_master >= 0 && p[2].revents) {
+            char buf[4096];
+            const ssize_t got = ::read(s.shell_master, buf, sizeof buf);
+            if (got > 0)
+                write_all(STDOUT_FILENO, std::string_view(buf, static_cast<std::size_t>(got)));
+            else if (got == 0 || errno != EAGAIN)
+                end_shell(s);  // the shell's side is closed; the visit says when it is back
+        }
+        if (p[0].revents & POLLIN) {
+            char buf[1024];
+            const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (got <= 0) {  // the terminal has gone: as good as a detach
+                end = session_end::stopped;
+                break;
+            }
+            const std::string_view bytes(buf, static_cast<std::size_t>(got));
+            if (s.shell_master >= 0) {
+                write_all(s.shell_master, bytes);
+            } else if (!typed(s, bytes)) {
+                end = session_end::detached;
+                break;
+            }
+        } else if (p[0].revents & (POLLHUP | POLLERR)) {
+            end = session_end::stopped;
+            break;
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
+    return end;
+}
+
+int attach_to(const std::string& path, const std::string& label) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "portico --attach: the sysop's terminal is needed on standard input and output\n");
+        return 1;
+    }
+    session s;
+    s.fd = connect_to(path);
+    if (s.fd < 0) {
+        std::fprintf(stderr, "portico --attach: no visit answers as node %s (%s)\n", label.c_str(),
+                     path.c_str());
+        return 1;
+    }
+    send_message(s.fd, attach_message::hello, std::string(1, role_attach) + size_payload());
+    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return 1;
+    on_crash(restore_terminal);
+    catch_session_signals();
+    init_keyboard();
+    raw_terminal();
+    const session_end end = run_session(s);
+    end_shell(s);
+    if (end != session_end::ended) {
+        // Below whatever the visit drew last, in the terminal's own colours.
+        const winsize ws = terminal_size();
+        write_all(STDOUT_FILENO, "\x1b[0m\x1b[?25h\x1b[" + std::to_string(std::max<int>(ws.ws_row, 1)) + ";1H\r\n");
+    }
+    restore_terminal();
+    if (s.passed_fd >= 0) ::close(s.passed_fd);
+    ::close(s.fd);
+    switch (end) {
+        case session_end::ended:
+            std::printf("The visit on node %s ended with exit code %d.\n", label.c_str(), s.exit_code);
+            return 0;
+        case session_end::detached:
+        case session_end::stopped:
+            std::printf("Detached from node %s; the visit goes on.\n", label.c_str());
+            return 0;
+        case session_end::refused:
+            std::printf("%s\n", s.refusal.c_str());
+            return 1;
+        case session_end::gone: break;
+    }
+    std::printf("The visit on node %s has gone.\n", label.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int attach_console(std::string_view node) {
+    const std::string dir = console_run_dir();
+    if (!node.empty()) {
+        if (!valid_label(node)) {
+            std::fprintf(stderr, "portico --attach: no such node: %.*s\n", static_cast<int>(node.size()), node.data());
+            return 1;
+        }
+        return attach_to(console_socket_name(dir, node), std::string(node));
+    }
+    const std::vector<listed_visit> visits = live_visits(dir);
+    if (visits.empty()) {
+        std::printf("No visit is served in %s.\n", dir.c_str());
+        return 1;
+    }
+    print_visits(dir, visits);
+    std::fflush(stdout);
+    if (visits.size() > 1) {
+        std::printf("Attach to one with: portico --attach NODE\n");
+        return 0;
+    }
+    return attach_to(console_socket_name(dir, visits[0].label), visits[0].label);
+}
+
+}  // namespace platform
