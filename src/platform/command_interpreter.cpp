@@ -134,11 +134,16 @@ bool run_on_attached(std::string& name, int slot) {
     ws.ws_row = static_cast<unsigned short>(terminal_rows(slot) > 0 ? terminal_rows(slot) : 25);
     ws.ws_col = static_cast<unsigned short>(terminal_cols(slot) > 0 ? terminal_cols(slot) : 80);
     ::ioctl(master, TIOCSWINSZ, &ws);
-    pid_t pid = -1;
-    if (lend_terminal(slot, master)) pid = spawn(name, {-1, slave});
+    // The shell has the slave open before the client gets the master, which would read a
+    // hang-up from a pty that nobody holds yet.
+    const pid_t pid = spawn(name, {-1, slave});
+    const bool lent = pid > 0 && lend_terminal(slot, master);
     // The client holds the master now; the shell hangs up when it lets go of it.
     ::close(master);
-    if (pid > 0) wait_for_shell(pid);
+    if (lent)
+        wait_for_shell(pid);
+    else if (pid > 0)
+        hang_up_shell(pid);
     take_terminal_back(slot);
     return pid > 0;
 }

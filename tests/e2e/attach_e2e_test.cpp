@@ -193,10 +193,31 @@ TEST_F(AttachedSysop, LocalConsoleKeepsWorkingAlongside) {
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
 }
 
+// The attached terminal is drawn for its size as the console is, and again when resized;
+// the screen keeps its rows.
+TEST_F(AttachedSysop, SmallOrResizedTerminalIsDrawnForItsSize) {
+    auto c = caller_at_menu();
+    fixtures::pty_console s(attach(), 20, 60);
+    EXPECT_TRUE(s.wait_until(
+        [&] {
+            return s.row_text(18) == "The console needs 80x25; this terminal is 60x20" &&
+                   s.text_at(19, 1, 18) == "3 (2400E) JOHN DOE" && s.row_text(1) == "the menu";
+        },
+        wait_ms))
+        << s.screen_text();
+    s.resize(25, 80);
+    EXPECT_TRUE(attached(s)) << s.screen_text();
+    EXPECT_FALSE(shows(s, "The console needs")) << s.screen_text();
+    s.type(detach);
+    EXPECT_EQ(s.wait_exit(wait_ms), 0);
+    c->type("Q\r");
+    EXPECT_EQ(c->wait_exit(wait_ms), 50);
+}
+
 TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
     board.write("shell.sh",
                 "#!/bin/sh\necho \"SHELL ON A TERMINAL: $(test -t 0 && echo yes)\"\nread line\n"
-                "echo \"GOT $line\"\nls /proc/$$/fd > FDS.TXT\n");
+                "echo \"GOT $line\"\nls /proc/$$/fd > FDS.TXT\nread done\n");
     ::chmod(board.at("shell.sh").c_str(), 0755);
     auto c = caller_at_menu({{"COMSPEC", board.at("shell.sh")}});
     fixtures::pty_console s(attach());
@@ -207,6 +228,7 @@ TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
     EXPECT_TRUE(c->caller_sees("Sysop exited to DOS at", wait_ms)) << c->screen().screen_text();
     s.type("typed here\r");
     ASSERT_TRUE(wait_shows(s, "GOT typed here")) << s.screen_text();
+    s.type("\r");  // and the shell ends
     // Back from the shell: the whole screen drawn again, the caller told.
     EXPECT_TRUE(both_until(*c, s, [&] { return shows(s, "Sysop back from DOS at") && !shows(s, "GOT"); }))
         << s.screen_text();

@@ -100,12 +100,17 @@ TEST_F(LocalConsole, CrashEndsThroughTheFatalPathWithTheTerminalGivenBack) {
         SCOPED_TRACE(sig);
         std::remove(board.at("$door.err").c_str());
         fixtures::pty_console console(local_visit());
+        // At the prompt: raw mode, and the console served on its socket.
         ASSERT_TRUE(console.wait_until(
-            [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
+            [&] {
+                return console.screen_text().find("Enter the Door to open") != std::string::npos &&
+                       board.exists("run/node0.sock");
+            },
             10000));
         console.send_signal(sig);
         EXPECT_EQ(console.wait_exit(10000), 99);
         EXPECT_EQ(console.mode_now(), console.original_mode());
+        EXPECT_FALSE(board.exists("run/node0.sock"));  // the cleanups ran
         std::string log = board.read("$door.err");
         std::size_t end = log.find("\r\n");
         ASSERT_NE(end, std::string::npos) << log;

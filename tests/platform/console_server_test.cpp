@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -221,6 +222,33 @@ TEST_F(ConsoleServer, OneTypesTheOthersWatchUntilItGoes) {
     second.messages();
     ASSERT_TRUE(keyboard_has_byte());
     EXPECT_EQ(keyboard_take(), 's');
+}
+
+TEST_F(ConsoleServer, TerminalThatStopsReadingMissesFramesAndGoesAfterAMinute) {
+    serve_console("5");
+    test_terminal t(socket_path);
+    t.hello(role_attach);
+    t.messages();
+    attached_terminal& a = attached_terminals[0];
+    // Screens of a colour per cell, and the terminal reads none of them: what waits for it
+    // stays within about a frame, however many screens go by.
+    std::size_t most = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (int i = 0; i < 80 * 25; ++i) {
+            screen_attr = static_cast<std::uint8_t>(round + i);
+            screen_write(std::string(1, static_cast<char>('A' + (round + i) % 26)));
+        }
+        console_flush();
+        most = std::max(most, a.out.bytes.size());
+    }
+    ASSERT_FALSE(a.out.bytes.empty());  // behind
+    EXPECT_TRUE(a.view.behind);
+    EXPECT_LT(most, 80u * 25u * 40u);
+    // Behind for a minute: let go.
+    a.out.taken_ms -= attached_stall_ms;
+    console_flush();
+    EXPECT_EQ(a.fd, -1);
+    EXPECT_EQ(typist_id, 0);
 }
 
 TEST_F(ConsoleServer, ListingIsAnsweredAndClosed) {
