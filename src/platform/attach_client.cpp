@@ -34,7 +34,6 @@ termios saved_mode{};
 volatile std::sig_atomic_t raw_on = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t resumed = 0;
-volatile std::sig_atomic_t stop_signal = 0;
 
 // Async-signal-safe, for the crash handler too.
 void restore_terminal() {
@@ -51,14 +50,34 @@ void raw_terminal() {
 
 void on_resize(int) { resized = 1; }
 void on_resume(int) { resumed = 1; }
-void on_stop(int sig) { stop_signal = sig; }
 
-constexpr int session_signals[] = {SIGWINCH, SIGCONT, SIGHUP, SIGTERM, SIGINT};
+// Killed, or the terminal hung up: a detach, at once, even from the middle of a write to
+// a terminal that stopped reading. The visit sees the socket close.
+void on_stop(int) {
+    restore_terminal();
+    // Said only if the terminal takes it now: it may be the one that stopped reading.
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    constexpr char said[] = "\x1b[0m\x1b[?25h\r\nDetached; the visit goes on.\r\n";
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, said, sizeof said - 1);
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+    ::_exit(0);
+}
+
+// Looked at between waits; blocked but while the session waits, so none is missed.
+constexpr int session_signals[] = {SIGWINCH, SIGCONT};
+constexpr int stop_signals[] = {SIGHUP, SIGTERM, SIGINT};
 
 void catch_session_signals() {
     for (int sig : session_signals) {
         struct sigaction sa {};
-        sa.sa_handler = sig == SIGWINCH ? on_resize : sig == SIGCONT ? on_resume : on_stop;
+        sa.sa_handler = sig == SIGWINCH ? on_resize : on_resume;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
+    for (int sig : stop_signals) {
+        struct sigaction sa {};
+        sa.sa_handler = on_stop;
         sigemptyset(&sa.sa_mask);
         ::sigaction(sig, &sa, nullptr);
     }
@@ -217,7 +236,7 @@ bool valid_label(std::string_view node) {
            });
 }
 
-enum class session_end : std::uint8_t { ended, detached, gone, refused, stopped };
+enum class session_end : std::uint8_t { ended, detached, terminal_gone, gone, refused };
 
 struct session {
     int fd = -1;
@@ -311,10 +330,6 @@ session_end run_session(session& s) {
     ::sigprocmask(SIG_BLOCK, &caught, &waiting);
     session_end end = session_end::gone;
     while (true) {
-        if (stop_signal) {
-            end = session_end::stopped;
-            break;
-        }
         if (resumed) {  // back from a stop: the terminal's mode, and the whole screen
             resumed = 0;
             raw_terminal();
@@ -354,7 +369,7 @@ session_end run_session(session& s) {
             char buf[1024];
             const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
             if (got <= 0) {  // the terminal has gone: as good as a detach
-                end = session_end::stopped;
+                end = session_end::terminal_gone;
                 break;
             }
             const std::string_view bytes(buf, static_cast<std::size_t>(got));
@@ -365,7 +380,7 @@ session_end run_session(session& s) {
                 break;
             }
         } else if (p[0].revents & (POLLHUP | POLLERR)) {
-            end = session_end::stopped;
+            end = session_end::terminal_gone;
             break;
         }
     }
@@ -406,7 +421,7 @@ int attach_to(const std::string& path, const std::string& label) {
             std::printf("The visit on node %s ended with exit code %d.\n", label.c_str(), s.exit_code);
             return 0;
         case session_end::detached:
-        case session_end::stopped:
+        case session_end::terminal_gone:
             std::printf("Detached from node %s; the visit goes on.\n", label.c_str());
             return 0;
         case session_end::refused:

@@ -64,7 +64,13 @@ bind_result bind_socket(const std::string& path, int& fd) {
         const mode_t old = ::umask(0177);  // the socket 0600 from the start
         const int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
         ::umask(old);
+        // Ours from here on, to remove even after a crash; answering only once listening.
+        if (r == 0) std::memcpy(crash_path, path.c_str(), path.size() + 1);
         if (r == 0 && ::listen(fd, listen_backlog) == 0) return bind_result::bound;
+        if (r == 0) {
+            ::unlink(path.c_str());
+            crash_path[0] = 0;
+        }
         struct stat st {};
         if (r != 0 && errno == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
             S_ISSOCK(st.st_mode) && !answers(path)) {
@@ -391,6 +397,7 @@ served_socket serve_console(std::string_view node) {
     s.error = prepare_dir(dir);
     if (!s.error.empty()) return s;
     s.label = node;
+    register_hooks();
     bind_result r = bind_result::failed;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::string path = console_socket_name(dir, s.label);
@@ -408,8 +415,6 @@ served_socket serve_console(std::string_view node) {
         return s;
     }
     socket_path = s.path = console_socket_name(dir, s.label);
-    std::memcpy(crash_path, socket_path.c_str(), socket_path.size() + 1);
-    register_hooks();
     other_viewers = {any_sysop, frame_terminals, repaint_terminals};
     other_keys_hook = pull_typist_keys;
     return s;

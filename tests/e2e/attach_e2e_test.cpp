@@ -252,9 +252,11 @@ TEST_F(AttachedSysop, TerminalThatStopsReadingNeverHoldsUpTheVisit) {
     }
     board.write("MENU.TXT", menu);
     auto c = caller_at_menu();
-    fixtures::pty_console s(attach());
+    fixtures::pty_console s(attach()), stuck(attach());
     ASSERT_TRUE(attached(s)) << s.screen_text();
+    ASSERT_TRUE(attached(stuck)) << stuck.screen_text();
     s.stall();
+    stuck.stall();
     // Far more than the terminal and the socket hold, while the terminal reads nothing:
     // the caller is served all along.
     for (int round = 0; round < 40; ++round) {
@@ -264,6 +266,9 @@ TEST_F(AttachedSysop, TerminalThatStopsReadingNeverHoldsUpTheVisit) {
             << round;
         c->wait_until([] { return false; }, 20);  // the screen moves on before the next key
     }
+    // A client stuck writing to its terminal still goes when it is told to.
+    stuck.send_signal(SIGTERM);
+    EXPECT_EQ(stuck.wait_exit(wait_ms), 0);
     // Reading again, the terminal catches up with the screen as it stands: as a terminal
     // attached just now shows it (which only watches, and says so at the end).
     s.resume();

@@ -1,10 +1,14 @@
 // The sysop's console: a LOCAL visit started from a shell on a terminal (a pty here, with
 // an independent terminal emulator showing what it receives).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -12,6 +16,17 @@
 #include "fixtures/temp_dir.h"
 
 namespace {
+
+// Whether a visit accepts connections on the socket.
+bool answers(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
 
 class LocalConsole : public testing::Test {
 protected:
@@ -104,7 +119,7 @@ TEST_F(LocalConsole, CrashEndsThroughTheFatalPathWithTheTerminalGivenBack) {
         ASSERT_TRUE(console.wait_until(
             [&] {
                 return console.screen_text().find("Enter the Door to open") != std::string::npos &&
-                       board.exists("run/node0.sock");
+                       answers(board.at("run/node0.sock"));
             },
             10000));
         console.send_signal(sig);
