@@ -1,10 +1,13 @@
 #include "caller/time_accounting.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "platform/checked_number.h"
 #include "support/dates.h"
 #include "sysop/chat.h"
 #include "term/output.h"
@@ -12,6 +15,12 @@
 namespace caller {
 
 namespace {
+// Sums of minutes as the 16-bit time fields hold them: beyond their range they stay at the
+// nearest end, so extra time never wraps into none.
+std::int16_t minutes_held(std::int64_t minutes) {
+    return platform::saturated<std::int16_t>(minutes);
+}
+
 bool checking_time_limit = false;  // re-entry guards: a nested call returns at once
 bool adding_time_credit = false;
 
@@ -36,8 +45,8 @@ std::int16_t minutes_used() {
 }
 
 std::int16_t minutes_left() {
-    pcbsys.minutes_left = static_cast<std::int16_t>(
-        pcbsys.time_allowed - minutes_used() + pcbsys.conference_add_time +
+    pcbsys.minutes_left = minutes_held(
+        std::int32_t{pcbsys.time_allowed} - minutes_used() + pcbsys.conference_add_time +
         pcbsys.credit_minutes + pcbsys.time_used_today);
     return pcbsys.minutes_left;
 }
@@ -49,7 +58,7 @@ std::int16_t minutes_to_event() {
     if (event < pcbsys.logon_minute) event += 1440;
     int now = support::minutes_now();
     if (now < pcbsys.logon_minute) now += 1440;
-    return static_cast<std::int16_t>(event - (now + event_lead));
+    return minutes_held(event - (now + event_lead));
 }
 
 bool check_event(bool warn) {
@@ -62,7 +71,8 @@ bool check_event(bool warn) {
                 "minutes.");
             event_announce = false;
         }
-        pcbsys.conference_add_time += minutes_to_event() - pcbsys.minutes_left;
+        pcbsys.conference_add_time = minutes_held(std::int32_t{pcbsys.conference_add_time} +
+                                                  minutes_to_event() - pcbsys.minutes_left);
     }
     if (warn) return minutes_left() >= minutes_to_event();
     return minutes_to_event() + event_lead < 1;
@@ -84,7 +94,7 @@ void add_time_credit(std::int32_t seconds) {
     if (adding_time_credit) return;
     adding_time_credit = true;
     std::int32_t minutes = seconds / 60;
-    pcbsys.credit_minutes += static_cast<int>(minutes);
+    pcbsys.credit_minutes = minutes_held(std::int32_t{pcbsys.credit_minutes} + minutes);
     if (minutes > 0) check_event(true);
     adding_time_credit = false;
 }

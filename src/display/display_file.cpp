@@ -118,16 +118,23 @@ void fill_buffer(display_state& d) {
     d.next = 0;
 }
 
-void rewind(display_state& d) {
-    support::dos_seek(d.handle, 0, from_start);
-    d.next = d.count;  // the buffer counts as used up
-    d.running = true;
-    d.at_end = false;
-}
-
 void stop(display_state& d) {
     d.running = false;
     d.line.clear();
+}
+
+// Back to the start, to show the file again or look for a topic in it. Once the visit is
+// ending nothing is shown again: the display ends instead (a help file of "~~" alone
+// would otherwise ask to go on for ever).
+void rewind(display_state& d) {
+    d.at_end = false;
+    if (caller::end_requested) {
+        stop(d);
+        return;
+    }
+    support::dos_seek(d.handle, 0, from_start);
+    d.next = d.count;  // the buffer counts as used up
+    d.running = true;
 }
 
 // "~": the caller names a topic, or a subtopic of the current one; nothing ends the help.

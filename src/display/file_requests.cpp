@@ -1,5 +1,6 @@
 #include "display/file_requests.h"
 
+#include <algorithm>
 #include <string>
 
 #include "caller/caller_state.h"
@@ -50,11 +51,27 @@ bool translate(std::string_view table, std::string& rest) {
     return found;
 }
 
+// A directory as the list compares it: upper case (the list's fields are), either
+// separator, no separator at the end.
+std::string comparable_dir(std::string_view dir) {
+    std::string d = support::upcase_str(dir);
+    std::replace(d.begin(), d.end(), '/', '\\');
+    while (!d.empty() && d.back() == '\\') d.pop_back();
+    return d;
+}
+
+// On while a display request is shown and paused after.
+bool showing_request = false;
+
 }  // namespace
+
+void init_file_requests() { showing_request = false; }
 
 void xlat(std::string_view table) {
     term::take_command_word();
-    if (!command_word.empty() && !table.empty()) {
+    // A prompt inside a request's display or pause translates nothing, so requests typed one
+    // after another never nest.
+    if (!command_word.empty() && !table.empty() && !showing_request) {
         std::string name(table);
         if (support::dos_exists(name + language.str())) name += language.str();
         std::string rest;
@@ -66,8 +83,12 @@ void xlat(std::string_view table) {
             if (rest.rfind("DISP-", 0) == 0) {
                 support::pstr<255> request = rest.substr(5);
                 std::string file = term::next_word(request);
+                showing_request = true;
                 disp_request(file);
-                if (term::line_count >= 1000) term::press_enter();
+                // What comes next clears the screen: what the request showed waits for the
+                // caller, unless the display ended at a pause of its own (or was aborted).
+                if (term::line_count != 1) term::press_enter();
+                showing_request = false;
                 command_word = request;
             }
         }
@@ -86,9 +107,12 @@ void disp_request(std::string_view file) {
 
 bool check_file_access(std::string_view file, std::string_view list) {
     file = file.substr(0, 128);
-    std::string dir = support::dir_part(file);
-    std::string name = support::file_part(file);
-    openfile(list.substr(0, 50));
+    list = list.substr(0, 50);
+    // The list only restricts: without one, nothing is refused.
+    if (support::rtrim(list).empty()) return true;
+    const std::string dir = comparable_dir(support::dir_part(file));
+    const std::string name = support::file_part(file);
+    openfile(list);
     if (!config_open_ok) support::cant_open(701);
     while (!config_eof()) {
         std::string record_dir = read_dir_field();
@@ -96,7 +120,7 @@ bool check_file_access(std::string_view file, std::string_view list) {
         int level = read_number_field();
         std::string password = read_dir_field();
         if (password == "FREE" || password == "NOTIME") password.clear();
-        if (!record_dir.empty() && record_dir != dir) continue;
+        if (!record_dir.empty() && comparable_dir(record_dir) != dir) continue;
         if (pattern.empty() || !support::wildcard_match(pattern, name)) continue;
         bool allowed = ask_file_password(pattern == "*.*" ? name : pattern, level, password,
                                          "Insufficient Download Security for");
@@ -152,12 +176,17 @@ bool copy_file(std::string_view source, std::string_view destination) {
     int read = 0, written = 0;
     do {
         read = support::dos_read(from, buffer, size);
-        if (read < 0) read = 0;  // a read error ends the copy
+        if (read < 0) break;
         written = support::dos_write(to, buffer, static_cast<std::uint16_t>(read));
     } while (written == size);
     support::dos_freemem(buffer);
     support::dos_close(from);
     support::dos_close(to);
+    // A read error leaves a copy that only looks whole; the source is all there is.
+    if (read < 0) {
+        support::dos_delete(destination);
+        return false;
+    }
     if (written < read) {
         support::dos_delete(destination);
         term::show_and_log("Sorry, no disk space for " + std::string(destination), true);

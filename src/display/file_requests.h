@@ -7,6 +7,8 @@
 
 namespace display {
 
+// No display request under way.
+void init_file_requests();
 // The caller's command word looked up in the translation table (or its variant in the
 // caller's language); a match replaces it, or with "DISP-" shows a display file.
 void xlat(std::string_view table);
@@ -16,7 +18,7 @@ bool check_file_access(std::string_view file, std::string_view list);
 // The level check and, when the list names one, the password (never shown or logged).
 bool ask_file_password(std::string_view shown, int level, std::string_view password,
                        std::string_view refusal);
-// Whether the copy is complete; a full disk leaves no partial destination.
+// Whether the copy is complete; a full disk or a read error leaves no partial destination.
 bool copy_file(std::string_view source, std::string_view destination);
 // A rename (which refreshes the modification time), else a copy and a delete.
 void move_file(std::string_view source, std::string_view destination);

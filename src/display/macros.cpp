@@ -1,6 +1,7 @@
 #include "display/macros.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
@@ -58,8 +59,8 @@ support::mbf_single message_count() {
 // ---- The token table ----------------------------------------------------------------
 
 enum class macro_kind : std::uint8_t {
-    value,    // every occurrence (up to ten per pass) replaced by the value
-    setting,  // a saved setting, trimmed; while it is absent the token stays
+    value,    // every occurrence (up to ten per pass) replaced by the value, as it stands
+    setting,  // a saved setting, trimmed, whose tokens count; while it is absent the token stays
     action,   // the action once, its sequence (if any) in place of the token, the rest removed
     member,   // "YES" or "NO " for the conference number written after the token
     x_code,   // "@X" and two hexadecimal digits: a colour
@@ -177,65 +178,113 @@ static_assert(macro_table.size() == 71);
 static_assert(std::all_of(macro_table.begin(), macro_table.end(), [](const macro_entry& e) {
     return !e.token.empty() && e.token.size() <= 12;
 }));
-// The final pass takes $2$ before $3$ before $4$: only a later message argument written
-// inside an earlier one's value is still expanded.
+// The message arguments are the final pass.
 static_assert(macro_table[1].token == "$2$" && macro_table[2].token == "$3$" &&
               macro_table[3].token == "$4$");
 static_assert(macro_table[first_rescanned].token == "$5W$");
 
-// ---- Carrying out an entry ----------------------------------------------------------
+// ---- The work line ------------------------------------------------------------------
 
-void replace(line_text& line, std::string_view token, std::string_view value) {
-    line = support::replace_all(line, token, value);
+// The line being expanded, with every character that a value put in marked: values are
+// the caller's data, the clock, colours and numbers, and are never read as tokens again.
+// Only the sysop's saved settings go in unmarked, so that their tokens are expanded.
+struct work_line {
+    line_text text;
+    std::bitset<256> literal;
+};
+
+constexpr std::size_t value_limit = 128;
+
+std::bitset<256> first_bits(std::size_t n) {
+    if (n == 0) return {};
+    return ~std::bitset<256>{} >> (256 - std::min<std::size_t>(n, 256));
 }
 
-// `line` with `n` characters at `at` replaced by `with`, cut to 255.
-void splice(line_text& line, std::size_t at, std::size_t n, std::string_view with) {
-    line_text out = line.view().substr(0, at);
+bool touches_value(const work_line& line, std::size_t at, std::size_t n) {
+    return ((line.literal >> at) & first_bits(n)).any();
+}
+
+// The first occurrence of token made of the line's own characters, or npos.
+std::size_t find_token(const work_line& line, std::string_view token) {
+    std::size_t at = line.text.view().find(token);
+    while (at != std::string_view::npos && touches_value(line, at, token.size()))
+        at = line.text.view().find(token, at + 1);
+    return at;
+}
+
+// `n` characters at `at` replaced by `with` (marked as a value when `literal`), the line
+// cut to 255.
+void splice(work_line& line, std::size_t at, std::size_t n, std::string_view with, bool literal) {
+    line_text out = line.text.view().substr(0, at);
     out += with;
-    out += line.view().substr(at + n);
-    line = out;
+    out += line.text.view().substr(at + n);
+    std::bitset<256> marks = (line.literal & first_bits(at)) |
+                             ((line.literal >> (at + n)) << (at + with.size()));
+    if (literal) marks |= first_bits(with.size()) << at;
+    line.text = out;
+    line.literal = marks & first_bits(line.text.size());
 }
+
+// Up to ten times, the first occurrence of the token is replaced by the value (at most 128
+// characters), searched from the start each time.
+void replace(work_line& line, std::string_view token, std::string_view value, bool literal) {
+    value = value.substr(0, value_limit);
+    for (int i = 0; i < 10; ++i) {
+        std::size_t at = find_token(line, token);
+        if (at == std::string_view::npos) return;
+        splice(line, at, token.size(), value, literal);
+    }
+}
+
+// ---- Carrying out an entry ----------------------------------------------------------
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digits after the token, and the one character after them (normally the closing
 // '$'), give a conference number. Above the board's conferences this occurrence stays, so
 // that a later pass reads what follows it as a new number.
-void answer_membership(line_text& line, std::size_t at, std::size_t token_size) {
-    std::size_t from = at + token_size;
+void answer_membership(work_line& line, std::size_t at, std::size_t token_size) {
+    const std::size_t from = at + token_size;
+    auto own = [&](std::size_t i) { return i < line.text.size() && !line.literal[i]; };
     std::size_t to = from;
     std::int16_t n = 0;
-    for (; to < line.size() && is_digit(line[to]); ++to)
-        n = static_cast<std::int16_t>(n * 10 + (line[to] - '0'));
-    if (to < line.size()) ++to;
-    splice(line, from, to - from, "");
+    for (; own(to) && is_digit(line.text[to]); ++to)
+        n = static_cast<std::int16_t>(n * 10 + (line.text[to] - '0'));
+    if (own(to)) ++to;
+    splice(line, from, to - from, "", false);
     if (n < 0 || n > caller::max_conference) return;
-    splice(line, at, token_size, conference_member(n) ? "YES" : "NO ");
+    splice(line, at, token_size, conference_member(n) ? "YES" : "NO ", true);
 }
 
-// Every "@X" code becomes its colour. Each round either puts a sequence without '@' in
-// place of the first code or shortens the line, so the loop ends.
-void expand_x_codes(line_text& line) {
-    for (std::size_t at; (at = line.view().find("@X")) != std::string_view::npos;) {
-        support::pstr<4> code = line.view().substr(at, 4);
-        replace(line, code, term::x_code_sequence(code));
+// Every "@X" code becomes its colour. A code is "@X" and the two characters after it as
+// far as they are the line's own; one cut short is removed. Each round turns characters of
+// the line's own into a value or removes them, so the loop ends.
+void expand_x_codes(work_line& line) {
+    for (std::size_t at; (at = find_token(line, "@X")) != std::string_view::npos;) {
+        std::size_t n = std::min<std::size_t>(4, line.text.size() - at);
+        while (n > 2 && touches_value(line, at, n)) --n;
+        if (n < 4) {
+            splice(line, at, n, "", false);
+            continue;
+        }
+        const support::pstr<4> code = line.text.view().substr(at, 4);
+        replace(line, code, term::x_code_sequence(code), true);
     }
 }
 
 // Entry e applied to the line; false when its token does not occur.
-bool carry_out(line_text& line, const macro_entry& e) {
-    std::size_t at = line.view().find(e.token);
+bool carry_out(work_line& line, const macro_entry& e) {
+    std::size_t at = find_token(line, e.token);
     if (at == std::string_view::npos) return false;
     switch (e.kind) {
-        case macro_kind::value: replace(line, e.token, e.value()); break;
+        case macro_kind::value: replace(line, e.token, e.value(), true); break;
         case macro_kind::setting:
-            if (*e.setting) replace(line, e.token, text(support::rtrim(**e.setting)));
+            if (*e.setting) replace(line, e.token, support::rtrim(**e.setting), false);
             break;
         case macro_kind::action:
-            if (e.value) replace(line, e.token, e.value());
+            if (e.value) replace(line, e.token, e.value(), true);
             if (e.action) e.action();
-            replace(line, e.token, "");
+            replace(line, e.token, "", true);
             break;
         case macro_kind::member: answer_membership(line, at, e.token.size()); break;
         case macro_kind::x_code: expand_x_codes(line); break;
@@ -261,12 +310,14 @@ void expand_macros(support::pstr<255>& line) {
     // as written.
     if (caller::capture_open && pcbsys.language[0] != ' ' && line.first() == '{') return;
 
-    // Values may hold further tokens: any entry after the first rescanned one starts the
-    // scan again, a bounded number of times.
+    // A setting may hold further tokens, and an entry can leave a token of an earlier one
+    // (a removed character joins two halves): any entry after the first rescanned one starts
+    // the scan again, a bounded number of times.
+    work_line work{line, {}};
     int restarts = 1;
     std::size_t i = first_rescanned;
     while (i < macro_table.size()) {
-        bool found = carry_out(line, macro_table[i]);
+        bool found = carry_out(work, macro_table[i]);
         if (found && i > first_rescanned && restarts < restart_limit) {
             ++restarts;
             i = first_rescanned;
@@ -274,9 +325,9 @@ void expand_macros(support::pstr<255>& line) {
             ++i;
         }
     }
-    // The message arguments come last and without restarts, so that file names and typed
-    // text placed in them are shown as they stand.
-    for (i = 0; i < first_rescanned; ++i) carry_out(line, macro_table[i]);
+    // The message arguments come last and without restarts.
+    for (i = 0; i < first_rescanned; ++i) carry_out(work, macro_table[i]);
+    line = work.text;
 }
 
 std::string expand_macros(std::string_view line) {

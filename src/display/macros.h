@@ -21,7 +21,8 @@ inline std::int32_t last_message_number = 0;
 // The message header, conference name and last message number cleared.
 void init_macros();
 // The tokens of the line replaced by their values, actions carried out; at most 255
-// characters in and out.
+// characters in and out. A value is inserted as it stands (the caller's name holding a
+// token shows that token); only the sysop's saved settings are expanded in turn.
 void expand_macros(support::pstr<255>& line);
 std::string expand_macros(std::string_view line);
 // Whether the caller is a member of conference n ($IFMEMBER-, the status rows' areas).

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/checked_number.h"
+
 namespace menu {
 
 // No host writes a drop file of more than a few KiB: a larger file is none.
@@ -28,14 +30,7 @@ struct drop_file_line {
     std::string end;   // "\r\n", "\n", "\r", or empty for a last line without one
 };
 
-// A number as far as a field of type T holds it: above its range its largest value, below
-// its smallest.
-template <std::integral T>
-T saturated(std::int64_t v) {
-    if (v < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
-    if (v > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
-    return static_cast<T>(v);
-}
+using platform::saturated;
 
 // The line without the blanks and tabs around it.
 std::string_view without_blanks(std::string_view line);

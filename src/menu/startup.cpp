@@ -6,6 +6,7 @@
 #include "caller/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
+#include "display/file_requests.h"
 #include "display/macros.h"
 #include "menu/callinfo.h"
 #include "menu/door32_sys.h"
@@ -55,6 +56,7 @@ void init_modules() {
     init_caller_state();
     init_config_reader();
     display::init_macros();
+    display::init_file_requests();
     comm::init_com();
     support::init_capture();
     support::init_visit_warnings();

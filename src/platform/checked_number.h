@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <concepts>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +20,15 @@ std::optional<T> parse_number(std::string_view s) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return v;
+}
+
+// A number as far as a field of type T holds it: above its range its largest value, below
+// its smallest.
+template <std::integral T>
+T saturated(std::int64_t v) {
+    if (v < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
+    if (v > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
 }
 
 }  // namespace platform

@@ -1,11 +1,13 @@
 #include "support/dos_files.h"
 
-#include <charconv>
+#include <optional>
 #include <string>
 
 #include "caller/caller_state.h"
+#include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/end_signals.h"
 #include "platform/process.h"
 #include "platform/waits.h"
 #include "support/log_output.h"
@@ -49,11 +51,10 @@ void remember_handle(int handle) {
 }  // namespace
 
 void init_dos_files() {
-    std::string v = platform::get_env("RETRY_COUNT");
-    std::int16_t n = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    bool number = !v.empty() && ec == std::errc() && end == v.data() + v.size();
-    RETRY_COUNT = (number && n != 0) ? n : 5;
+    // A count below one would make every file look missing.
+    std::optional<std::int16_t> n =
+        platform::parse_number<std::int16_t>(platform::get_env("RETRY_COUNT"));
+    RETRY_COUNT = n && *n >= 1 ? *n : 5;
     current_file_name.clear();
     for (auto& handle_name : handle_names) handle_name.clear();
     last_dos_error = 0;
@@ -65,7 +66,6 @@ void init_dos_files() {
 int dos_open(std::string_view name, int mode) {
     last_open_error = 2;
     if (!prepare_name(name)) return -1;
-    if (RETRY_COUNT < 1) return -1;
     std::uint8_t dos_mode = static_cast<std::uint8_t>(mode & 0x07);
     if (platform::dos_major_version >= 3) dos_mode |= platform::share_deny_none;
     for (int attempt = 1; attempt <= RETRY_COUNT; ++attempt) {
@@ -116,7 +116,6 @@ int dos_finish_replacement(int handle, bool whole) {
 }
 
 int dos_read(int handle, void* buffer, std::uint16_t count) {
-    if (RETRY_COUNT < 1) return 0;
     for (int attempt = 1; attempt <= RETRY_COUNT; ++attempt) {
         platform::dos_result r = platform::read_file(handle, buffer, count);
         if (r.ok()) return static_cast<int>(r.value);
@@ -183,6 +182,8 @@ void tick_delay(std::uint16_t ms) {
     const std::uint16_t start = now16();
     const std::uint32_t end = static_cast<std::uint32_t>(start) + ms;
     while (true) {
+        // The host wants the program gone: the write-back must not wait out retries.
+        if (platform::end_signalled()) return;
         std::uint16_t now = now16();
         if (now > end || now < start) return;
         // Sleep to the next tick, when the count can next change.

@@ -25,7 +25,8 @@ inline std::uint16_t last_open_error = 0;
 
 enum class dos_operation { open, creat, close, times, read, write, rseek, lseek, lock, unlck };
 
-// RETRY_COUNT from the environment (5 when it is 0, empty or not a number); names cleared.
+// RETRY_COUNT from the environment (5 when it is below 1, empty or not a number); names
+// cleared.
 void init_dos_files();
 
 // mode 0 read, 1 write, 2 read/write; others may read and write the file meanwhile.
@@ -54,7 +55,7 @@ bool dos_exists(std::string_view name);
 std::string_view name_of_handle(int handle);
 
 // Waits `ms` milliseconds by the BIOS tick count (55 ms a tick, in 16 bits; a wrap of the
-// count ends the wait early).
+// count, or the host's end signal, ends the wait early).
 void tick_delay(std::uint16_t ms);
 
 }  // namespace support

@@ -6,6 +6,7 @@
 #include "comm/uart_driver.h"
 #include "display/macros.h"
 #include "platform/crash_signals.h"
+#include "platform/end_signals.h"
 #include "platform/process.h"
 #include "support/capture.h"
 #include "support/delays.h"
@@ -76,7 +77,7 @@ void cant_open(std::uint16_t code) {
 
 void delay_prompt() {
     term::standard_output("(15 second delay) Press (Enter): \a\a");
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 150 && !platform::end_signalled(); ++i)
         if (!term::local_key_pressed()) delay_ms(100);
 }
 

@@ -1,7 +1,5 @@
 #include "support/paths.h"
 
-#include <algorithm>
-
 #include "support/file_name.h"
 #include "support/strings.h"
 
@@ -23,27 +21,20 @@ std::string path_concat(std::string_view a, std::string_view b, std::string_view
     return at_most_50(upcase_str(out));
 }
 
-// Index just past the directory part: after the last '\' or the drive's ':'.
+// Index just past the directory part: after the last '\' or '/', or else after a drive.
 static std::size_t name_start(std::string_view path) {
-    std::size_t p = path.find_last_of("\\:");
-    return p == std::string_view::npos ? 0 : p + 1;
+    std::size_t p = path.find_last_of("\\/");
+    if (p != std::string_view::npos) return p + 1;
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
 std::string dir_part(std::string_view path) {
-    std::string dir(path.substr(0, name_start(path)));
-    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-    return at_most_50(dir);
+    std::size_t start = name_start(path);
+    // The separator goes, a drive's colon stays.
+    if (start > 0 && path[start - 1] != ':') --start;
+    return std::string(path.substr(0, start));
 }
 
-std::string file_part(std::string_view path) {
-    if (path.empty()) return {};
-    unsigned char first = static_cast<unsigned char>(path[0]);
-    bool dos_path = (first >= 65 && path.size() <= 2) || (path.size() > 1 && path[1] == ':') ||
-                    path[0] == '\\';
-    if (!dos_path) return at_most_50(std::string(path));
-    std::string p(path);
-    std::replace(p.begin(), p.end(), '/', '\\');
-    return at_most_50(p.substr(name_start(p)));
-}
+std::string file_part(std::string_view path) { return std::string(path.substr(name_start(path))); }
 
 }  // namespace support

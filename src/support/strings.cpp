@@ -40,21 +40,6 @@ std::string pad_to(std::string_view s, int n) {
     return out;
 }
 
-std::string replace_all(std::string_view line, std::string_view token, std::string_view value) {
-    token = token.substr(0, 128);
-    value = value.substr(0, 128);
-    std::string work(line.substr(0, 255));
-    // An empty token would match at every position; there is nothing to replace.
-    if (token.empty()) return work;
-    for (int i = 0; i < 10; ++i) {
-        std::size_t p = work.find(token);
-        if (p == std::string::npos) break;
-        work.replace(p, token.size(), value);
-        if (work.size() > 255) work.resize(255);
-    }
-    return work;
-}
-
 bool env_on(std::string_view name) {
     return upcase_str(platform::get_env(name.substr(0, 20))) == "ON";
 }

@@ -17,9 +17,6 @@ std::string ltrim(std::string_view s);
 int char_pos(char c, std::string_view s);
 // s with blanks appended, then cut to exactly n characters; n is limited to 80.
 std::string pad_to(std::string_view s, int n);
-// Up to 10 times, the first token in line (searched from the start each time) is replaced by
-// value; the line is limited to 255 characters, token and value to 128.
-std::string replace_all(std::string_view line, std::string_view token, std::string_view value);
 // The environment variable (name up to 20 characters), upper-cased, equals "ON".
 bool env_on(std::string_view name);
 

@@ -1,50 +1,43 @@
 #include "support/wildcard.h"
 
-#include <string>
-
 #include "support/strings.h"
 
 namespace support {
 
-// Pattern from position i against name from position j (0-based). The name ends in a
-// blank; a position past its end counts as that blank.
-static bool match_from(std::string_view pat, std::size_t i, const std::string& name,
-                       std::size_t j) {
-    auto at = [&](std::size_t k) { return k < name.size() ? name[k] : ' '; };
-    while (true) {
-        if (i >= pat.size()) return at(j) == ' ';
-        if (pat[i] == at(j)) {
-            ++i;
-            ++j;
-            continue;
-        }
-        if (at(j) == ' ') return false;
-        if (pat[i] == '?') {
-            ++i;
-            ++j;
-            continue;
-        }
-        if (pat[i] != '*') return false;
-        if (i + 1 == pat.size()) return true;
-        for (std::size_t k = j; at(k) != ' '; ++k)
-            if (match_from(pat, i + 1, name, k)) return true;
-        return false;
-    }
+namespace {
+
+struct name_parts {
+    std::string_view name, extension;
+};
+
+// A name without a '.' has an empty extension.
+name_parts split(std::string_view s) {
+    std::size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) return {s, {}};
+    return {s.substr(0, dot), s.substr(dot + 1)};
 }
 
-bool wildcard_match(std::string_view pattern, std::string_view name) {
-    if (!pattern.empty() && pattern[0] == '*') {
-        if (pattern == "*.*") return true;
-        if (pattern == "*.") {
-            std::size_t dot = name.find('.');
-            return dot == std::string_view::npos || dot + 1 > 9;
-        }
-        return false;
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Position by position, as DOS compares the blank-padded fields: a '?' also takes the
+// padding after the name, and a '*' fills the rest of the field with '?'.
+bool part_matches(std::string_view pattern, std::string_view part) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '*') return true;
+        if (pattern[i] == '?') continue;
+        if (i >= part.size() || upper(pattern[i]) != upper(part[i])) return false;
     }
-    pattern = pattern.substr(0, 13);
-    std::string n = upcase_str(name.substr(0, 12));
-    if (n.empty() || n.back() != ' ') n += ' ';
-    return match_from(pattern, 0, n, 0);
+    return part.size() <= pattern.size();
+}
+
+}  // namespace
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+    // Trailing blanks are the fields' padding.
+    const std::string p = rtrim(pattern);
+    const std::string n = rtrim(name);
+    const name_parts pp = split(p), np = split(n);
+    return part_matches(pp.name, np.name) && part_matches(pp.extension, np.extension);
 }
 
 }  // namespace support

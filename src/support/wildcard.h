@@ -1,5 +1,6 @@
-// File-name patterns as the host's lists write them: '?' is one character, '*' one or more
-// at the end of a pattern and zero or more inside it.
+// File-name patterns as DOS matches them: the name part and the extension (after the last
+// '.') are matched apart; '*' stands for the rest of its part, '?' for one character or,
+// at the end of a part, none. Case does not count.
 #pragma once
 
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/end_signals.h"
 #include "platform/keyboard.h"
 #include "platform/pc_screen.h"
 #include "platform/process.h"
@@ -42,7 +43,7 @@ void standard_output_line(std::string_view text) {
 
 std::uint8_t read_local_key() {
     while (!local_key_pressed()) {
-        if (!platform::console_attached()) return 0;
+        if (!platform::console_attached() || platform::end_signalled()) return 0;
         platform::wait_for_input(platform::next_second_boundary());
     }
     return platform::keyboard_take();

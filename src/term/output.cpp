@@ -88,7 +88,12 @@ void new_line() {
     comm::carrier_check();
     output_text("\r");
     output_text("\n");
-    ++line_count;
+    // Where nothing pauses the count would run on into the stopped range and end the
+    // display: it starts again below it. The stopped and aborted ranges stay as they are.
+    if (line_count == 999)
+        line_count = 1;
+    else if (line_count < 999)
+        ++line_count;
 }
 
 void show_text(std::string_view text) { output_text(text); }

@@ -32,7 +32,8 @@ void output_text(std::string_view text);
 // the form the caller's terminal shows it, or nothing.
 void output_text_wire(std::string_view text, std::string_view wire);
 void output_char(char c);
-// Waits for the line, checks the carrier, sends CR LF and counts a line.
+// Waits for the line, checks the carrier, sends CR LF and counts a line (below the stopped
+// range: after 999 the count is 1 again).
 void new_line();
 void show_text(std::string_view text);
 void show_text_line(std::string_view text);

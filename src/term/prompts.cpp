@@ -4,6 +4,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
+#include "comm/carrier.h"
 #include "display/display_file.h"
 #include "display/file_requests.h"
 #include "support/strings.h"
@@ -18,6 +19,8 @@ using caller::command_word;
 using caller::input_line;
 
 void show_prompt(std::string_view prompt, std::string_view options) {
+    // Nobody is left to answer: the wait that follows returns at once.
+    if (caller::end_requested) return;
     show_macro_text("$YELLOW$" + std::string(prompt.substr(0, 80)) + " $GREEN$" +
                     std::string(options.substr(0, 80)));
 }
@@ -78,6 +81,8 @@ void init_prompts() { display_after_end = false; }
 
 bool more_check() {
     if (display_after_end) return line_count >= 1000;
+    // A display without line ends comes here too: the host's end signal stops it.
+    comm::carrier_check();
     caller::check_time_limit();
     if (caller::end_requested || line_count >= 1000) return true;
     // A display that positioned the cursor has filled the page down to that row.
@@ -96,6 +101,12 @@ bool more_check() {
 
     bool stop = false;
     while (true) {
+        // The visit ended at the prompt or in the help asked for there.
+        if (caller::end_requested) {
+            stop = true;
+            line_count = 1000;
+            break;
+        }
         support::count_input_error(20);
         line_count = 1;
         if (caller::exit_mode != 'K') caller::show_time_prefix(false);

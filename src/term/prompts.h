@@ -11,7 +11,7 @@ inline bool display_after_end = false;
 
 void init_prompts();
 
-// "$YELLOW$" prompt " $GREEN$" options, without a line end.
+// "$YELLOW$" prompt " $GREEN$" options, without a line end; nothing once the visit is ending.
 void show_prompt(std::string_view prompt, std::string_view options);
 // Reads input_line, upper-cased; a line ending in " NS" or ";NS" loses it and goes
 // non-stop. `erase` blanks the prompt line afterwards, otherwise a new line follows.

@@ -96,6 +96,37 @@ TEST_F(TimeAccounting, CreditsInWholeMinutes) {
     }
 }
 
+// Extra time near the limit of the 16-bit fields stays the most there is, never wraps
+// into a visit that has run out.
+TEST_F(TimeAccounting, MinutesAndCreditsStopAtTheirLimit) {
+    struct limit_case {
+        std::int16_t allowed, credit, added_today;
+        std::int32_t seconds;
+        std::int16_t credit_after, left_after;
+    };
+    constexpr limit_case cases[] = {
+        {32767, 0, 0, 300, 5, 32767},           // the sysop's Up at the most there is
+        {32765, 0, 0, 300, 5, 32767},
+        {32000, 32767, 0, 300, 32767, 32767},   // the credit itself at its limit
+        {100, -32768, 0, -300, -32768, -32668}, // and at its lower one
+        {-32768, -32768, -32768, 0, -32768, -32768},
+        {32767, 32767, 32767, -300, 32762, 32767},
+    };
+    exit_mode = '-';
+    fixtures::typed_keys screen;
+    for (const auto& c : cases) {
+        fixtures::start_visit(c.allowed);
+        pcbsys.credit_minutes = c.credit;
+        pcbsys.time_used_today = c.added_today;
+        add_time_credit(c.seconds);
+        EXPECT_EQ(pcbsys.credit_minutes, c.credit_after) << c.allowed << " " << c.seconds;
+        EXPECT_EQ(minutes_left(), c.left_after) << c.allowed << " " << c.seconds;
+        check_time_limit();
+        EXPECT_EQ(end_requested, c.left_after <= 0) << c.allowed << " " << c.seconds;
+        end_requested = false;
+    }
+}
+
 TEST_F(TimeAccounting, PositiveCreditIsCutBackToTheEvent) {
     logon_2350_now_0010();
     pcbsys.time_allowed = 30;  // 10 left, event in 15

@@ -198,7 +198,7 @@ TEST_F(DisplayFile, PagePausesAndStops) {
     EXPECT_EQ(shown.substr(0, shown.rfind('\n', pause) + 1), ten_shown);
     EXPECT_EQ(shown.find("eleven"), std::string::npos);
     EXPECT_TRUE(shown.ends_with(" \r\r\n"));
-    EXPECT_EQ(term::line_count, 1001);
+    EXPECT_EQ(term::line_count, 1000);  // that line end leaves the display stopped
 }
 
 TEST_F(DisplayFile, LongLinesGoOutInPieces) {

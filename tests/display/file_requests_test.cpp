@@ -10,10 +10,12 @@
 #include "caller/config_reader.h"
 #include "caller/pcboard_dat.h"
 #include "display/file_requests.h"
+#include "fixtures/lock_holder.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "term/output.h"
 
 using namespace display;
@@ -57,10 +59,16 @@ TEST_F(FileRequests, TranslationTable) {
     EXPECT_EQ(translated("DOORS", 20), "DOORS");  // the whole word is compared
     EXPECT_EQ(translated("", 20), "");
     EXPECT_EQ(comment_char, ';');  // left so for every later read
+    // Each request shown, or refused, waits for Enter before anything clears the screen.
+    keys->type("\r\r");
     EXPECT_EQ(translated("NEWS", 0), "");  // shown, nothing left to do
-    EXPECT_NE(keys->shown().find("today's news"), std::string::npos);
+    std::string shown = keys->shown();
+    EXPECT_NE(shown.find("today's news\r\n"), std::string::npos);
+    EXPECT_GT(shown.find("Press (Enter) to continue:"), shown.find("today's news"));
     EXPECT_EQ(translated("BULL", 0), "G");
-    EXPECT_NE(keys->shown().find("Rejected DISP request: MISSING.TXT"), std::string::npos);
+    shown = keys->shown();
+    EXPECT_NE(shown.find("Rejected DISP request: MISSING.TXT"), std::string::npos);
+    EXPECT_GT(shown.find("Press (Enter) to continue:"), shown.find("MISSING.TXT"));
     EXPECT_NE(dir.read("CALLER").find("      Rejected DISP request: MISSING.TXT"),
               std::string::npos);
 }
@@ -112,6 +120,55 @@ TEST_F(FileRequests, FileSecurityList) {
     EXPECT_EQ(keys->shown().find("Incorrect"), std::string::npos);
 }
 
+// Requests named with their directory, as DOS names or Linux paths, meet the records for
+// that directory and those for any; case counts for neither.
+TEST_F(FileRequests, FileSecurityListOnNamesWithADirectory) {
+    dir.write("FSEC.LST", "C:\\FILES,*.*,50,\r\n"
+                          "/bbs/secret,*.*,100,\r\n"
+                          "bulls/,SYSOP.TXT,100,\r\n"
+                          ",HIGH.TXT,100,\r\n"
+                          ",*.EXE,80,\r\n");
+    user.expert_mode = 'Y';  // no pause after a refusal
+    struct access_case {
+        std::string_view file;
+        int level;
+        bool allowed;
+    };
+    constexpr access_case cases[] = {
+        {"C:\\FILES\\ANY.ZIP", 60, true},    {"C:\\FILES\\ANY.ZIP", 10, false},
+        {"c:\\files\\any.zip", 10, false},   {"C:/FILES/ANY.ZIP", 10, false},
+        {"C:\\FILES\\SUB\\ANY.ZIP", 10, true}, {"D:\\OTHER\\ANY.ZIP", 10, true},
+        {"/bbs/secret/SYSOP.TXT", 50, false},  {"/bbs/secret/SYSOP.TXT", 100, true},
+        {"/BBS/Secret/notes", 99, false},      {"/bbs/secretive/notes", 10, true},
+        {"bulls/SYSOP.TXT", 50, false},        {"BULLS\\sysop.txt", 50, false},
+        {"bulls/SYSOP.TXT", 100, true},        {"other/SYSOP.TXT", 10, true},
+        {"SYSOP.TXT", 10, true},               {"/srv/bbs/high.txt", 50, false},
+        {"HIGH.TXT", 99, false},               {"HIGH.TXT", 100, true},
+        {"doors/TRADE.EXE", 79, false},        {"doors/trade.exe", 80, true},
+        {"README.TXT", 0, true},
+    };
+    for (const auto& c : cases) {
+        security_level = static_cast<std::int16_t>(c.level);
+        EXPECT_EQ(check_file_access(c.file, dir.at("FSEC.LST")), c.allowed)
+            << c.file << " at " << c.level;
+    }
+    security_level = 10;
+    keys->shown();
+    EXPECT_FALSE(check_file_access("/bbs/secret/SYSOP.TXT", dir.at("FSEC.LST")));
+    EXPECT_NE(keys->shown().find("Insufficient Download Security for (SYSOP.TXT)"),
+              std::string::npos);
+}
+
+// The list only restricts: a board that names none shows every file asked for.
+TEST_F(FileRequests, NoSecurityListShowsTheFile) {
+    EXPECT_TRUE(check_file_access("NEWS.TXT", ""));
+    EXPECT_TRUE(check_file_access("NEWS.TXT", "   "));
+    support::freestr(file_security_file);
+    keys->type("\r");
+    EXPECT_EQ(translated("NEWS", 0), "");
+    EXPECT_NE(keys->shown().find("today's news"), std::string::npos);
+}
+
 TEST_F(FileRequests, MissingSecurityListIsFatal) {
     EXPECT_EXIT(check_file_access("NEWS.TXT", dir.at("NOLIST")), testing::ExitedWithCode(99), "");
     EXPECT_NE(dir.read("$door.err").find("Error: [701] Can't open: " + dir.at("NOLIST")),
@@ -146,6 +203,24 @@ TEST_F(FileRequests, MoveFile) {
     EXPECT_FALSE(other.exists("BIG2"));
     EXPECT_NE(keys->shown().find("Sorry, no disk space for " + other.at("BIG2")),
               std::string::npos);
+}
+
+// Another node holds the source's bytes locked, so the read fails: the copy is not
+// complete, and a move keeps the source and leaves no destination.
+TEST_F(FileRequests, UnreadableSourceIsNotCopied) {
+    ::setenv("RETRY_COUNT", "1", 1);
+    fixtures::reset_modules();
+    ::unsetenv("RETRY_COUNT");
+    keys.emplace();
+    fixtures::temp_dir other("/dev/shm");
+    dir.write("EVENT.SYS", std::string(40000, 'e'));
+    fixtures::lock_holder node(dir.at("EVENT.SYS"),
+                               platform::access_read_write | platform::share_deny_none, 40000);
+    EXPECT_FALSE(copy_file(dir.at("EVENT.SYS"), dir.at("COPY")));
+    EXPECT_FALSE(dir.exists("COPY"));
+    move_file(dir.at("EVENT.SYS"), other.at("EVENT.BAT"));
+    EXPECT_EQ(dir.read("EVENT.SYS"), std::string(40000, 'e'));
+    EXPECT_FALSE(other.exists("EVENT.BAT"));
 }
 
 TEST_F(FileRequests, CopyNeedsMemory) {

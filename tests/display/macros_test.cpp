@@ -10,6 +10,7 @@
 #include "caller/pcboard_dat.h"
 #include "display/macros.h"
 #include "fixtures/module_state.h"
+#include "fixtures/typed_keys.h"
 #include "platform/clock.h"
 #include "support/strings.h"
 #include "term/local_screen.h"
@@ -188,19 +189,65 @@ TEST_F(Macros, LinesWithoutTokensPassUnchanged) {
         EXPECT_EQ(expand_macros(line), line);
 }
 
-TEST_F(Macros, InsertedValuesAreScannedButMessageArgumentsAreNot) {
+// What the caller controls (drop-file and record fields, what was typed into a message
+// argument) is shown as it stands, whatever tokens it holds; the template's own tokens
+// around it still work.
+TEST_F(Macros, CallerValuesAreInsertedAsTheyStand) {
     graphics_on = true;
-    caller_name = "$RED$JOE";
-    msg_arg3 = "$RED$JOE";
-    EXPECT_EQ(expand_macros("@USER@"), "\x1b[0;1;31mJOE");
-    EXPECT_EQ(expand_macros("$3$"), "$RED$JOE");
-    // The final pass runs $2$, $3$, $4$ in turn: only a later argument inside an earlier
-    // one's value is replaced.
-    msg_arg2 = "<$3$$4$>";
-    msg_arg3 = "<$2$$4$>";
-    msg_arg4 = "<$2$$3$>";
-    EXPECT_EQ(expand_macros("$2$"), "<<$2$<$2$$3$>><$2$$3$>>");
-    EXPECT_EQ(expand_macros("$4$"), "<$2$$3$>");
+    system_dir = "C:\\PCB";
+    term::line_count = 5;
+    fixtures::typed_keys screen;  // a pause or a bell would show here
+    screen.type("\r");
+    struct value_case {
+        std::string_view value;
+        std::string_view template_text;
+        void (*set)(std::string_view);
+    };
+    const value_case cases[] = {
+        {"EVIL $@$ @HOMEPHONE@", "[$NAME$]", [](std::string_view v) { caller_name = v; }},
+        {"$RED$JOE @X4F", "[@USER@]", [](std::string_view v) { caller_name = v; }},
+        {"@WAIT@@MORE@", "[$FIRST$]", [](std::string_view v) { first_name = v; }},
+        {"@FIRST$FIRST$", "[@FIRST@]", [](std::string_view v) { first_name = v; }},
+        {"$NONSTOP$@CLS@ @BEEP@", "[@CITY@]", [](std::string_view v) { set_field(user.city, v); }},
+        {"$IFMEMBER-0$", "[@HOMEPHONE@]",
+         [](std::string_view v) { set_field(user.home_phone, v); }},
+        {"@X1F@XFF", "[@DATAPHONE@]", [](std::string_view v) { set_field(user.data_phone, v); }},
+        {"$3$ $4$ @USER@", "[$2$]", [](std::string_view v) { msg_arg2 = v; }},
+        {"$2$ $4$ $NAME$", "[$3$]", [](std::string_view v) { msg_arg3 = v; }},
+        {"$2$ $3$ @X07", "[$4$]", [](std::string_view v) { msg_arg4 = v; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        c.set(c.value);
+        EXPECT_EQ(expand_macros(c.template_text), "[" + std::string(c.value) + "]");
+        // With the template's own tokens on either side.
+        std::string with_own = "$RED$" + std::string(c.template_text) + "@X07$YES$";
+        EXPECT_EQ(expand_macros(with_own),
+                  "\x1b[0;1;31m[" + std::string(c.value) + "]\x1b[0mYES");
+    }
+    EXPECT_EQ(term::line_count, 5);  // no action of a value was carried out
+    EXPECT_EQ(screen.shown(), "");
+
+    // Cut at the end of a value, a token of the template stays the template's: the "@X"
+    // before a value is no colour with the value's digits.
+    caller_name = "1F";
+    EXPECT_EQ(expand_macros("@X$NAME$"), "1F");
+    caller_name = "X1F";
+    EXPECT_EQ(expand_macros("@$NAME$"), "@X1F");
+    caller_name = "IFMEMBER-";
+    EXPECT_EQ(expand_macros("$$NAME$0$"), "$IFMEMBER-0$");
+}
+
+// The sysop's own saved settings may hold tokens: those are expanded, and the caller's
+// values they bring in are not.
+TEST_F(Macros, SettingsAreExpandedInTurn) {
+    graphics_on = true;
+    caller_name = "$SYSOP$ @BOARDNAME@";
+    support::savestr(sysop_name, "$RED$The Sysop");
+    support::savestr(board_name, "@BOARDNAME@ for @USER@");
+    EXPECT_EQ(expand_macros("$SYSOP$"), "\x1b[0;1;31mThe Sysop");
+    support::savestr(board_name, "The Board, for @USER@");
+    EXPECT_EQ(expand_macros("@BOARDNAME@"), "The Board, for $SYSOP$ @BOARDNAME@");
 }
 
 TEST_F(Macros, ActionsTakeEffectOnceAndLeaveNoToken) {
@@ -210,7 +257,9 @@ TEST_F(Macros, ActionsTakeEffectOnceAndLeaveNoToken) {
     EXPECT_EQ(expand_macros("a$CLREOL$b"), "a\x1b[Kb");
     EXPECT_EQ(expand_macros("a$NONSTOP$b$NONSTOP$"), "ab");
     EXPECT_EQ(term::line_count, -30000);
+    end_requested = true;  // the pause that @WAIT@ asks for returns at once
     EXPECT_EQ(expand_macros("a@MORE@b@WAIT@c"), "abc");
+    end_requested = false;
 
     pcbsys.caller_alarm_flag = {'-', '1'};  // the bell reaches the screen's line too
     term::current_line.clear();
@@ -286,17 +335,18 @@ TEST_F(Macros, DoorNameFileInTheSystemDirectory) {
 
 TEST_F(Macros, RestartsStopAfterNineteen) {
     // Every pass puts ten more x behind the token: one pass and nineteen restarts.
-    caller_name = "@USER@x";
-    EXPECT_EQ(expand_macros("@USER@"), "@USER@" + std::string(200, 'x'));
+    support::savestr(sysop_name, "$SYSOP$x");
+    EXPECT_EQ(expand_macros("$SYSOP$"), "$SYSOP$" + std::string(200, 'x'));
 
-    // A token that stays counts as found: an absent $SYSOP$ spends the restarts, so a
-    // value put in later is no longer scanned for tokens before its own.
-    caller_name = "$FIRST$";
+    // A token that stays counts as found: an absent $NODE$ spends the restarts, so a
+    // setting put in later is no longer scanned for tokens before its own.
+    support::freestr(sysop_name);
+    support::savestr(board_name, "$FIRST$");
     first_name = "JOE";
-    EXPECT_EQ(expand_macros("@USER@"), "JOE");
-    EXPECT_EQ(expand_macros("$SYSOP$ @USER@"), "$SYSOP$ $FIRST$");
-    caller_name = "$YES$";
-    EXPECT_EQ(expand_macros("$SYSOP$ @USER@"), "$SYSOP$ YES");  // later entries still run
+    EXPECT_EQ(expand_macros("@BOARDNAME@"), "JOE");
+    EXPECT_EQ(expand_macros("$NODE$ @BOARDNAME@"), "$NODE$ $FIRST$");
+    support::savestr(board_name, "$YES$");
+    EXPECT_EQ(expand_macros("$NODE$ @BOARDNAME@"), "$NODE$ YES");  // later entries still run
 }
 
 TEST_F(Macros, LanguageControlLinesPassWhileCapturing) {

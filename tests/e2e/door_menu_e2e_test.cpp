@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 
 #include <ctime>
-#include <regex>
-
+#include <filesystem>
 #include <optional>
+#include <regex>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/temp_dir.h"
@@ -198,6 +198,40 @@ TEST_F(DoorMenuVisit, FullDiskRemovesThePartialBatchFile) {
     at_menu("Q\r");  // the menu again, after the copy's error message
     EXPECT_EQ(finish(), 50);
     EXPECT_FALSE(board.exists("DOOR.BAT"));
+}
+
+// The sample board as shipped: its DOOR.SYS caller asks for the board's news (a request
+// of its translation table, with no file-security list named) and reads it.
+TEST(SampleBoard, NewsForTheDoorSysCaller) {
+    fixtures::temp_dir board;
+    std::filesystem::copy(PORTICO_SAMPLE_BOARD, board.path(),
+                          std::filesystem::copy_options::recursive);
+    fixtures::run_options o;
+    o.args = {"PORTICO.CFG", "DOOR.SYS"};
+    o.cwd = board.path();
+    o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}};
+    fixtures::pty_console console(o);
+    auto shows = [&](std::string_view text) {
+        return console.screen_text().find(text) != std::string::npos;
+    };
+    auto wait_shows = [&](std::string_view text) {
+        return console.wait_until([&] { return shows(text); }, 10000);
+    };
+    ASSERT_TRUE(wait_shows("Enter the Door to open")) << console.screen_text();
+    console.type("9\r");  // no such door; its pause takes the request
+    ASSERT_TRUE(wait_shows("Press (Enter) to continue:")) << console.screen_text();
+    console.type("news\r");
+    ASSERT_TRUE(wait_shows("The demo board opened today.")) << console.screen_text();
+    // The news waits for the caller before the menu comes back.
+    ASSERT_TRUE(wait_shows("Press (Enter) to continue:")) << console.screen_text();
+    console.type("\r");
+    ASSERT_TRUE(console.wait_until(
+        [&] { return !shows("The demo board opened") && shows("Enter the Door to open"); },
+        10000))
+        << console.screen_text();
+    console.type("Q\r");
+    EXPECT_EQ(console.wait_exit(15000), 50) << console.screen_text();
+    EXPECT_FALSE(board.exists("$door.err"));
 }
 
 }  // namespace

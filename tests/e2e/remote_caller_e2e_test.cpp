@@ -190,6 +190,27 @@ TEST_F(RemoteCaller, MegabyteDisplayReachesTheCallerWithoutLoss) {
     }
 }
 
+// A caller who is never paused (a DOOR.SYS caller's page length is never set) is shown a
+// long menu whole, then the prompt.
+TEST_F(RemoteCaller, LongMenuReachesAnUnpausedCallerWhole) {
+    std::string menu;
+    for (int n = 1; n <= 3000; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    write_board("INTERRUPT", menu);
+    fixtures::socket_caller caller(visit(), false);
+    ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 30000))
+        << caller.screen().screen_text();
+    const std::string& got = caller.received();
+    std::size_t at = 0;
+    for (int n = 1; n <= 3000; ++n) {
+        at = got.find("menu line " + std::to_string(n) + "\r\n", at);
+        ASSERT_NE(at, std::string::npos) << "line " << n << " did not arrive";
+    }
+    EXPECT_NE(got.find(prompt, at), std::string::npos);
+    EXPECT_FALSE(has(got, "More:"));
+    caller.type("Q\r");
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+}
+
 TEST_F(RemoteCaller, HostileInputNeitherCrashesNorHangsTheVisit) {
     struct input_case {
         const char* what;

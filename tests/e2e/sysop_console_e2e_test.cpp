@@ -12,6 +12,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
@@ -155,6 +157,132 @@ TEST_F(SysopConsole, ArrowsWithThreeAndTwelveMinutesLeft) {
         c.type("Q\r");
         EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
         EXPECT_EQ(written_pcbsys().credit_minutes, t.credit);
+    }
+}
+
+// Five more minutes for a caller who has the most the time fields hold: still the most,
+// and the visit goes on.
+TEST_F(SysopConsole, UpArrowAtTheMostMinutesKeepsTheVisit) {
+    write_pcbsys(32767);
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    EXPECT_TRUE(shows(c, "32,767 left")) << c.screen_text();
+    c.type(key::up);
+    c.type("9\r");  // no such door: the menu again after Enter
+    ASSERT_TRUE(wait_shows(c, "Press (Enter) to continue:")) << c.screen_text();
+    c.type("\r");
+    ASSERT_TRUE(c.wait_until(
+        [&] { return !shows(c, "Door 9 not found") && shows(c, "32,767 left"); }, wait_ms))
+        << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+    EXPECT_FALSE(shows(c, "Time Limit Exceeded!")) << c.screen_text();
+    EXPECT_EQ(board.read("pcb/CALLER3").find("Time Limit"), std::string::npos);
+    EXPECT_EQ(written_pcbsys().credit_minutes, 5);
+}
+
+// A caller with a page length is paused at "More:" however long the display, and N stops it.
+TEST_F(SysopConsole, PageLengthPausesAndNoStopsTheDisplay) {
+    std::string menu;
+    for (int n = 1; n <= 60; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    board.write("MENU.TXT", menu);
+    fixtures::pty_console c(visit({{"WIKDEBUG", "ON"}, {"CAPFILE", board.at("CAPTURE.OUT")}}));
+    ASSERT_TRUE(wait_shows(c, "More:")) << c.screen_text();
+    c.type("N\r");
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    const std::string caller_saw = board.read("CAPTURE.OUT");
+    EXPECT_NE(caller_saw.find("menu line 20\r\n"), std::string::npos) << caller_saw;
+    EXPECT_EQ(caller_saw.find("menu line 30\r\n"), std::string::npos) << caller_saw;
+    EXPECT_EQ(caller_saw.find("More:"), caller_saw.rfind("More:"));  // asked once
+}
+
+// The file-security list applies to requests named with their directory: a DOS path with
+// a drive meets the record for its directory, a relative Linux path the record for any.
+TEST_F(SysopConsole, DisplayRequestsNamedWithTheirDirectoryMeetTheSecurityList) {
+    write_dat(0, {{33, "C:\\PCB\\FSEC.LST"}});
+    board.write("pcb/FSEC.LST", "C:\\BULLS,SYSOP.TXT,100,\r\n,SECRET.TXT,100,\r\n");
+    board.write("WIKXMORE", "0 SYSOP DISP-C:\\BULLS\\SYSOP.TXT\r\n"
+                            "0 SECRET DISP-bulls/secret.txt\r\n"
+                            "0 NEWS DISP-C:\\BULLS\\NEWS.TXT\r\n");
+    board.write("BULLS/SYSOP.TXT", "the sysop's notes\r\n");
+    board.write("BULLS/SECRET.TXT", "the secret\r\n");
+    board.write("BULLS/NEWS.TXT", "the news\r\n");
+    fixtures::pty_console c(visit({{"WIKDEBUG", "ON"}, {"CAPFILE", board.at("CAPTURE.OUT")}}));
+    // Each text shows once the prompt before it is answered (and erased); then the pause.
+    auto pause_after = [&](std::string_view text, std::string_view keys) {
+        ASSERT_TRUE(wait_shows(c, text)) << c.screen_text();
+        ASSERT_TRUE(wait_shows(c, "Press (Enter) to continue:")) << c.screen_text();
+        c.type(keys);
+    };
+    // "Press (Enter) to continue:" after a door that is not there takes the requests. A
+    // refusal pauses, then the request itself pauses before the menu clears the screen.
+    for (std::string_view request : {"SYSOP", "SECRET"}) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+        c.type("9\r");
+        pause_after("Door 9 not found", std::string(request) + "\r");
+        pause_after("Insufficient Download Security for (" + std::string(request) + ".TXT)", "\r");
+        pause_after("Rejected DISP request: ", "\r");
+        ASSERT_TRUE(c.wait_until([&] { return !shows(c, "Rejected DISP"); }, wait_ms));
+    }
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("9\r");
+    pause_after("Door 9 not found", "NEWS\r");
+    pause_after("the news", "\r");
+    ASSERT_TRUE(c.wait_until([&] { return !shows(c, "the news"); }, wait_ms));
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    const std::string caller_saw = board.read("CAPTURE.OUT");
+    EXPECT_EQ(caller_saw.find("the sysop's notes"), std::string::npos);
+    EXPECT_EQ(caller_saw.find("the secret"), std::string::npos);
+    EXPECT_NE(caller_saw.find("the news"), std::string::npos);
+    const std::string log = board.read("pcb/CALLER3");
+    EXPECT_NE(log.find(log_entry("Insufficient Download Security for (SYSOP.TXT)")),
+              std::string::npos) << log;
+    EXPECT_NE(log.find(log_entry("Insufficient Download Security for (SECRET.TXT)")),
+              std::string::npos) << log;
+    EXPECT_NE(log.find(log_entry("Rejected DISP request: C:\\BULLS\\SYSOP.TXT")),
+              std::string::npos) << log;
+}
+
+// The caller's name and typed text are shown and logged as they stand, whatever tokens
+// they hold; the sysop's own display file around them is still expanded.
+TEST_F(SysopConsole, CallersTextIsNeverExpanded) {
+    board.write("MENU.TXT", "[$NAME$] [@USER@] [$FIRST$] @TIMELEFT@ left\r\n");
+    const std::string_view names[] = {"EVIL $@$ @HOMEPHONE@", "@X4FRED @WAIT@ $NONSTOP$",
+                                      "$RED$JOE @USER@ $3$"};
+    for (std::string_view name : names) {
+        SCOPED_TRACE(name);
+        std::remove(board.at("pcb/CALLER3").c_str());
+        caller::set_field(pcbsys.full_name, name);
+        caller::set_field(pcbsys.first_name, name.substr(0, name.find(' ')));
+        board.write("pcb/PCBOARD.SYS",
+                    std::string(reinterpret_cast<const char*>(&pcbsys), sizeof pcbsys));
+        const std::string first(name.substr(0, name.find(' ')));
+        fixtures::pty_console c(visit());
+        ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+        EXPECT_EQ(c.row_text(1), "[" + std::string(name) + "] [" + std::string(name) + "] [" +
+                                     first + "] 60 left");
+        EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) " + std::string(name), wait_ms))
+            << c.screen_text();
+        // Typed text is echoed as typed.
+        c.type("9\r");
+        ASSERT_TRUE(wait_shows(c, "Press (Enter) to continue:")) << c.screen_text();
+        c.type("$NAME$ @WAIT@ @X4F");
+        EXPECT_TRUE(wait_shows(c, "Press (Enter) to continue: $NAME$ @WAIT@ @X4F"))
+            << c.screen_text();
+        c.type("\r");
+        ASSERT_TRUE(c.wait_until([&] { return !shows(c, "Door 9 not found"); }, wait_ms));
+        ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+        c.type("G\r");  // goodbye: the log-off names the caller in the log
+        EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+        const std::string log = board.read("pcb/CALLER3");
+        EXPECT_NE(log.find(") (3) " + std::string(name) + " Off Thru Portico"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("555"), std::string::npos) << log;
     }
 }
 
@@ -407,6 +535,72 @@ TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
     c.type("1\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
     EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 1\n");
+}
+
+// A help file of "~~" alone asks to go on at its end and starts again. When the keyboard
+// time-out ends the visit at that pause, the help does not start again: the caller is
+// asked once, and the visit ends with the caller's data written back.
+TEST_F(RemoteSysop, EndlessHelpFileEndsWithTheKeyboardTimeOut) {
+    write_dat(0, {{89, "1"}});  // a minute without a key ends the visit
+    std::string menu;
+    for (int n = 1; n <= 30; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    board.write("MENU.TXT", menu);
+    board.write("WIKMORE", "~~");
+    fixtures::socket_caller c(visit(), false);
+    ASSERT_TRUE(c.caller_sees("More:", wait_ms)) << c.screen().screen_text();
+    c.type("?\r");
+    ASSERT_TRUE(c.caller_sees("Press (Enter) to continue:", wait_ms)) << c.screen().screen_text();
+    EXPECT_EQ(c.wait_exit(100000), 50) << c.screen().screen_text();
+    const std::string& got = c.received();
+    EXPECT_NE(got.find("Keyboard Time Expired!"), std::string::npos);
+    std::size_t asked = 0;
+    for (std::size_t p = got.find("Press (Enter)"); p != std::string::npos;
+         p = got.find("Press (Enter)", p + 1))
+        ++asked;
+    EXPECT_EQ(asked, 1u);
+    caller::pcbsys_rec p = written_pcbsys();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
+}
+
+// The host's SIGTERM in the middle of any display ends the visit within five seconds,
+// with the caller's data written back.
+TEST_F(RemoteSysop, TerminateSignalEndsEveryDisplayInTime) {
+    struct display_case {
+        std::string what;
+        std::string menu;
+        std::vector<std::pair<std::string, std::string>> steps;  // seen, then typed
+    };
+    std::string lines = "$NONSTOP$", one_line = "$NONSTOP$", pages;
+    for (int n = 0; lines.size() < (8 << 20); ++n)
+        lines += "line " + std::to_string(n) + " of a long display " + std::string(50, 'l') +
+                 "\r\n";
+    one_line += std::string(8 << 20, 'x');
+    for (int n = 1; n <= 30; ++n) pages += "menu line " + std::to_string(n) + "\r\n";
+    const display_case cases[] = {
+        {"a long display", lines, {{"line 1000 of", ""}}},
+        {"a display without line ends", one_line, {{std::string(200, 'x'), ""}}},
+        {"the More: prompt", pages, {{"More:", ""}}},
+        {"the help's pause", pages, {{"More:", "?\r"}, {"Press (Enter) to continue:", ""}}},
+    };
+    board.write("WIKMORE", "~~");
+    for (const auto& d : cases) {
+        SCOPED_TRACE(d.what);
+        board.write("MENU.TXT", d.menu);
+        write_pcbsys(60, "2400");
+        fixtures::socket_caller c(visit(), false);
+        for (const auto& [seen, typed] : d.steps) {
+            ASSERT_TRUE(c.wait_until([&] { return c.received().find(seen) != std::string::npos; },
+                                     wait_ms))
+                << seen;
+            c.type(typed);
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        c.send_signal(SIGTERM);
+        EXPECT_EQ(c.wait_exit(wait_ms), 50);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+        caller::pcbsys_rec p = written_pcbsys();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
+    }
 }
 
 TEST_F(RemoteSysop, HostsHangUpSignalEndsTheShellAndTheVisitInTime) {

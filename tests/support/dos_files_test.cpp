@@ -1,21 +1,22 @@
 // The DOS file layer: retries, diagnostics, pauses, names, locks between processes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "caller/caller_state.h"
+#include "fixtures/lock_holder.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/end_signals.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 
 using namespace support;
+using fixtures::lock_holder;
 using fixtures::stdout_of;
 
 namespace {
@@ -40,43 +41,6 @@ protected:
     fixtures::temp_dir dir;
 };
 
-// A child process that holds a lock until the test ends.
-class lock_holder {
-public:
-    // Opens the file with the given mode; with a length, also locks that byte range.
-    lock_holder(const std::string& path, std::uint8_t mode, std::uint32_t length = 0) {
-        int ready[2], done[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        EXPECT_EQ(::pipe(done), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(done[1]);
-            ::close(ready[0]);
-            platform::dos_result r = platform::open_file(path, mode);
-            if (r.ok() && length) platform::lock_region(static_cast<int>(r.value), 0, length);
-            char c = r.ok() ? 'y' : 'n';
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(done[0], &c, 1);
-            ::_exit(0);
-        }
-        char c = 0;
-        EXPECT_EQ(::read(ready[0], &c, 1), 1);
-        EXPECT_EQ(c, 'y');
-        done_ = done[1];
-        ::close(ready[0]);
-        ::close(ready[1]);
-        ::close(done[0]);
-    }
-    ~lock_holder() {
-        ::close(done_);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int done_ = -1;
-};
-
 TEST_F(DosFiles, MissingFileFailsAtOnceWithoutDiagnostic) {
     std::int64_t before = platform::monotonic_ms();
     std::string out = stdout_of([&] { EXPECT_EQ(dos_open(dir.at("NOFILE.TXT"), 0), -1); });
@@ -97,12 +61,27 @@ TEST_F(DosFiles, MissingDirectoryGivesOneDiagnosticAndOnePause) {
     EXPECT_EQ(last_dos_error, 3);
 }
 
+// Once the host has sent its end signal the retries go on without their pauses, so the
+// write-back still comes before the host's kill.
+TEST_F(DosFiles, EndSignalCutsThePauses) {
+    dir.write("users", std::string(400, 'u'));
+    lock_holder other(dir.at("users"), platform::access_read_write | platform::share_deny_all);
+    platform::end_signal = SIGTERM;
+    std::int64_t before = platform::monotonic_ms();
+    std::string out = stdout_of([&] { EXPECT_EQ(dos_open(dir.at("USERS"), 2), -1); });
+    platform::end_signal = 0;
+    EXPECT_EQ(count(out, "[ACCESS DENIED]"), 5);
+    EXPECT_LT(platform::monotonic_ms() - before, 100);
+}
+
 TEST_F(DosFiles, LockedFileIsReportedAndRetried) {
     struct retry_case {
         const char* env;  // nullptr: unset
         int attempts;
     };
-    constexpr retry_case cases[] = {{"3", 3}, {"0", 5}, {"AB", 5}, {"", 5}, {nullptr, 5}, {"1", 1}};
+    constexpr retry_case cases[] = {{"3", 3},   {"0", 5},      {"AB", 5},    {"", 5},
+                                    {nullptr, 5}, {"1", 1},    {"-2", 5},    {"-32768", 5},
+                                    {"99999", 5}, {"3 ", 5}};
     dir.write("users", std::string(400, 'u'));
     lock_holder other(dir.at("users"), platform::access_read_write | platform::share_deny_all);
     for (const auto& c : cases) {
@@ -121,13 +100,17 @@ TEST_F(DosFiles, LockedFileIsReportedAndRetried) {
     ::unsetenv("RETRY_COUNT");
 }
 
-TEST_F(DosFiles, NegativeRetryCountTriesNothing) {
+TEST_F(DosFiles, NegativeRetryCountStillFindsFiles) {
     ::setenv("RETRY_COUNT", "-2", 1);
     init_dos_files();
     ::unsetenv("RETRY_COUNT");
     dir.write("f", "data");
-    EXPECT_EQ(RETRY_COUNT, -2);
-    EXPECT_EQ(dos_open(dir.at("f"), 0), -1);
+    EXPECT_EQ(RETRY_COUNT, 5);
+    int h = dos_open(dir.at("f"), 0);
+    ASSERT_GE(h, 0);
+    char buf[8];
+    EXPECT_EQ(dos_read(h, buf, sizeof buf), 4);
+    dos_close(h);
 }
 
 TEST_F(DosFiles, ReadOfARegionLockedByAnotherNodeIsRetried) {

@@ -81,21 +81,34 @@ TEST(TextFormats, PathJoinUpperCasesAndInsertsOneBackslash) {
     EXPECT_EQ(path_concat("c:\\x", "7", ".zip"), "C:\\X7.ZIP");
 }
 
+// Split at the last separator of either kind, or after a drive: DOS names and Linux paths
+// alike.
 TEST(TextFormats, FilePartAndDirPart) {
-    constexpr text_case files[] = {{"C:/DOORS/MENU.TXT", "MENU.TXT"},
-                                   {"DOORS/MENU.TXT", "DOORS/MENU.TXT"},
-                                   {"\\PCB\\X.BAT", "X.BAT"},
-                                   {"C:MENU.TXT", "MENU.TXT"},
-                                   {"AB", "AB"},
-                                   {"menu.txt", "menu.txt"}};
-    for (const auto& c : files) EXPECT_EQ(file_part(c.in), c.out) << c.in;
-    constexpr text_case dirs[] = {{"C:\\PCB\\PCBOARD.SYS", "C:\\PCB"},
-                                  {"C:\\X", "C:"},
-                                  {"X", ""},
-                                  {"C:FOO", "C:"}};
-    for (const auto& c : dirs) EXPECT_EQ(dir_part(c.in), c.out) << c.in;
+    struct split_case {
+        std::string_view in, dir, file;
+    };
+    constexpr split_case cases[] = {
+        {"C:\\PCB\\PCBOARD.SYS", "C:\\PCB", "PCBOARD.SYS"},
+        {"C:/DOORS/MENU.TXT", "C:/DOORS", "MENU.TXT"},
+        {"DOORS/MENU.TXT", "DOORS", "MENU.TXT"},
+        {"/bbs/secret/SYSOP.TXT", "/bbs/secret", "SYSOP.TXT"},
+        {"bulls\\sub/news.txt", "bulls\\sub", "news.txt"},
+        {"\\PCB\\X.BAT", "\\PCB", "X.BAT"},
+        {"\\X.BAT", "", "X.BAT"},
+        {"C:\\X", "C:", "X"},
+        {"C:MENU.TXT", "C:", "MENU.TXT"},
+        {"C:", "C:", ""},
+        {"AB", "", "AB"},
+        {"menu.txt", "", "menu.txt"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dir_part(c.in), c.dir) << c.in;
+        EXPECT_EQ(file_part(c.in), c.file) << c.in;
+    }
 }
 
+// The name part and the extension are matched apart, position by position, as DOS does.
 TEST(TextFormats, WildcardMatch) {
     struct match_case {
         std::string_view pattern, name;
@@ -103,11 +116,26 @@ TEST(TextFormats, WildcardMatch) {
     };
     constexpr match_case cases[] = {
         {"A?C", "ABC", true},          {"A?C", "AC", false},       {"A*C", "ABC", true},
-        {"A*C", "AC", true},           {"A*", "AB", true},         {"A*", "A", false},
-        {"*.*", "ANYTHING.AT", true},  {"*.*", "", true},          {"*.", "README", true},
-        {"*.", "README.TXT", false},   {"*.", "LONGNAMEX.TXT", true},
-        {"ABC", "abc", true},          {"ABC", "ABCD", false},     {"*X", "AX", false},
-        {"A*B*C", "AXXBYYC", true},    {"A*B*C", "AXXBYY", false}, {"AB ", "AB", true},
+        {"A*C", "AC", true},           {"A*", "AB", true},         {"A*", "A", true},
+        {"*.*", "ANYTHING.AT", true},  {"*.*", "README", true},    {"*.*", "", true},
+        {"*.", "README", true},        {"*.", "README.TXT", false},
+        {"*.", "LONGNAMEX.TXT", false},
+        {"*.TXT", "README.TXT", true}, {"*.TXT", "readme.txt", true},
+        {"*.txt", "README.TXT", true}, {"*.TXT", "README.TX", false},
+        {"*.TXT", "README.TXT2", false}, {"*.EXE", "TRADE.EXE", true},
+        {"*.EXE", "TRADE.SH", false},  {"*", "README", true},      {"*", "README.TXT", false},
+        {"README.*", "README.TXT", true}, {"README.*", "README", true},
+        {"README.*", "READMEX.TXT", false},
+        {"?", "A", true},              {"?", "", true},            {"?", "AB", false},
+        {"FILE?.TXT", "FILE1.TXT", true}, {"FILE?.TXT", "FILE.TXT", true},
+        {"FILE?.TXT", "FILE12.TXT", false}, {"?EWS.TXT", "NEWS.TXT", true},
+        {"?EWS.TXT", "EWS.TXT", false},
+        {"*.T?", "NEWS.T", true},      {"*.T?", "NEWS.TX", true},  {"*.T?", "NEWS.TXT", false},
+        {"ABC", "abc", true},          {"ABC", "ABCD", false},     {"*X", "AX", true},
+        {"*X", "AX.TXT", false},       {"A*B*C", "AXXBYY", true},  {"B*", "AB", false},
+        {"AB ", "AB", true},           {"AB", "AB  ", true},
+        {"*.GZ", "archive.tar.gz", true}, {"ARCHIVE.*", "archive.tar.gz", false},
+        {"*.*", ".profile", true},     {"*.PROFILE", ".profile", true},
         {"", "", true},                {"", "A", false},
     };
     for (const auto& c : cases)
@@ -139,17 +167,6 @@ TEST(TextFormats, PadToAndTrims) {
     EXPECT_EQ(upcase_str("abz{\x84}"), "ABZ{\x84}");
     EXPECT_EQ(char_pos('C', "ABC"), 3);
     EXPECT_EQ(char_pos('X', "ABC"), 0);
-}
-
-TEST(TextFormats, ReplaceAllStopsAfterTenReplacements) {
-    std::string eleven;
-    for (int i = 0; i < 11; ++i) eleven += "$X$";
-    EXPECT_EQ(replace_all(eleven, "$X$", "y"), "yyyyyyyyyy$X$");
-    // A value holding its own token is substituted again within the ten.
-    EXPECT_EQ(replace_all("<$T$>", "$T$", "a$T$"), "<aaaaaaaaaa$T$>");
-    EXPECT_EQ(replace_all("abc", "", "x"), "abc");
-    EXPECT_EQ(replace_all("$A$", "$A$", std::string(300, 'v')).size(), 128u);
-    EXPECT_EQ(replace_all(std::string(250, '.') + "$A$", "$A$", "0123456789").size(), 255u);
 }
 
 TEST(TextFormats, NumbersAsText) {

@@ -1,10 +1,13 @@
 // Prompts, the non-stop suffix and the "More:" page pause.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 
 #include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
 #include "fixtures/module_state.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
 #include "support/visit_warnings.h"
@@ -33,6 +36,13 @@ protected:
     std::optional<fixtures::typed_keys> typed;  // after the modules' reset, which closes files
     fixtures::typed_keys& keys = *typed;
 };
+
+int count(const std::string& text, std::string_view needle) {
+    int n = 0;
+    for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1))
+        ++n;
+    return n;
+}
 
 TEST_F(Prompts, NonStopSuffix) {
     struct suffix_case {
@@ -102,11 +112,7 @@ TEST_F(Prompts, MoreAnswers) {
         EXPECT_EQ(line_count, c.line_count);
         EXPECT_EQ(input_line, c.input_after);
         EXPECT_EQ(caller::command_word, "WORD");
-        std::string shown = keys.shown();
-        int questions = 0;
-        for (std::size_t p = shown.find("More:"); p != std::string::npos; p = shown.find("More:", p + 1))
-            ++questions;
-        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(count(keys.shown(), "More:"), c.questions);
     }
 }
 
@@ -133,12 +139,76 @@ TEST_F(Prompts, NoPauseBeforeThePageIsFull) {
     EXPECT_NE(keys.shown().find("More:"), std::string::npos);
 }
 
+// A caller who is never paused (a short page, no pausing, or a non-stop answer) is shown
+// any number of lines: the count never reads as a stop.
+TEST_F(Prompts, UnpausedLinesNeverStop) {
+    struct unpaused_case {
+        int page_length;
+        bool no_pause;
+        std::int16_t start;
+    };
+    constexpr unpaused_case cases[] = {{0, false, 1}, {5, false, 1}, {23, true, 1},
+                                       {23, false, -30000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page_length);
+        caller::user.page_length = static_cast<std::uint8_t>(c.page_length);
+        caller::no_pause = c.no_pause;
+        line_count = c.start;
+        int stops = 0;
+        for (int n = 0; n < 3000; ++n) {
+            new_line();
+            if (more_check()) ++stops;
+        }
+        EXPECT_EQ(stops, 0);
+        EXPECT_LT(line_count, 1000);
+        EXPECT_EQ(keys.shown().find("More:"), std::string::npos);
+    }
+    caller::no_pause = false;
+    // A stop and an abort keep their meaning however many lines follow them.
+    for (std::int16_t sentinel : {std::int16_t{1000}, std::int16_t{1999}, std::int16_t{2000}}) {
+        line_count = sentinel;
+        for (int n = 0; n < 1500; ++n) new_line();
+        EXPECT_EQ(line_count, sentinel);
+        EXPECT_TRUE(more_check());
+    }
+}
+
 TEST_F(Prompts, StoppedDisplayStaysStopped) {
     line_count = 1000;
     EXPECT_TRUE(more_check());
     line_count = 5;
     caller::end_requested = true;
     EXPECT_TRUE(more_check());
+}
+
+// Once the visit is ending nobody is asked anything: no prompt is shown, and "More:"
+// stops the display whether the visit ends before it or in the help asked for there.
+TEST_F(Prompts, NoPromptOnceTheVisitIsEnding) {
+    caller::end_requested = true;
+    press_enter();
+    line_count = 11;
+    EXPECT_TRUE(more_check());
+    std::string shown = keys.shown();
+    EXPECT_EQ(shown.find("Press (Enter)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("More:"), std::string::npos) << shown;
+
+    // The keyboard time-out ends the visit inside the help that "?" asked for.
+    caller::end_requested = false;
+    caller::keyboard_timeout = 1;
+    fixtures::temp_dir dir;
+    dir.write("WIKMORE", "~~");
+    ::alarm(30);  // a help that never ends fails the test instead of hanging it
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    keys.type("?\r");
+    line_count = 11;
+    EXPECT_TRUE(more_check());
+    ::alarm(0);
+    ASSERT_EQ(::chdir("/"), 0);
+    EXPECT_TRUE(caller::end_requested);
+    shown = keys.shown();
+    EXPECT_EQ(count(shown, "More:"), 1) << shown;
+    EXPECT_EQ(count(shown, "Press (Enter) to continue:"), 1) << shown;
+    EXPECT_NE(shown.find("Keyboard Time Expired!"), std::string::npos) << shown;
 }
 
 TEST_F(Prompts, TwentyQuestionsEndTheVisit) {
@@ -151,10 +221,8 @@ TEST_F(Prompts, TwentyQuestionsEndTheVisit) {
     EXPECT_TRUE(caller::end_requested);
     EXPECT_EQ(support::input_error_count, 3);  // restored after the pause
     std::string shown = keys.shown();
-    int questions = 0;
-    for (std::size_t p = shown.find("More:"); p != std::string::npos; p = shown.find("More:", p + 1))
-        ++questions;
-    EXPECT_EQ(questions, 20);
+    // The twentieth round ends the visit, and nobody is asked then.
+    EXPECT_EQ(count(shown, "More:"), 19);
     EXPECT_NE(shown.find("Excessive Input Errors!"), std::string::npos);
 }
 
