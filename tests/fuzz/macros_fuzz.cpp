@@ -3,9 +3,13 @@
 #include "caller/caller_state.h"
 #include "display/macros.h"
 #include "fuzz_harness.h"
+#include "term/output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_case();
+    // A token that asks (a page pause) gets Enter from the sysop's keys typed ahead: no
+    // caller and no console would answer it ever.
+    term::local_keys = std::string(255, '\r');
     std::string_view bytes = fuzz::bytes_of(data, size);
     // Message arguments may hold tokens of their own: the tail of the input is one.
     std::size_t cut = size ? data[0] % (size + 1) : 0;
