@@ -257,6 +257,7 @@ TEST_F(SysopConsole, CallersTextIsNeverExpanded) {
     for (std::string_view name : names) {
         SCOPED_TRACE(name);
         std::remove(board.at("pcb/CALLER3").c_str());
+        write_pcbsys(60);  // logged on now, not when the first of these visits began
         caller::set_field(pcbsys.full_name, name);
         caller::set_field(pcbsys.first_name, name.substr(0, name.find(' ')));
         board.write("pcb/PCBOARD.SYS",
@@ -264,8 +265,10 @@ TEST_F(SysopConsole, CallersTextIsNeverExpanded) {
         const std::string first(name.substr(0, name.find(' ')));
         fixtures::pty_console c(visit());
         ASSERT_TRUE(at_prompt(c)) << c.screen_text();
-        EXPECT_EQ(c.row_text(1), "[" + std::string(name) + "] [" + std::string(name) + "] [" +
-                                     first + "] 60 left");
+        // A minute may turn between the logon and the menu.
+        const std::string shown = "[" + std::string(name) + "] [" + std::string(name) + "] [" + first + "] ";
+        EXPECT_TRUE(c.row_text(1) == shown + "60 left" || c.row_text(1) == shown + "59 left")
+            << c.row_text(1);
         EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) " + std::string(name), wait_ms))
             << c.screen_text();
         // Typed text is echoed as typed.
