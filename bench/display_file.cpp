@@ -66,7 +66,7 @@ void BM_ansi_display_non_stop(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ansi_display_non_stop)->Arg(0)->Arg(1)->ArgName("local_screen")->Unit(benchmark::kMillisecond);

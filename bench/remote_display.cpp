@@ -2,8 +2,8 @@
 // TCP loopback, through the display file reader, the output path (with the sysop's local
 // screen) and the interrupt-driven UART driver, against cat of the same file through the
 // same kind of line in the same run. The caller's side is drained by a thread; a run ends
-// when the caller has every byte. cpu_ms_per_MiB counts the whole process (the caller's
-// reader thread too) and, for cat, cat's own CPU.
+// when the caller has every byte. cpu_ms_per_MiB counts the sender's own CPU (the
+// program's thread, or cat), with_reader_ms_per_MiB the caller's reading as well.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +33,7 @@
 #include "menu/startup.h"
 #include "platform/charset_codec.h"
 #include "platform/clock.h"
+#include "platform/serial_line.h"
 #include "platform/waits.h"
 #include "support/dates.h"
 #include "term/output.h"
@@ -86,31 +87,40 @@ void close_line(line_pair& l) {
     ::close(l.caller);
 }
 
-// CPU seconds of this process and of the children it waited for: the program's side, the
-// caller's reader thread, and cat when cat does the sending.
-double cpu_seconds() {
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage u{};
-        ::getrusage(who, &u);
-        total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
+double seconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+
+// CPU seconds of the calling thread, and of the children waited for (cat).
+double thread_cpu() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return seconds(u);
+}
+double children_cpu() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return seconds(u);
+}
+
+// What the caller's side (the reader threads) spent, kept apart from the sender's own.
+double reader_cpu = 0;
 
 // Reads until `bytes` arrived; false when the line went quiet before.
 bool drain(int fd, std::size_t bytes) {
+    const double cpu_before = thread_cpu();
     char buf[65536];
     std::size_t got = 0;
     while (got < bytes) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) return false;
+        if (::poll(&p, 1, 5000) <= 0) break;
         ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
+        if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return true;
+    reader_cpu += thread_cpu() - cpu_before;  // read by the main thread after the join
+    return got >= bytes;
 }
 
 // The art as a display file, in a directory of its own for the whole run.
@@ -137,15 +147,20 @@ const art_file& art() {
     return file;
 }
 
-void report(benchmark::State& state, double cpu, std::size_t bytes) {
-    const double mib = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1 << 20);
-    state.counters["cpu_ms_per_MiB"] = 1000.0 * cpu / std::max(mib, 1e-9);
+// The sender's own CPU (the program's thread, or cat) per MiB, and with the caller's
+// reading added, which is the same kind of work for both.
+void report(benchmark::State& state, double sender_cpu, std::size_t bytes) {
+    const double mib =
+        std::max(static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1 << 20), 1e-9);
+    state.counters["cpu_ms_per_MiB"] = 1000.0 * sender_cpu / mib;
+    state.counters["with_reader_ms_per_MiB"] = 1000.0 * (sender_cpu + reader_cpu) / mib;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
 // The program with a remote caller with graphics on the line, through the interrupt-driven
 // driver; the sysop's screen shows the visit (an in-memory screen: no terminal).
-line_pair start_remote_caller(int kind, const char* charset = "cp437") {
+line_pair start_remote_caller(int kind, const char* charset = "cp437", bool through_bios = false) {
+    art();  // made before anything is timed
     line_pair line = open_line(kind);
     ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
     ::setenv("LOCALCON", "none", 1);
@@ -157,7 +172,7 @@ line_pair start_remote_caller(int kind, const char* charset = "cp437") {
     caller::pcbsys.display_flag = {'-', '1'};
     caller::pcbsys.logon_minute = support::minutes_now();
     caller::pcbsys.time_allowed = 600;
-    comm::bios_mode = false;
+    comm::bios_mode = through_bios;
     comm::com_start();
     return line;
 }
@@ -179,30 +194,52 @@ std::size_t utf8_display_bytes() {
 
 // The display non-stop, until the caller has every byte.
 bool show_art(const line_pair& line, std::size_t bytes = display_bytes()) {
-    std::atomic<bool> done{false};
     bool complete = false;
-    std::thread reader([&] {
-        complete = drain(line.caller, bytes);
-        done = true;
-    });
+    std::thread reader([&] { complete = drain(line.caller, bytes); });
     term::line_count = -30000;
     display::show_display_file(art().path);
     comm::com_drain();
-    while (!done) platform::wait_for_input(platform::monotonic_ms() + 10);
+    // What the line still batches goes out at the program's next wait, as at the prompt
+    // that follows a display (a wait that would sleep on once it is out, which is no cost
+    // of the display's).
+    while (true) {
+        int fd = -1;
+        short events = 0;
+        platform::line_watch_output(fd, events);
+        if (fd < 0) break;
+        platform::wait_for_input(platform::monotonic_ms());
+    }
     reader.join();
     return complete;
 }
 
 void BM_display_to_remote_caller(benchmark::State& state) {
     line_pair line = start_remote_caller(static_cast<int>(state.range(0)));
-    const double cpu_before = cpu_seconds();
+    reader_cpu = 0;
+    const double cpu_before = thread_cpu();
     for (auto _ : state) {
         if (!show_art(line)) {
             state.SkipWithError("the caller did not receive the whole display");
             break;
         }
     }
-    report(state, cpu_seconds() - cpu_before, display_bytes());
+    report(state, thread_cpu() - cpu_before, display_bytes());
+    comm::init_com();
+    close_line(line);
+}
+
+// The same display through the BIOS serial services, polled, over a socketpair.
+void BM_display_to_remote_caller_through_bios(benchmark::State& state) {
+    line_pair line = start_remote_caller(socketpair_line, "cp437", true);
+    const double cpu_before = thread_cpu();
+    reader_cpu = 0;
+    for (auto _ : state) {
+        if (!show_art(line)) {
+            state.SkipWithError("the caller did not receive the whole display");
+            break;
+        }
+    }
+    report(state, thread_cpu() - cpu_before, display_bytes());
     comm::init_com();
     close_line(line);
 }
@@ -213,14 +250,15 @@ void BM_display_to_remote_caller_charset(benchmark::State& state) {
     const bool utf8 = state.range(0) != 0;
     const std::size_t bytes = utf8 ? utf8_display_bytes() : display_bytes();
     line_pair line = start_remote_caller(socketpair_line, utf8 ? "utf8" : "cp437");
-    const double cpu_before = cpu_seconds();
+    reader_cpu = 0;
+    const double cpu_before = thread_cpu();
     for (auto _ : state) {
         if (!show_art(line, bytes)) {
             state.SkipWithError("the caller did not receive the whole display");
             break;
         }
     }
-    report(state, cpu_seconds() - cpu_before, art().bytes);
+    report(state, thread_cpu() - cpu_before, art().bytes);
     state.counters["bytes_received"] = static_cast<double>(bytes);
     comm::init_com();
     close_line(line);
@@ -233,12 +271,13 @@ void BM_display_runs_over_pty_spread(benchmark::State& state) {
     std::vector<double> runs;
     for (auto _ : state) {
         for (int run = 0; run < 100; ++run) {
-            const std::int64_t start = platform::monotonic_ms();
+            const auto start = std::chrono::steady_clock::now();
             if (!show_art(line)) {
                 state.SkipWithError("the caller did not receive the whole display");
                 break;
             }
-            runs.push_back(static_cast<double>(platform::monotonic_ms() - start));
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            runs.push_back(took.count());
         }
     }
     if (!runs.empty()) {
@@ -262,7 +301,8 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
         ::tcsetattr(line.program, TCSANOW, &t);
     }
     const std::size_t bytes = art().bytes;
-    const double cpu_before = cpu_seconds();
+    reader_cpu = 0;
+    const double cpu_before = children_cpu();
     for (auto _ : state) {
         bool complete = false;
         std::thread reader([&] { complete = drain(line.caller, bytes); });
@@ -279,7 +319,7 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
             break;
         }
     }
-    report(state, cpu_seconds() - cpu_before, bytes);
+    report(state, children_cpu() - cpu_before, bytes);
     close_line(line);
 }
 
@@ -287,9 +327,10 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
 
 // 0: socketpair, 1: pty, 2: TCP loopback.
 BENCHMARK(BM_display_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_cat_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_display_to_remote_caller_through_bios)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0: CP437, 1: UTF-8.
 BENCHMARK(BM_display_to_remote_caller_charset)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cat_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_display_runs_over_pty_spread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,7 +5,6 @@
 #include "caller/pcboard_dat.h"
 #include "platform/process.h"
 #include "support/paths.h"
-#include "term/output.h"
 
 namespace caller {
 
@@ -29,27 +28,18 @@ void init_caller_state() {
     com_port = 0;
     start_dir.clear();
     play_dir.clear();
-    capture_path.clear();
     baud_text.clear();
     caller_name.clear();
     first_name.clear();
     language.clear();
     security_level = 0;
     current_conference = 0;
-    msg_arg2.clear();
-    msg_arg3.clear();
-    msg_arg4.clear();
-    msg_arg5 = 0;
-    msg_arg6 = 0;
-    msg_arg7 = 0;
-    msg_arg8 = {};
 
     // An image never read from a host still says: display on, local, 19200.
     pcbsys.display_flag = {'-', '1'};
     set_field(pcbsys.connect_speed, "Local");
     set_field(pcbsys.port_speed, "19200");
 
-    term::line_count = 0;
     protocol_index = -99;
     activity_code = '0';
 

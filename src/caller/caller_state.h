@@ -37,7 +37,6 @@ inline file_name<50> play_dir;       // copy of start_dir, for $PLAY$
 inline pstr<50> comspec;        // COMSPEC, the sysop's command interpreter
 inline file_name<50> door_bat_path;  // system_dir joined with $DOOR.BAT
 inline file_name<50> pcbsys_path;    // system_dir joined with PCBOARD.SYS
-inline file_name<50> capture_path;   // the debug capture file
 
 // The caller.
 inline pstr<8> baud_text;       // connect speed as text
@@ -56,23 +55,7 @@ inline std::uint16_t pcbsys_len1 = sizeof(pcbsys_rec);  // bytes the read obtain
 inline std::uint16_t pcbsys_len2 = 0;
 inline user_rec user;
 
-// Message arguments: the variable parts of message templates ($2$ to $8S$).
-inline pstr<128> msg_arg2;
-inline file_name<128> msg_arg3;  // names a file in most messages
-inline file_name<128> msg_arg4;
-inline std::uint16_t msg_arg5 = 0;
-inline std::uint16_t msg_arg6 = 0;
-inline std::int32_t msg_arg7 = 0;
-inline support::mbf_single msg_arg8{};
-
-// Diagnostics. debug_trace and log_output belong to the debug switch's initialisation,
-// which runs before init_caller_state and is not undone by it.
-inline bool debug_trace = false;               // WIKDEBUG is "ON"
-inline support::text_file* log_output = nullptr;  // null: standard output
-inline support::text_file capture_file;
-inline bool capture_open = false;
-
-// Sets every variable above (but the diagnostics) to its initial value and takes the
+// Sets every variable above to its initial value and takes the
 // configuration file, system directory and third argument from the command line.
 void init_caller_state();
 

@@ -6,6 +6,7 @@
 #include "caller/config_reader.h"
 #include "comm/uart_driver.h"
 #include "platform/process.h"
+#include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/paths.h"
@@ -169,11 +170,11 @@ void build_door_names() {
     scratch_name = support::path_concat(scratch_dir, number, archive_ext);
     resource_name = support::path_join(resource_dir, "$DOOR.RES");
     mail_name = support::path_concat(mail_dir, number, archive_ext);
-    capture_path = platform::get_env("CAPFILE");
-    if (capture_path.empty()) {
+    support::capture_path = platform::get_env("CAPFILE");
+    if (support::capture_path.empty()) {
         std::string name = "DEBUG";
         if (network) name += support::saved_or_empty(node_name);
-        capture_path = name + ".OUT";
+        support::capture_path = name + ".OUT";
     }
 }
 

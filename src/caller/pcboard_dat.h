@@ -55,7 +55,7 @@ void read_pcboard_dat();
 // The USERS file's name from PCBOARD.DAT; none, or one holding control characters (a
 // garbled file), is fatal with "Can't open" and the code, naming PCBOARD.DAT's line 29.
 std::string users_file_name(std::uint16_t code);
-// The scratch, resource and mail names, then `capture_path`.
+// The scratch, resource and mail names, then `support::capture_path`.
 void build_door_names();
 
 }  // namespace caller

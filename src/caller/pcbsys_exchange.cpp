@@ -8,6 +8,7 @@
 #include "support/dates.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
+#include "support/message_args.h"
 
 namespace caller {
 
@@ -40,7 +41,7 @@ void load_pcbsys() {
         number == minus_one) {
         if (exit_mode == '-' || exit_mode == 'N' || exit_mode == 'R')
             support::dos_delete(door_bat_path);
-        msg_arg6 = number;
+        support::msg_arg6 = number;
         support::report_error("Not Logged In or Invalid User Number in PCBOARD.SYS! U=$6W$");
     }
     local_mode = pcbsys.connect_speed[0] == 'L';

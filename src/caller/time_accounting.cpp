@@ -9,6 +9,7 @@
 #include "caller/pcboard_dat.h"
 #include "platform/checked_number.h"
 #include "support/dates.h"
+#include "support/message_args.h"
 #include "sysop/chat.h"
 #include "term/output.h"
 
@@ -65,7 +66,7 @@ bool check_event(bool warn) {
     if (!event_enabled) return false;
     if (!event_no_reduction && minutes_to_event() < minutes_left()) {
         if (event_announce) {
-            msg_arg5 = static_cast<std::uint16_t>(minutes_to_event());
+            support::msg_arg5 = static_cast<std::uint16_t>(minutes_to_event());
             term::show_macro_line(
                 "$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ "
                 "minutes.");

@@ -11,17 +11,13 @@
 #include "support/capture.h"
 #include "support/dates.h"
 #include "support/fatal.h"
+#include "support/log_output.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "sysop/status_line.h"
 #include "term/local_screen.h"
 
 namespace caller {
-
-void init_debug_trace() {
-    log_output = nullptr;
-    debug_trace = platform::get_env("WIKDEBUG") == "ON";
-}
 
 void install_handlers() { platform::ignore_break(); }
 
@@ -47,7 +43,7 @@ void start_toolkit() {
     } else {
         start_local();
     }
-    open_visit(debug_trace);
+    open_visit(support::debug_trace);
     check_event(true);
 }
 
@@ -105,8 +101,8 @@ void open_visit(bool open_debug_capture) {
     if (open_debug_capture) support::open_capture();
     input_line.clear();
     command_word.clear();
-    if (capture_open)
-        support::write_line(capture_file, support::sys_date() + " " + support::sys_time() +
+    if (support::capture_open)
+        support::write_line(support::capture_file, support::sys_date() + " " + support::sys_time() +
                                               " (" + baud_text.str() + ") " + caller_name.str());
 }
 

@@ -7,9 +7,6 @@ namespace caller {
 // The last command-line argument is exactly "LOCAL".
 inline bool local_argument = false;
 
-// Module initialisation, before the caller state: log_output is standard output and
-// debug_trace is on when WIKDEBUG is exactly "ON".
-void init_debug_trace();
 // Break keys ignored.
 void install_handlers();
 // The last argument is exactly "LOCAL".

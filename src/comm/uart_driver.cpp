@@ -16,7 +16,6 @@
 #include "support/delays.h"
 #include "support/numbers.h"
 #include "support/strings.h"
-#include "term/key_input.h"
 #include "term/local_screen.h"
 
 namespace comm {
@@ -74,6 +73,7 @@ std::uint8_t take_received() {
 // dropped, so that the visit ends as for a lost carrier.
 void wait_for_transmitter(int limit) {
     platform::enable_interrupts();
+    if (tx_count <= limit) return;
     int last_count = tx_count;
     std::int64_t since = platform::monotonic_ms();
     while (tx_count > limit) {
@@ -254,7 +254,7 @@ std::uint8_t com_receive() {
             bios_poll();
             if (rx_count == 0) support::give_time();
         }
-        return rx_count == 0 ? term::lost_key : take_received();
+        return rx_count == 0 ? lost_key : take_received();
     }
     while (true) {
         if (com_ready()) {
@@ -265,7 +265,7 @@ std::uint8_t com_receive() {
         if (!com_carrier()) {
             xoff_seen = false;
             com_kick();
-            return term::lost_key;
+            return lost_key;
         }
     }
 }

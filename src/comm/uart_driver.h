@@ -17,6 +17,10 @@ constexpr int tx_high_water = 2700;  // a send that finds more waits for tx_low_
 constexpr int tx_low_water = 2400;
 constexpr std::uint8_t xoff_none = 255;  // xoff_char while the caller types: no XOFF
 constexpr std::uint8_t ctrl_s = 19;
+constexpr std::uint8_t ctrl_k = 11;  // the caller's abort, taken out of the input
+// Not a key: the caller is gone or the visit is ending. Neither side can type it (the
+// receive handler drops it from the caller's bytes).
+constexpr std::uint8_t lost_key = 0xE3;
 // A transmitter that has not sent one byte for this long is stuck for good (CTS held low,
 // an XOFF that nobody releases, a caller who stopped reading): the carrier counts as lost.
 constexpr std::int64_t stall_limit_ms = 30000;

@@ -6,7 +6,6 @@
 #include "comm/uart_driver.h"
 #include "platform/io_ports.h"
 #include "platform/pc_uart.h"
-#include "term/key_input.h"
 #include "term/output.h"
 
 namespace comm {
@@ -86,9 +85,9 @@ void rx_service() {
         com_kick();
     } else if (b == xoff_char && xoff_char != xoff_none) {
         xoff_seen = true;
-    } else if (b == term::ctrl_k) {
+    } else if (b == ctrl_k) {
         term::abort_output();
-    } else if (b == term::lost_key) {
+    } else if (b == lost_key) {
         // never a key: the main flow would take it for a lost carrier
     } else if (rx_count < ring_size) {
         ++rx_count;

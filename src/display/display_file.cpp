@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "caller/caller_state.h"
@@ -19,7 +20,8 @@ namespace {
 
 using support::pstr;
 
-constexpr std::uint32_t largest_buffer = 4096;
+// Large enough that a long screen costs few reads; every read still locks what it reads.
+constexpr std::uint32_t largest_buffer = 32768;
 // Longer lines go out in pieces, so a file without line feeds never grows a line.
 constexpr std::size_t longest_line = 200;
 constexpr unsigned char end_of_file_mark = 26;
@@ -204,6 +206,15 @@ void show_line(display_state& d) {
     d.line.clear();
 }
 
+// A line grown past its limit goes out without a line end, unless the page stops it.
+void write_if_too_long(display_state& d) {
+    if (d.line.size() <= longest_line) return;
+    if (term::more_check())
+        stop(d);
+    else
+        show_fragment(d);
+}
+
 void add_char(display_state& d, char c) {
     d.line += c;
     // Colour codes are converted as they complete, in every mode and with macros off.
@@ -213,18 +224,49 @@ void add_char(display_state& d, char c) {
         d.line.truncate(n - 4);
         d.line += sequence;
     }
-    if (d.line.size() > longest_line) {
-        if (term::more_check())
-            stop(d);
-        else
-            show_fragment(d);
-    }
+    write_if_too_long(d);
 }
 
-void take_byte(display_state& d) {
+// The bytes that mean more than themselves to the reader: the line ends, the end mark, and
+// the '@' that may begin a colour code. Macros are found in the complete line.
+constexpr std::array<char, 4> marks = {'\n', '\r', static_cast<char>(end_of_file_mark), '@'};
+
+bool marks_something(unsigned char byte) {
+    return std::find(marks.begin(), marks.end(), static_cast<char>(byte)) != marks.end();
+}
+
+// Whether the next plain byte may complete a colour code that the line already holds the
+// start of.
+bool code_may_complete(const display_state& d) {
+    const std::size_t n = d.line.size();
+    for (std::size_t i = n > 3 ? n - 3 : 0; i < n; ++i)
+        if (d.line[i] == '@') return true;
+    return false;
+}
+
+// Plain text up to the next byte that marks something, in one piece: as far as the line
+// may grow before it is written without a line end, which then happens as it does for a
+// single byte.
+void take_run(display_state& d) {
+    const std::size_t room = longest_line + 1 - d.line.size();
+    const auto* const first = reinterpret_cast<const char*>(&d.buffer[d.next]);
+    std::size_t n = std::min<std::size_t>(d.count - d.next, room);
+    for (char mark : marks)
+        if (const void* found = std::memchr(first, mark, n))
+            n = static_cast<std::size_t>(static_cast<const char*>(found) - first);
+    d.line += std::string_view(first, n);
+    d.next = static_cast<std::uint16_t>(d.next + n);
+    write_if_too_long(d);
+}
+
+void take_bytes(display_state& d) {
     // A page pause inside the file does not send a colour again afterwards.
     term::current_color.clear();
     if (d.next >= d.count) fill_buffer(d);
+    if (read_in_runs && !marks_something(d.buffer[d.next]) && !code_may_complete(d)) {
+        take_run(d);
+        return;
+    }
     const unsigned char byte = d.buffer[d.next++];
     switch (byte) {
         case '\r':
@@ -252,6 +294,8 @@ void take_byte(display_state& d) {
 
 }  // namespace
 
+void init_display_files() { read_in_runs = true; }
+
 void display_file(std::string_view name, display_mode mode) {
     if (term::more_check()) return;
     name = name.substr(0, 50);
@@ -278,12 +322,12 @@ void display_file(std::string_view name, display_mode mode) {
     }
     // The end of the file handles the last line, so nothing is left over here.
     while (d.running)
-        take_byte(d);
+        take_bytes(d);
     support::dos_close(handle);
     support::dos_freemem(d.buffer);
-    sysop::draw_status_line(0);
+    sysop::draw_status_line(sysop::normal_form);
     // An aborted display does not block the next one.
-    if (term::line_count >= 2000) term::line_count = 1;
+    if (term::line_count >= term::line_count_aborted) term::line_count = 1;
 }
 
 void show_display_file(std::string_view name) {

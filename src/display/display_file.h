@@ -13,6 +13,12 @@ enum class display_mode : std::uint8_t {
     help = 4,     // control lines, then the topic headings and prompts
 };
 
+// Plain text is taken from the file in runs up to the next byte that means more; off,
+// byte by byte (kept to compare with).
+inline bool read_in_runs = true;
+
+// The reader as at start-up.
+void init_display_files();
 // Shows the best variant of the named file (at most its first 50 characters are used);
 // a missing file shows nothing and is not an error.
 void display_file(std::string_view name, display_mode mode);

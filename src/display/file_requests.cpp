@@ -8,9 +8,11 @@
 #include "caller/pcboard_dat.h"
 #include "display/display_file.h"
 #include "platform/dos_files.h"
+#include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/fatal.h"
+#include "support/message_args.h"
 #include "support/paths.h"
 #include "support/strings.h"
 #include "support/text_file.h"
@@ -76,8 +78,8 @@ void xlat(std::string_view table) {
         if (support::dos_exists(name + language.str())) name += language.str();
         std::string rest;
         if (support::dos_exists(name) && translate(name, rest)) {
-            if (capture_open)
-                support::write_line(capture_file, "[xlat: from=" + command_word.str() + " to=" +
+            if (support::capture_open)
+                support::write_line(support::capture_file, "[xlat: from=" + command_word.str() + " to=" +
                                                       rest + " " + input_line.str() + "]");
             command_word = rest;
             if (rest.rfind("DISP-", 0) == 0) {
@@ -134,21 +136,21 @@ bool check_file_access(std::string_view file, std::string_view list) {
 bool ask_file_password(std::string_view shown, int level, std::string_view password,
                        std::string_view refusal) {
     if (security_level < level) {
-        msg_arg3 = shown;
+        support::msg_arg3 = shown;
         term::show_and_log(std::string(refusal) + " ($3$)", true);
         term::pause_if_needed();
         return false;
     }
     if (password.empty()) return true;
-    msg_arg3 = shown;
+    support::msg_arg3 = shown;
     term::show_macro_text("$YELLOW$Enter password for ($3$) access: ");
     support::pstr<255> answer;
     term::edit_line(answer, 20, false);
     term::new_line();
     if (answer.empty() || end_requested) return false;
     if (support::upcase_str(answer) == password) return true;
-    msg_arg3 = std::string(answer.size(), '*');  // the typed text is never shown or logged
-    msg_arg4 = shown;
+    support::msg_arg3 = std::string(answer.size(), '*');  // the typed text is never shown or logged
+    support::msg_arg4 = shown;
     term::show_and_log("Incorrect password ($3$) for ($4$)", true);
     term::pause_if_needed();
     return false;

@@ -6,7 +6,9 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
+#include "support/capture.h"
 #include "support/dates.h"
+#include "support/message_args.h"
 #include "support/numbers.h"
 #include "support/strings.h"
 #include "term/output.h"
@@ -87,18 +89,18 @@ constexpr macro_entry does(std::string_view token, void (*action)(),
 }
 
 void clear_screen_count() { term::line_count = 1; }
-void non_stop() { term::line_count = -30000; }
+void non_stop() { term::line_count = term::line_count_non_stop; }
 
 // Index 0 to 3 are expanded last; each pass of the scan starts at index 4.
 constexpr std::array<macro_entry, 71> macro_table = {{
     {"$DISP-", macro_kind::inert},
-    shows("$2$", [] { return text(caller::msg_arg2); }),
-    shows("$3$", [] { return text(caller::msg_arg3); }),
-    shows("$4$", [] { return text(caller::msg_arg4); }),
-    shows("$5W$", [] { return number(caller::msg_arg5); }),
-    shows("$6W$", [] { return number(caller::msg_arg6); }),
-    shows("$7L$", [] { return number(caller::msg_arg7); }),
-    shows("$8S$", [] { return real(caller::msg_arg8); }),
+    shows("$2$", [] { return text(support::msg_arg2); }),
+    shows("$3$", [] { return text(support::msg_arg3); }),
+    shows("$4$", [] { return text(support::msg_arg4); }),
+    shows("$5W$", [] { return number(support::msg_arg5); }),
+    shows("$6W$", [] { return number(support::msg_arg6); }),
+    shows("$7L$", [] { return number(support::msg_arg7); }),
+    shows("$8S$", [] { return real(support::msg_arg8); }),
     shows("$C$", [] { return trimmed(pcbsys.connect_speed); }),
     shows("$B$", [] { return trimmed(pcbsys.port_speed); }),
     shows("$N$", [] { return number(caller::com_port); }),
@@ -308,7 +310,7 @@ void expand_macros(support::pstr<255>& line) {
         return;
     // While a capture is kept for a caller with a language, lines opening with '{' pass
     // as written.
-    if (caller::capture_open && pcbsys.language[0] != ' ' && line.first() == '{') return;
+    if (support::capture_open && pcbsys.language[0] != ' ' && line.first() == '{') return;
 
     // A setting may hold further tokens, and an entry can leave a token of an earlier one
     // (a removed character joins two halves): any entry after the first rescanned one starts

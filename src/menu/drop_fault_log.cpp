@@ -5,6 +5,7 @@
 #include "caller/toolkit_start.h"
 #include "menu/startup.h"
 #include "platform/descriptors.h"
+#include "platform/dos_errors.h"
 #include "platform/process.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
@@ -98,7 +99,7 @@ std::string read_failure(std::string_view name, std::int16_t code) {
         "Can't read the drop file " + std::string(name) + " (" + error_text(code) + ")";
     bool drive =
         name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
-    if (code == 15 && drive) {
+    if (code == platform::dos_invalid_drive && drive) {
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
         text += std::string(": set DRIVE_") + letter + " to the directory of drive " + letter + ":";
     }

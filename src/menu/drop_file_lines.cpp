@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/dos_errors.h"
 #include "support/dos_files.h"
 #include "support/text_file.h"
 #include "support/whole_file.h"
@@ -152,14 +153,14 @@ int read_drop_file(std::string_view name, drop_file_text& text, drop_file_shape&
     text = drop_file_text{};
     shape = drop_file_shape::ok;
     int handle = support::dos_open(name, 0);
-    if (handle < 0) return support::last_open_error != 0 ? support::last_open_error : 2;
+    if (handle < 0) return support::last_open_error != 0 ? support::last_open_error : platform::dos_file_not_found;
     std::string bytes;
     char block[4096];
     while (bytes.size() <= drop_file_max_size) {
         int n = support::dos_read(handle, block, sizeof block);
         if (n < 0) {
             support::dos_close(handle);
-            return support::last_dos_error != 0 ? support::last_dos_error : 5;
+            return support::last_dos_error != 0 ? support::last_dos_error : platform::dos_access_denied;
         }
         if (n == 0) break;
         bytes.append(block, static_cast<std::size_t>(n));

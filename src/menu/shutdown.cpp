@@ -60,7 +60,7 @@ void shutdown(std::uint16_t exit_code) {
         end_requested ? save_pcbsys_logged_off() : save_pcbsys();
     term::output_default_color();
     comm::com_close();
-    if (capture_open) support::close_capture();
+    if (support::capture_open) support::close_capture();
     platform::exit_process(exit_code);
 }
 

@@ -26,6 +26,8 @@
 #include "support/delays.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
+#include "support/log_output.h"
+#include "support/message_args.h"
 #include "support/raw_file.h"
 #include "support/strings.h"
 #include "support/visit_warnings.h"
@@ -50,12 +52,14 @@ void init_modules() {
         term::standard_output_line(platform::dos_memory_warning);
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
-    init_debug_trace();
+    support::init_debug_trace();
     support::init_dos_files();
     support::init_fatal();
+    support::init_message_args();
     init_caller_state();
     init_config_reader();
     display::init_macros();
+    display::init_display_files();
     display::init_file_requests();
     comm::init_com();
     support::init_capture();

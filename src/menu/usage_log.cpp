@@ -8,6 +8,7 @@
 #include "menu/door_menu.h"
 #include "menu/startup.h"
 #include "support/dates.h"
+#include "support/message_args.h"
 #include "support/paths.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -35,7 +36,7 @@ void log_off() {
         start = 0;
     }
     user.minutes_today += (now - start + 1) - pcbsys.credit_minutes;
-    term::line_count = -10000;
+    term::line_count = -10000;  // non-stop for the rest of the run, but no "NS"
     if (!quick) {
         // The visit is ending, which stops every display at its first line; the log-off
         // screen is the one shown regardless, and without checking the carrier and the time
@@ -58,7 +59,7 @@ void log_off() {
 
 void usage_log(std::int16_t minutes) {
     term::new_line();
-    msg_arg5 = static_cast<std::uint16_t>(minutes);
+    support::msg_arg5 = static_cast<std::uint16_t>(minutes);
     term::show_and_log("Minutes Used: $5W$", true);
     term::new_line();
     std::string line = "@SYSDATE@ (@SYSTIME@) ";

@@ -22,12 +22,15 @@ std::uint16_t base_of(std::uint16_t port) {
 // the time slice between looks as a multitasker-aware BIOS would.
 bool wait_for_status(std::uint16_t base, std::uint8_t bits, std::int64_t timeout_ms,
                      std::uint8_t& lsr) {
+    // The common case, a status that is there at once, reads no clock.
+    lsr = port_in(base + uart_lsr);
+    if (lsr & bits) return true;
     const std::int64_t deadline = monotonic_ms() + timeout_ms;
     while (true) {
-        lsr = port_in(base + uart_lsr);
-        if (lsr & bits) return true;
         if (monotonic_ms() >= deadline) return false;
         wait_for_input(std::min(deadline, next_second_boundary()));
+        lsr = port_in(base + uart_lsr);
+        if (lsr & bits) return true;
     }
 }
 

@@ -10,6 +10,8 @@ namespace {
 bool virtual_clock = false;
 std::int64_t virtual_epoch_ms = 0;  // wall clock, ms since the epoch
 std::int64_t virtual_mono_ms = 0;
+time_t calendar_second = -1;  // the second that `calendar` holds, local time
+local_time calendar;
 
 std::int64_t real_mono_ms() {
     timespec ts{};
@@ -27,21 +29,28 @@ local_time now_local() {
         ::clock_gettime(CLOCK_REALTIME, &ts);
         epoch_ms = static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
-    time_t secs = static_cast<time_t>(epoch_ms / 1000);
-    tm t{};
-    ::localtime_r(&secs, &t);
-    local_time lt;
-    lt.year = t.tm_year + 1900;
-    lt.month = t.tm_mon + 1;
-    lt.day = t.tm_mday;
-    lt.hour = t.tm_hour;
-    lt.minute = t.tm_min;
-    lt.second = t.tm_sec > 59 ? 59 : t.tm_sec;
+    // The calendar is worked out once a second (the time checks of a long display ask for
+    // it line after line); within the second only the hundredths move.
+    const auto secs = static_cast<time_t>(epoch_ms / 1000);
+    if (secs != calendar_second) {
+        tm t{};
+        ::localtime_r(&secs, &t);
+        calendar.year = t.tm_year + 1900;
+        calendar.month = t.tm_mon + 1;
+        calendar.day = t.tm_mday;
+        calendar.hour = t.tm_hour;
+        calendar.minute = t.tm_min;
+        calendar.second = t.tm_sec > 59 ? 59 : t.tm_sec;
+        calendar_second = secs;
+    }
+    local_time lt = calendar;
     lt.hundredths = static_cast<int>(epoch_ms % 1000 / 10);
     return lt;
 }
 
 std::int64_t monotonic_ms() { return virtual_clock ? virtual_mono_ms : real_mono_ms(); }
+
+std::int64_t host_monotonic_ms() { return real_mono_ms(); }
 
 std::uint32_t bios_ticks() {
     return static_cast<std::uint32_t>(monotonic_ms() * 182 / 10000);

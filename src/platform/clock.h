@@ -15,6 +15,9 @@ struct local_time {
 local_time now_local();
 // Milliseconds of a clock that never jumps.
 std::int64_t monotonic_ms();
+// Milliseconds of the host's own clock, which the virtual clock does not stop: for work
+// whose rate is a matter of the processor's time.
+std::int64_t host_monotonic_ms();
 // The BIOS timer tick count, 18.2 ticks a second.
 std::uint32_t bios_ticks();
 // Sleeps until monotonic_ms() reaches the deadline (at once when it has passed).

@@ -148,7 +148,7 @@ void install_handler() {
     sigemptyset(&sa.sa_mask);
     for (int sig : crash_signals) sigaddset(&sa.sa_mask, sig);
     // A crash inside the handler takes the signal's own end.
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    sa.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
     for (int sig : crash_signals) ::sigaction(sig, &sa, nullptr);
 }
 

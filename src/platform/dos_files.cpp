@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 #include "platform/process.h"
 
@@ -43,14 +44,14 @@ bool parent_exists(const std::string& path) {
 std::uint16_t dos_error(int e, const std::string& path) {
     switch (e) {
         case ENOENT:
-            return parent_exists(path) ? 2 : 3;
+            return parent_exists(path) ? dos_file_not_found : dos_path_not_found;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return 3;
+            return dos_path_not_found;
         case EMFILE:
         case ENFILE:
-            return 4;
+            return dos_too_many_open_files;
         case EACCES:
         case EPERM:
         case EROFS:
@@ -61,15 +62,15 @@ std::uint16_t dos_error(int e, const std::string& path) {
         case EEXIST:
         case ENOTEMPTY:
         case ENOSPC:
-            return 5;
+            return dos_access_denied;
         case EBADF:
-            return 6;
+            return dos_invalid_handle;
         case ENOMEM:
-            return 8;
+            return dos_out_of_memory;
         case EXDEV:
-            return 17;
+            return dos_not_same_device;
         default:
-            return 31;  // general failure
+            return dos_general_failure;
     }
 }
 
@@ -97,7 +98,7 @@ std::uint16_t set_lock(int fd, short type, off_t start, off_t length) {
     fl.l_len = length;
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
     if (locking_unsupported(errno)) return 0;
-    return 5;
+    return dos_access_denied;
 }
 
 // Sharing locks cover the whole file and beyond; record and append locks end before this
@@ -120,7 +121,7 @@ dos_result install(int fd, short whole_file_lock) {
     int h = free_handle();
     if (h < 0) {
         ::close(fd);
-        return {0, 4};
+        return {0, dos_too_many_open_files};
     }
     slots[static_cast<std::size_t>(h)] = slot{};
     slots[static_cast<std::size_t>(h)].fd = fd;
@@ -174,14 +175,14 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
         case access_read: flags = O_RDONLY; break;
         case access_write: flags = O_WRONLY; break;
         case access_read_write: flags = O_RDWR; break;
-        default: return {0, 12};
+        default: return {0, dos_invalid_access_code};
     }
     int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {0, dos_error(errno, host.path)};
     struct stat st{};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return {0, 5};
+        return {0, dos_access_denied};
     }
 
     // Another open's sharing mode: a deny-all refuses every open, a deny-write one that
@@ -189,7 +190,7 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
     short wanted = (mode & 0x07) == access_read ? F_RDLCK : F_WRLCK;
     if (conflicting_lock(fd, wanted, sharing_probe, 1)) {
         ::close(fd);
-        return {0, 5};
+        return {0, dos_access_denied};
     }
 
     short lock = F_UNLCK;
@@ -203,7 +204,7 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
     if (lock == F_RDLCK && (mode & 0x07) == access_write) lock = F_UNLCK;
     if (lock != F_UNLCK && set_lock(fd, lock, 0, 0) != 0) {
         ::close(fd);
-        return {0, 5};
+        return {0, dos_access_denied};
     }
     return install(fd, lock);
 }
@@ -217,7 +218,7 @@ dos_result create_file(std::string_view name, bool truncate) {
     // DOS refuses to create over a file open in a deny mode.
     if (conflicting_lock(fd, F_WRLCK, sharing_probe, 1)) {
         ::close(fd);
-        return {0, 5};
+        return {0, dos_access_denied};
     }
     if (truncate && ::ftruncate(fd, 0) != 0) {
         int e = errno;
@@ -229,11 +230,11 @@ dos_result create_file(std::string_view name, bool truncate) {
 
 dos_result read_file(int handle, void* buffer, std::uint16_t count) {
     slot* s = slot_of(handle);
-    if (!s) return {0, 6};
+    if (!s) return {0, dos_invalid_handle};
     if (count == 0) return {0, 0};
     off_t pos = ::lseek(s->fd, 0, SEEK_CUR);
     bool range_lock = s->whole_file_lock == F_UNLCK && pos >= 0;
-    if (range_lock && set_lock(s->fd, F_RDLCK, pos, count) != 0) return {0, 5};
+    if (range_lock && set_lock(s->fd, F_RDLCK, pos, count) != 0) return {0, dos_access_denied};
     std::size_t got = 0;
     int error = 0;
     while (got < count) {
@@ -254,11 +255,11 @@ dos_result read_file(int handle, void* buffer, std::uint16_t count) {
 
 dos_result write_file(int handle, const void* buffer, std::uint16_t count) {
     slot* s = slot_of(handle);
-    if (!s) return {0, 6};
+    if (!s) return {0, dos_invalid_handle};
     if (count == 0) return {0, 0};
     off_t pos = ::lseek(s->fd, 0, SEEK_CUR);
     bool range_lock = s->whole_file_lock != F_WRLCK && pos >= 0;
-    if (range_lock && set_lock(s->fd, F_WRLCK, pos, count) != 0) return {0, 5};
+    if (range_lock && set_lock(s->fd, F_WRLCK, pos, count) != 0) return {0, dos_access_denied};
     std::size_t put = 0;
     int error = 0;
     while (put < count) {
@@ -279,7 +280,7 @@ dos_result write_file(int handle, const void* buffer, std::uint16_t count) {
 
 dos_result seek_file(int handle, std::int32_t offset, int method) {
     slot* s = slot_of(handle);
-    if (!s) return {0, 6};
+    if (!s) return {0, dos_invalid_handle};
     int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : -1;
     if (whence < 0) return {0, 1};
     off_t pos = ::lseek(s->fd, offset, whence);
@@ -289,7 +290,7 @@ dos_result seek_file(int handle, std::int32_t offset, int method) {
 
 std::uint16_t close_file(int handle) {
     slot* s = slot_of(handle);
-    if (!s) return 6;
+    if (!s) return dos_invalid_handle;
     if (!s->temp.empty()) ::unlink(s->temp.c_str());
     int rc = ::close(s->fd);
     *s = slot{};
@@ -300,7 +301,7 @@ std::uint16_t delete_file(std::string_view name) {
     host_name host = map_dos_name(name);
     if (host.error) return host.error;
     struct stat st{};
-    if (::lstat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
+    if (::lstat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos_access_denied;
     if (::unlink(host.path.c_str()) != 0) return dos_error(errno, host.path);
     return 0;
 }
@@ -312,7 +313,7 @@ std::uint16_t rename_file(std::string_view from, std::string_view to) {
     if (b.error) return b.error;
     struct stat st{};
     // DOS never renames over an existing file.
-    if (::lstat(b.path.c_str(), &st) == 0) return 5;
+    if (::lstat(b.path.c_str(), &st) == 0) return dos_access_denied;
     if (::rename(a.path.c_str(), b.path.c_str()) != 0) return dos_error(errno, a.path);
     return 0;
 }
@@ -361,7 +362,7 @@ bool find_first(std::string_view name) {
 
 std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length) {
     slot* s = slot_of(handle);
-    if (!s) return 6;
+    if (!s) return dos_invalid_handle;
     if (length == 0) return 0;
     return set_lock(s->fd, F_WRLCK, offset, length);
 }

@@ -1,19 +1,19 @@
 // The DOS file functions on Linux. Handles are DOS handles (0 to 4 are the standard
-// devices, files get 5 and up); errors are DOS error codes: 2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied or a lock held by another process,
-// 6 invalid handle, 12 invalid access code, 15 no such drive, 17 not the same device.
+// devices, files get 5 and up); errors are the DOS error codes of platform/dos_errors.h.
 //
 // Sharing modes become advisory locks on open file descriptions, so that several nodes on
 // one machine, or on several machines sharing the board over NFS, behave as DOS nodes do:
 // a deny-write open takes a shared lock on the whole file, a deny-all or deny-read open an
 // exclusive one; an open that such a lock forbids is refused. A read checks its byte range against other holders' exclusive locks and a
 // write locks its byte range for the length of the write, so a record written by one node
-// is never read half-written by another. A lock that conflicts is error 5.
+// is never read half-written by another. A lock that conflicts is dos_access_denied.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/dos_errors.h"
 
 namespace platform {
 
@@ -51,7 +51,7 @@ std::uint16_t rename_file(std::string_view from, std::string_view to);
 // Whether anything matches the name, any attribute (directories included); the last
 // component may hold the wildcards '*' and '?'.
 bool find_first(std::string_view name);
-// Exclusive lock of a byte range; error 5 while another process holds a conflicting one.
+// Exclusive lock of a byte range; dos_access_denied while another process holds a conflicting one.
 std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length);
 // The exclusive lock that keeps the appends of several processes to one file apart; false
 // while another process holds it. Closing the handle releases it.

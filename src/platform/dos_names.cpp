@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -58,7 +59,7 @@ host_name map_dos_name(std::string_view dos_name) {
         std::string var = "DRIVE_";
         var += fold(name[0]);
         base = get_env(var);
-        if (base.empty()) return {15, {}};
+        if (base.empty()) return {dos_invalid_drive, {}};
         rest = 2;
     } else if (!name.empty() && name[0] == '/') {
         base = "/";

@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_errors.h"
+
 namespace platform {
 
 struct host_name {
-    std::uint16_t error = 0;  // 0, or DOS error 15 (no such drive)
+    std::uint16_t error = 0;  // 0, or dos_invalid_drive
     std::string path;
 };
 

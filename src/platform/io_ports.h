@@ -10,13 +10,13 @@
 
 namespace platform {
 
-// The UART first: the serial driver's every byte passes here.
-inline std::uint8_t port_in(std::uint16_t port) {
+// The UART first: the serial driver's every byte passes here, so these are always inlined.
+[[gnu::always_inline]] inline std::uint8_t port_in(std::uint16_t port) {
     if (uart_answers(port)) return uart_read(port - uart_base);
     if (port == pic_command_port || port == pic_mask_port) return pic_read(port);
     return 0xFF;
 }
-inline void port_out(std::uint16_t port, std::uint8_t value) {
+[[gnu::always_inline]] inline void port_out(std::uint16_t port, std::uint8_t value) {
     if (uart_answers(port))
         uart_write(port - uart_base, value);
     else if (port == pic_command_port || port == pic_mask_port)

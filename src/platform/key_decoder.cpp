@@ -14,27 +14,27 @@ struct raw_key {
 // The spellings of the keys that terminals send, a row each; synonyms are extra rows.
 constexpr raw_key raw_keys_table[] = {
     // xterm
-    {"\x1bOP", 0x3B}, {"\x1bOQ", 0x3C}, {"\x1bOR", 0x3D}, {"\x1bOS", 0x3E},
-    {"\x1b[15~", 0x3F}, {"\x1b[17~", 0x40}, {"\x1b[18~", 0x41}, {"\x1b[19~", 0x42},
-    {"\x1b[20~", 0x43}, {"\x1b[21~", 0x44},
-    {"\x1b[1;2P", 0x54}, {"\x1b[1;2Q", 0x55}, {"\x1b[1;2R", 0x56}, {"\x1b[1;2S", 0x57},
-    {"\x1b[15;2~", 0x58}, {"\x1b[17;2~", 0x59}, {"\x1b[18;2~", 0x5A}, {"\x1b[19;2~", 0x5B},
-    {"\x1b[20;2~", 0x5C}, {"\x1b[21;2~", 0x5D},
-    {"\x1b[A", 0x48}, {"\x1b[B", 0x50}, {"\x1b[C", scan_right}, {"\x1b[D", scan_left},
-    {"\x1bOA", 0x48}, {"\x1bOB", 0x50}, {"\x1bOC", scan_right}, {"\x1bOD", scan_left},
-    {"\x1b[H", scan_home}, {"\x1b[F", scan_end}, {"\x1bOH", scan_home}, {"\x1bOF", scan_end},
+    {"\x1bOP", scan::f1}, {"\x1bOQ", scan::f2}, {"\x1bOR", scan::f3}, {"\x1bOS", scan::f4},
+    {"\x1b[15~", scan::f5}, {"\x1b[17~", scan::f6}, {"\x1b[18~", scan::f7}, {"\x1b[19~", scan::f8},
+    {"\x1b[20~", scan::f9}, {"\x1b[21~", scan::f10},
+    {"\x1b[1;2P", scan::shift_f1}, {"\x1b[1;2Q", scan::shift_f2}, {"\x1b[1;2R", scan::shift_f3}, {"\x1b[1;2S", scan::shift_f4},
+    {"\x1b[15;2~", scan::shift_f5}, {"\x1b[17;2~", scan::shift_f6}, {"\x1b[18;2~", scan::shift_f7}, {"\x1b[19;2~", scan::shift_f8},
+    {"\x1b[20;2~", scan::shift_f9}, {"\x1b[21;2~", scan::shift_f10},
+    {"\x1b[A", scan::up}, {"\x1b[B", scan::down}, {"\x1b[C", scan::right}, {"\x1b[D", scan::left},
+    {"\x1bOA", scan::up}, {"\x1bOB", scan::down}, {"\x1bOC", scan::right}, {"\x1bOD", scan::left},
+    {"\x1b[H", scan::home}, {"\x1b[F", scan::end}, {"\x1bOH", scan::home}, {"\x1bOF", scan::end},
     // VT220 and the Linux console
-    {"\x1b[1~", scan_home}, {"\x1b[4~", scan_end}, {"\x1b[2~", 0x52}, {"\x1b[3~", scan_delete},
-    {"\x1b[5~", 0x49}, {"\x1b[6~", 0x51},
-    {"\x1b[[A", 0x3B}, {"\x1b[[B", 0x3C}, {"\x1b[[C", 0x3D}, {"\x1b[[D", 0x3E},
-    {"\x1b[[E", 0x3F},
+    {"\x1b[1~", scan::home}, {"\x1b[4~", scan::end}, {"\x1b[2~", scan::insert}, {"\x1b[3~", scan::del},
+    {"\x1b[5~", scan::pg_up}, {"\x1b[6~", scan::pg_dn},
+    {"\x1b[[A", scan::f1}, {"\x1b[[B", scan::f2}, {"\x1b[[C", scan::f3}, {"\x1b[[D", scan::f4},
+    {"\x1b[[E", scan::f5},
     // Shift-F1..F10 as F11..F20 (VT220, the Linux console, rxvt)
-    {"\x1b[23~", 0x54}, {"\x1b[24~", 0x55}, {"\x1b[25~", 0x56}, {"\x1b[26~", 0x57},
-    {"\x1b[28~", 0x58}, {"\x1b[29~", 0x59}, {"\x1b[31~", 0x5A}, {"\x1b[32~", 0x5B},
-    {"\x1b[33~", 0x5C}, {"\x1b[34~", 0x5D},
+    {"\x1b[23~", scan::shift_f1}, {"\x1b[24~", scan::shift_f2}, {"\x1b[25~", scan::shift_f3}, {"\x1b[26~", scan::shift_f4},
+    {"\x1b[28~", scan::shift_f5}, {"\x1b[29~", scan::shift_f6}, {"\x1b[31~", scan::shift_f7}, {"\x1b[32~", scan::shift_f8},
+    {"\x1b[33~", scan::shift_f9}, {"\x1b[34~", scan::shift_f10},
     // rxvt
-    {"\x1b[11~", 0x3B}, {"\x1b[12~", 0x3C}, {"\x1b[13~", 0x3D}, {"\x1b[14~", 0x3E},
-    {"\x1b[7~", scan_home}, {"\x1b[8~", scan_end},
+    {"\x1b[11~", scan::f1}, {"\x1b[12~", scan::f2}, {"\x1b[13~", scan::f3}, {"\x1b[14~", scan::f4},
+    {"\x1b[7~", scan::home}, {"\x1b[8~", scan::end},
 };
 
 // A complete row is found by its prefix, so none may begin another.
@@ -46,16 +46,9 @@ constexpr bool no_row_begins_another() {
 }
 static_assert(no_row_begins_another());
 
-// The PC scan codes of the letter keys, A to Z, for Alt and a letter.
-constexpr std::uint8_t letter_scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                          0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                          0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 constexpr char esc = 0x1b;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::uint8_t scan_of_letter(char c) { return letter_scan[(c | 0x20) - 'a']; }
 
 key_sequence_match match_table(std::string_view raw) {
     bool partial = false;
@@ -83,7 +76,7 @@ decoded_key decode_escape(std::string_view raw, bool final, key_reading how) {
     }
     if (!final) return {};
     if (how.alt_letters && raw.size() >= 2 && is_letter(raw[1]))
-        return extended(2, scan_of_letter(raw[1]));
+        return extended(2, scan::alt(raw[1]));
     return one_byte(1, static_cast<std::uint8_t>(esc));
 }
 
@@ -130,7 +123,7 @@ key_sequence_match match_key_sequence(std::string_view raw) {
     // ESC O followed by more is a key the table does not know; alone it is Alt-O.
     bool ss3 = raw.size() > 2 && raw[1] == 'O';
     if (raw.size() >= 2 && raw[0] == esc && is_letter(raw[1]) && !ss3)
-        return {key_match::complete, 2, scan_of_letter(raw[1])};
+        return {key_match::complete, 2, scan::alt(raw[1])};
     return {};
 }
 

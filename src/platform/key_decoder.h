@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/scan_codes.h"
+
 namespace platform {
 
 enum class key_match : std::uint8_t { complete, partial, not_a_key };
@@ -17,10 +19,6 @@ struct key_sequence_match {
     std::size_t length = 0;  // bytes of a complete sequence
     std::uint8_t scan = 0;   // its PC scan code
 };
-
-// PC scan codes of the keys a line editor acts on.
-constexpr std::uint8_t scan_home = 0x47, scan_left = 0x4B, scan_right = 0x4D, scan_end = 0x4F,
-                       scan_delete = 0x53;
 
 // The front of raw against the table of key sequences and Alt-letters (ESC and a letter).
 key_sequence_match match_key_sequence(std::string_view raw);

@@ -1,5 +1,7 @@
 #include "platform/pc_interrupts.h"
 
+#include <bit>
+
 namespace platform {
 
 namespace {
@@ -7,11 +9,7 @@ namespace {
 // The BIOS's handler of a line nobody has claimed: end of interrupt, nothing else.
 void bios_default_handler() { pic_write(pic_command_port, pic_end_of_interrupt); }
 
-int lowest_bit(std::uint8_t bits) {
-    for (int n = 0; n < 8; ++n)
-        if (bits & (1u << n)) return n;
-    return -1;
-}
+int lowest_bit(std::uint8_t bits) { return bits ? std::countr_zero(bits) : -1; }
 
 }  // namespace
 

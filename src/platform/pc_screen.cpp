@@ -27,12 +27,21 @@ void blank_span(int row, int from_col, int to_col) {
 
 // The window's rows move up by one; its bottom row becomes blank.
 void scroll_window_up() {
-    int width = window_x2 - window_x1 + 1;
-    for (int row = window_y1; row < window_y2; ++row) {
-        std::copy_n(&screen_cell_at(window_x1, row + 1), width, &screen_cell_at(window_x1, row));
-        mark_row(row);
+    const int width = window_x2 - window_x1 + 1;
+    if (width == screen_columns) {
+        auto first = screen_row_slot.begin() + (window_y1 - 1);
+        std::rotate(first, first + 1, screen_row_slot.begin() + window_y2);
+    } else {
+        for (int row = window_y1; row < window_y2; ++row)
+            std::copy_n(&screen_cell_at(window_x1, row + 1), width, &screen_cell_at(window_x1, row));
     }
+    std::fill(row_changed.begin() + (window_y1 - 1), row_changed.begin() + window_y2, true);
     blank_span(window_y2, window_x1, window_x2);
+}
+
+// The bytes the console acts on; every other byte is shown as its glyph.
+constexpr bool acts_on(std::uint8_t b) {
+    return b == cr || b == lf || b == bs || b == bel;
 }
 
 void line_feed() {
@@ -47,6 +56,8 @@ void line_feed() {
 void init_pc_screen(int rows) {
     screen_rows = std::clamp(rows, min_screen_rows, max_screen_rows);
     screen_cells.fill(screen_cell{});
+    for (std::size_t row = 0; row < screen_row_slot.size(); ++row)
+        screen_row_slot[row] = static_cast<std::uint8_t>(row);
     window_x1 = window_y1 = 1;
     window_x2 = screen_columns;
     window_y2 = screen_rows;
@@ -83,9 +94,10 @@ bool screen_goto(int x, int y) {
 
 void screen_write(std::string_view bytes) {
     const int width = window_x2 - window_x1 + 1;
-    for (char c : bytes) {
-        auto b = static_cast<std::uint8_t>(c);
-        switch (b) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto* const end = b + bytes.size();
+    while (b < end) {
+        switch (*b) {
             case cr: cursor_x = 1; break;
             case lf: line_feed(); break;
             case bs:
@@ -93,15 +105,23 @@ void screen_write(std::string_view bytes) {
                 break;
             case bel: ++bells_sounded; break;
             default: {
-                int row = window_y1 + cursor_y - 1;
-                screen_cell_at(window_x1 + cursor_x - 1, row) = {b, screen_attr};
+                // Characters up to the window's right edge in one row.
+                const int row = window_y1 + cursor_y - 1;
+                screen_cell* cell = &screen_cell_at(window_x1 + cursor_x - 1, row);
+                const auto* const stop = b + std::min<std::ptrdiff_t>(end - b, width - cursor_x + 1);
+                const auto* const first = b;
+                const std::uint8_t attr = screen_attr;
+                for (; b < stop && (*b > cr || !acts_on(*b)); ++b) *cell++ = {*b, attr};
+                cursor_x += static_cast<int>(b - first);
                 mark_row(row);
-                if (++cursor_x > width) {
+                if (cursor_x > width) {
                     cursor_x = 1;
                     line_feed();
                 }
+                continue;
             }
         }
+        ++b;
     }
     mark_cursor();
 }
@@ -119,10 +139,6 @@ void screen_place_cursor(int col, int row) {
     placed_y = row;
     cursor_placed = true;
     screen_changed = true;
-}
-
-screen_cell& screen_cell_at(int col, int row) {
-    return screen_cells[static_cast<std::size_t>((row - 1) * screen_columns + (col - 1))];
 }
 
 int hardware_cursor_col() { return cursor_placed ? placed_x : window_x1 + cursor_x - 1; }

@@ -22,7 +22,11 @@ struct screen_cell {
 };
 
 inline int screen_rows = min_screen_rows;  // rows of the screen: text_rows + 2
-inline std::array<screen_cell, screen_columns * max_screen_rows> screen_cells{};  // row by row
+inline std::array<screen_cell, screen_columns * max_screen_rows> screen_cells{};  // rows of cells
+// Where each screen row's cells are kept in screen_cells: a window as wide as the screen
+// scrolls by passing its rows round, not by moving their cells. Cells are reached through
+// screen_cell_at.
+inline std::array<std::uint8_t, max_screen_rows> screen_row_slot{};
 inline int window_x1 = 1, window_y1 = 1;  // the window's top left corner, screen coordinates
 inline int window_x2 = screen_columns, window_y2 = min_screen_rows;  // its bottom right corner
 inline int cursor_x = 1, cursor_y = 1;    // the text cursor, 1-based within the window
@@ -54,7 +58,11 @@ void screen_clear_eol();
 void screen_place_cursor(int col, int row);
 
 // 1-based screen coordinates.
-screen_cell& screen_cell_at(int col, int row);
+inline screen_cell& screen_cell_at(int col, int row) {
+    return screen_cells[static_cast<std::size_t>(screen_row_slot[static_cast<std::size_t>(row - 1)]) *
+                            screen_columns +
+                        static_cast<std::size_t>(col - 1)];
+}
 // Where the hardware cursor stands, screen coordinates.
 int hardware_cursor_col();
 int hardware_cursor_row();

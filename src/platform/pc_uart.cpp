@@ -60,7 +60,7 @@ std::uint8_t read_line_status() {
     if (uart_rx_count == 0) fill_from_line();
     if (uart_tx_count > 0) transmit();
     std::uint8_t v = 0;
-    if (uart_rx_count > 0) v |= lsr_data_ready | rx_front().errors;
+    if (uart_rx_count > 0) v = static_cast<std::uint8_t>(v | lsr_data_ready | rx_front().errors);
     if (uart_overrun) v |= lsr_overrun;
     if (uart_tx_count == 0) v |= lsr_thr_empty | lsr_tx_empty;
     if (uart_fifo_on)
@@ -171,7 +171,7 @@ std::uint8_t uart_read_register(int offset) {
         case uart_lcr: v = uart_lcr_value; break;
         case uart_mcr: v = uart_mcr_value; break;
         case uart_lsr: v = read_line_status(); break;
-        case uart_msr: return uart_read(offset);
+        case uart_msr: return uart_read_modem_status();
         case uart_scr: v = uart_scr_value; break;
         default: break;
     }

@@ -180,34 +180,42 @@ inline void uart_update_irq() {
     set_irq_line(uart_irq, level);
 }
 
-inline std::uint8_t uart_read(int offset) {
+// The MSR, whose reading clears the deltas; the same in every state of the card. Only
+// deltas that were there before the read can have raised the IRQ line.
+inline std::uint8_t uart_read_modem_status() {
+    const bool had_deltas = uart_msr_seen & 0x0F;
+    uart_refresh_modem_status();
+    const std::uint8_t v = uart_msr_seen;
+    uart_msr_seen &= 0xF0;
+    if (had_deltas) uart_update_irq();
+    return v;
+}
+
+[[gnu::always_inline]] inline std::uint8_t uart_read(int offset) {
     if (uart_quiet()) {
         switch (offset) {
+            // With nothing received, the character time-out that uart_rx_idle stands for
+            // raises no interrupt: only acknowledging THRE moves the IRQ line here.
             case uart_lsr:
                 uart_rx_idle = true;  // the line had nothing for the receiver
-                uart_update_irq();
                 return lsr_thr_empty | lsr_tx_empty;
             case uart_iir: {
                 uart_rx_idle = true;
                 const std::uint8_t id = uart_pending_interrupt();
-                if (id == iir_thr_empty) uart_thre_pending = false;  // reading it acknowledges it
-                uart_update_irq();
+                if (id == iir_thr_empty) {
+                    uart_thre_pending = false;  // reading it acknowledges it
+                    uart_update_irq();
+                }
                 return static_cast<std::uint8_t>(id | (uart_fifo_on ? iir_fifo_on : 0));
             }
             default: break;
         }
     }
-    if (offset == uart_msr) {  // reading it clears the deltas
-        uart_refresh_modem_status();
-        const std::uint8_t v = uart_msr_seen;
-        uart_msr_seen &= 0xF0;
-        uart_update_irq();
-        return v;
-    }
+    if (offset == uart_msr) return uart_read_modem_status();
     return uart_read_register(offset);
 }
 
-inline void uart_write(int offset, std::uint8_t value) {
+[[gnu::always_inline]] inline void uart_write(int offset, std::uint8_t value) {
     // A byte for an empty transmitter, which the line takes at once.
     if (offset == uart_data && uart_quiet() &&
         (!line_connected || line_batch_count < line_batch.size())) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -36,6 +37,7 @@ struct saved_descriptor {
     int flags = 0;
     bool had_mode = false;
     termios mode{};
+    int no_delay = -1;  // TCP_NODELAY as found on a TCP socket; -1: not one
 };
 
 std::array<saved_descriptor, 2> saved{};
@@ -74,6 +76,15 @@ void take_descriptor(std::size_t slot, int fd) {
         set_raw(raw);
         ::tcsetattr(fd, TCSANOW, &raw);
     }
+    // The line batches its writes itself: on TCP, waiting for an acknowledgement before
+    // sending a short segment would hold back the end of every batch.
+    int no_delay = 0;
+    socklen_t size = sizeof no_delay;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, &size) == 0) {
+        s.no_delay = no_delay;
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
 }
 
 // Newest first, so that a descriptor taken twice (one terminal both ways) ends as found.
@@ -82,6 +93,9 @@ void give_back_descriptors() {
         if (it->fd < 0) continue;
         if (it->had_mode) ::tcsetattr(it->fd, TCSANOW, &it->mode);
         if (it->flags >= 0) ::fcntl(it->fd, F_SETFL, it->flags);
+        if (it->no_delay >= 0)
+            ::setsockopt(it->fd, IPPROTO_TCP, TCP_NODELAY, &it->no_delay, sizeof it->no_delay);
+        it->no_delay = -1;
         it->fd = -1;
     }
 }

@@ -1,30 +1,31 @@
 #include "support/capture.h"
 
-#include "caller/caller_state.h"
+#include "support/log_output.h"
 #include "support/text_file.h"
 
 namespace support {
 
 void init_capture() {
-    if (caller::capture_open) close_text(caller::capture_file);
-    caller::capture_open = false;
-    caller::log_output = nullptr;
+    if (capture_open) close_text(capture_file);
+    capture_path.clear();
+    capture_open = false;
+    log_output = nullptr;
 }
 
 void open_capture() {
-    assign_text(caller::capture_file, caller::capture_path);
-    bool ok = append_text(caller::capture_file) == 0;
-    caller::capture_open = ok;
-    caller::debug_trace = ok;
-    if (ok) caller::log_output = &caller::capture_file;
+    assign_text(capture_file, capture_path);
+    bool ok = append_text(capture_file) == 0;
+    capture_open = ok;
+    debug_trace = ok;
+    if (ok) log_output = &capture_file;
 }
 
 void close_capture() {
-    if (!caller::capture_open) return;
-    close_text(caller::capture_file);
-    caller::capture_open = false;
-    caller::debug_trace = false;
-    caller::log_output = nullptr;
+    if (!capture_open) return;
+    close_text(capture_file);
+    capture_open = false;
+    debug_trace = false;
+    log_output = nullptr;
 }
 
 }  // namespace support

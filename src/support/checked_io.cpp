@@ -4,12 +4,13 @@
 #include "support/dos_files.h"
 #include "support/file_name.h"
 #include "support/fatal.h"
+#include "support/message_args.h"
 
 namespace support {
 
 namespace {
 
-void name_failed_file(int handle) { caller::msg_arg4 = name_of_handle(handle); }
+void name_failed_file(int handle) { support::msg_arg4 = name_of_handle(handle); }
 
 // The number of whole records; a record number beyond them is refused.
 std::uint32_t check_record_range(int handle, std::uint16_t index, std::uint16_t size,
@@ -18,8 +19,8 @@ std::uint32_t check_record_range(int handle, std::uint16_t index, std::uint16_t 
     std::uint32_t records = length > 0 ? static_cast<std::uint32_t>(length) / size : 0;
     if (index > records) {
         name_failed_file(handle);
-        caller::msg_arg5 = index;
-        caller::msg_arg6 = static_cast<std::uint16_t>(records);
+        support::msg_arg5 = index;
+        support::msg_arg6 = static_cast<std::uint16_t>(records);
         report_error(failure);
     }
     return records;
@@ -34,12 +35,12 @@ int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
 }
 
 void read_exact(int handle, void* buffer, std::uint16_t count) {
-    caller::msg_arg7 = last_seek_position;
+    support::msg_arg7 = last_seek_position;
     int got = dos_read(handle, buffer, count);
     if (got != count) {
         name_failed_file(handle);
-        caller::msg_arg5 = count;
-        caller::msg_arg6 = static_cast<std::uint16_t>(got);
+        support::msg_arg5 = count;
+        support::msg_arg6 = static_cast<std::uint16_t>(got);
         report_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
     }
 }
@@ -48,8 +49,8 @@ void write_exact(int handle, const void* buffer, std::uint16_t count) {
     int put = dos_write(handle, buffer, count);
     if (put != count || write_failed) {
         name_failed_file(handle);
-        caller::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
-        caller::msg_arg6 = count;
+        support::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
+        support::msg_arg6 = count;
         report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
     }
 }
@@ -57,8 +58,8 @@ void write_exact(int handle, const void* buffer, std::uint16_t count) {
 void finish_exact(int handle) {
     if (dos_finish_replacement(handle, true) == 0) return;
     name_failed_file(handle);
-    caller::msg_arg5 = 65535;
-    caller::msg_arg6 = 0;
+    support::msg_arg5 = 65535;
+    support::msg_arg6 = 0;
     report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
 }
 

@@ -6,6 +6,7 @@
 #include "caller/caller_state.h"
 #include "platform/checked_number.h"
 #include "platform/clock.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/end_signals.h"
 #include "platform/process.h"
@@ -22,9 +23,9 @@ constexpr std::array<std::string_view, 10> operation_names = {
 
 std::string error_text(std::uint16_t code) {
     switch (code) {
-        case 2: return "FILE NOT FOUND";
-        case 3: return "DIR NOT FOUND";
-        case 5: return "ACCESS DENIED";
+        case platform::dos_file_not_found: return "FILE NOT FOUND";
+        case platform::dos_path_not_found: return "DIR NOT FOUND";
+        case platform::dos_access_denied: return "ACCESS DENIED";
         default: return std::to_string(code);
     }
 }
@@ -64,7 +65,7 @@ void init_dos_files() {
 }
 
 int dos_open(std::string_view name, int mode) {
-    last_open_error = 2;
+    last_open_error = platform::dos_file_not_found;
     if (!prepare_name(name)) return -1;
     std::uint8_t dos_mode = static_cast<std::uint8_t>(mode & 0x07);
     if (platform::dos_major_version >= 3) dos_mode |= platform::share_deny_none;
@@ -76,15 +77,15 @@ int dos_open(std::string_view name, int mode) {
             return static_cast<int>(r.value);
         }
         last_open_error = r.error;
-        if (r.error == 2) return -1;
+        if (r.error == platform::dos_file_not_found) return -1;
         report(r.error, dos_operation::open);
-        if (r.error == 3) return -1;
+        if (r.error == platform::dos_path_not_found) return -1;
     }
     return -1;
 }
 
 static int create(std::string_view name, bool truncate, bool replacement = false) {
-    last_open_error = 2;
+    last_open_error = platform::dos_file_not_found;
     if (!prepare_name(name)) return -1;
     platform::dos_result r = replacement ? platform::create_replacement(current_file_name)
                                          : platform::create_file(current_file_name, truncate);
@@ -120,7 +121,7 @@ int dos_read(int handle, void* buffer, std::uint16_t count) {
         platform::dos_result r = platform::read_file(handle, buffer, count);
         if (r.ok()) return static_cast<int>(r.value);
         report(r.error, dos_operation::read);
-        if (r.error != 5) break;
+        if (r.error != platform::dos_access_denied) break;
     }
     return -1;
 }
@@ -164,7 +165,7 @@ void dos_delete(std::string_view name) {
 bool dos_exists(std::string_view name) {
     if (!prepare_name(name)) return false;
     bool found = platform::find_first(current_file_name);
-    if (caller::debug_trace)
+    if (support::debug_trace)
         write_log_output("dos_exists(" + current_file_name.str() + ")? -> " +
                          (found ? "TRUE" : "FALSE"));
     return found;

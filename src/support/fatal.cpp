@@ -11,6 +11,7 @@
 #include "support/capture.h"
 #include "support/delays.h"
 #include "support/dos_files.h"
+#include "support/message_args.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -70,8 +71,8 @@ void report_error(std::string_view text) {
 }
 
 void cant_open(std::uint16_t code) {
-    caller::msg_arg3 = current_file_name;
-    caller::msg_arg5 = code;
+    support::msg_arg3 = current_file_name;
+    support::msg_arg5 = code;
     report_error("[$5W$] Can't open: $3$");
 }
 

@@ -1,14 +1,19 @@
 #include "support/log_output.h"
 
-#include "caller/caller_state.h"
+#include "platform/process.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
 
 namespace support {
 
+void init_debug_trace() {
+    log_output = nullptr;
+    debug_trace = platform::get_env("WIKDEBUG") == "ON";
+}
+
 void write_log_output(std::string_view text) {
-    if (caller::log_output)
-        write_line(*caller::log_output, text);
+    if (log_output)
+        write_line(*log_output, text);
     else
         term::standard_output_line(text);
 }

@@ -35,7 +35,7 @@ int char_pos(char c, std::string_view s) {
 
 std::string pad_to(std::string_view s, int n) {
     n = std::clamp(n, 0, 80);
-    std::string out(s.substr(0, std::min<std::size_t>(s.size(), n)));
+    std::string out(s.substr(0, std::min(s.size(), static_cast<std::size_t>(n))));
     out.resize(static_cast<std::size_t>(n), ' ');
     return out;
 }

@@ -119,7 +119,7 @@ int reset_text(text_file& f) {
 int reset_text_plain(text_file& f) {
     if (f.mode != text_file::state::closed) close_text(f);
     std::string name = rtrim(f.name);
-    if (name.empty()) return 2;
+    if (name.empty()) return platform::dos_file_not_found;
     platform::dos_result r =
         platform::open_file(name, platform::access_read | platform::share_deny_none);
     if (!r.ok()) return r.error;

@@ -1,3 +1,4 @@
+#include "support/message_args.h"
 #include "support/visit_warnings.h"
 
 #include "caller/caller_state.h"
@@ -30,7 +31,7 @@ void check_auto_disconnect() {
     last_warned_minutes = m;
     if (m >= 5) return;
     term::erase_prompt_line(0);
-    caller::msg_arg5 = static_cast<std::uint16_t>(m < 0 ? 0 : m);
+    support::msg_arg5 = static_cast<std::uint16_t>(m < 0 ? 0 : m);
     term::show_macro_text("$RED$Warning: Automatic disconnect in ($5W$) minute");
     term::show_text_line(m == 1 ? "! " : "s! ");
     term::beep();

@@ -1,3 +1,4 @@
+#include "support/message_args.h"
 #include "sysop/chat.h"
 
 #include "caller/caller_state.h"
@@ -54,8 +55,8 @@ void chat_key(std::uint8_t key, std::uint8_t previous) {
 
 void announce_request(const node_rec& rec, std::uint16_t from_node) {
     term::erase_prompt_line(0);
-    caller::msg_arg3 = caller::field_text(rec.name);
-    caller::msg_arg5 = from_node;
+    support::msg_arg3 = caller::field_text(rec.name);
+    support::msg_arg5 = from_node;
     term::show_macro_text("$RED$($3$) on node ($5W$) wants to CHAT with you!");
     term::beep();
     term::new_line();

@@ -8,6 +8,7 @@
 #include "display/display_file.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/scan_codes.h"
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
@@ -27,8 +28,8 @@ namespace sysop {
 namespace {
 
 using caller::pcbsys;
+namespace scan = platform::scan;
 
-constexpr std::uint8_t shift_f1 = 0x54, shift_f10 = 0x5D;
 constexpr std::size_t typed_text_limit = 128;
 
 void toggle_flag_field(caller::flag_field& field) {
@@ -63,7 +64,7 @@ void memory_report() {
 }
 
 void toggle_capture() {
-    if (caller::capture_open)
+    if (support::capture_open)
         support::close_capture();
     else
         support::open_capture();
@@ -100,23 +101,23 @@ struct key_action {
 };
 
 constexpr key_action key_actions[] = {
-    {0x3C, lock_out},                                             // F2
-    {0x3D, [] { toggle_flag_field(pcbsys.printer_flag); }},       // F3
-    {0x3E, [] { toggle_flag_field(pcbsys.page_bell_flag); }},     // F4
-    {0x3F, dos_shell},                                            // F5
-    {0x41, [] { toggle_flag_field(pcbsys.caller_alarm_flag); }},  // F7
-    {0x42, disconnect},                                           // F8
-    {0x43, toggle_display},                                       // F9
-    {0x44, chat},                                                 // F10
-    {0x48, [] { caller::add_time_credit(300); }},                 // Up
-    {0x50, take_time},                                            // Down
-    {0x30, memory_report},                                        // Alt-B
-    {0x21, toggle_capture},                                       // Alt-F
-    {0x17, toggle_input_file},                                    // Alt-I
-    {0x32, node_list},                                            // Alt-M
-    {0x31, [] { toggle_char_field(pcbsys.sysop_flag, 'N'); }},    // Alt-N
-    {0x2D, [] { toggle_char_field(pcbsys.sysop_flag, 'X'); }},    // Alt-X
-    {0x19, toggle_printer_echo},                                  // Alt-P
+    {scan::f2, lock_out},
+    {scan::f3, [] { toggle_flag_field(pcbsys.printer_flag); }},
+    {scan::f4, [] { toggle_flag_field(pcbsys.page_bell_flag); }},
+    {scan::f5, dos_shell},
+    {scan::f7, [] { toggle_flag_field(pcbsys.caller_alarm_flag); }},
+    {scan::f8, disconnect},
+    {scan::f9, toggle_display},
+    {scan::f10, chat},
+    {scan::up, [] { caller::add_time_credit(300); }},
+    {scan::down, take_time},
+    {scan::alt('B'), memory_report},
+    {scan::alt('F'), toggle_capture},
+    {scan::alt('I'), toggle_input_file},
+    {scan::alt('M'), node_list},
+    {scan::alt('N'), [] { toggle_char_field(pcbsys.sysop_flag, 'N'); }},
+    {scan::alt('X'), [] { toggle_char_field(pcbsys.sysop_flag, 'X'); }},
+    {scan::alt('P'), toggle_printer_echo},
 };
 
 struct key_form {
@@ -126,9 +127,9 @@ struct key_form {
 
 // Every other key leaves the normal form.
 constexpr key_form key_forms[] = {
-    {0x47, help_form},        // Home
-    {0x49, conference_form},  // PgUp
-    {0x51, caller_form},      // PgDn
+    {scan::home, help_form},
+    {scan::pg_up, conference_form},
+    {scan::pg_dn, caller_form},
 };
 
 status_form_kind form_after(std::uint8_t scan) {
@@ -145,8 +146,8 @@ void read_sysop_key() {
 
 void sysop_key(std::uint8_t scan) {
     support::count_input_error(0);  // the caller's run of invalid answers starts again
-    if (scan >= shift_f1 && scan <= shift_f10) {
-        type_text(scan - shift_f1 + 1);
+    if (scan >= scan::shift_f1 && scan <= scan::shift_f10) {
+        type_text(scan - scan::shift_f1 + 1);
     } else {
         for (const key_action& k : key_actions)
             if (k.scan == scan) {

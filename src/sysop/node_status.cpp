@@ -1,3 +1,4 @@
+#include "support/message_args.h"
 #include "sysop/node_status.h"
 
 #include <algorithm>
@@ -42,11 +43,11 @@ std::string_view node_status_text(char code) {
 }
 
 void show_node(const node_rec& rec) {
-    caller::msg_arg2 = std::string_view(rec.node.data(), rec.node.size());
+    support::msg_arg2 = std::string_view(rec.node.data(), rec.node.size());
     term::show_macro_text("$RED$ $2$    ");
     term::show_macro_text("$GREEN$" +
                           support::pad_to(node_status_text(rec.status[0]), status_width));
-    caller::msg_arg3 = caller::field_text(rec.name);
+    support::msg_arg3 = caller::field_text(rec.name);
     term::show_macro_text("   $CYAN$$3$");
     if (rec.city[0] != ' ') term::show_text(" - " + caller::field_text(rec.city));
     term::ansi_clear_eol();

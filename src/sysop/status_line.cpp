@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include "sysop/status_line.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ std::string flags_part() {
     if (caller::flag_on(pcbsys.caller_alarm_flag)) s += 'A';
     s += ')';
     if (term::printer_echo) s += 'P';
-    if (caller::capture_open) s += 'F';
+    if (support::capture_open) s += 'F';
     return s;
 }
 
@@ -179,7 +180,7 @@ void init_status_line() {
     area_base = 0;
 }
 
-void draw_status_line(int form) {
+void draw_status_line(status_form_kind form) {
     // The attribute is kept here rather than by save_attr, whose slot belongs to the
     // colour codes of a display file that may be running.
     const std::uint8_t attr = term::text_attr();
@@ -213,7 +214,7 @@ void draw_status_line(int form) {
     term::window_rows(term::text_rows);
     term::goto_xy(x, y);
     if (!display_on) term::hide_cursor();
-    status_form = static_cast<std::uint8_t>(form);
+    status_form = form;
     term::set_text_attr(attr);
     platform::console_update();
 }

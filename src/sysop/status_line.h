@@ -17,14 +17,14 @@ enum status_form_kind : std::uint8_t {
 
 constexpr std::string_view kit_short_version = "3.4";  // ends the help form
 
-inline std::uint8_t status_form = normal_form;  // the form drawn last
+inline status_form_kind status_form = normal_form;  // the form drawn last
 inline std::int16_t area_base = 0;              // first conference the conference form shows
 
 // The normal form and the first conference page come next.
 void init_status_line();
-// Both status rows in the given form: 0 normal, 1 help, 2 conference, 3 caller. With the
-// local display off the whole screen is cleared instead.
-void draw_status_line(int form);
+// Both status rows in the given form. With the local display off the whole screen is
+// cleared instead.
+void draw_status_line(status_form_kind form);
 // At start: the text area above the status rows, and the normal form.
 void install_status_line();
 // At exit: the status rows cleared and the whole screen the text area.

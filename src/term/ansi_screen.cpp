@@ -11,42 +11,55 @@ namespace {
 
 constexpr char esc = 0x1b;
 
-void start_sequence() {
-    ansi_params.fill(1);
-    ansi_param_count = 0;
-    ansi_value = 0;
-    ansi_digit_seen = false;
-    in_sequence = true;
-    ansi_skip_next = true;
-}
-
-// One byte of a sequence. A new ESC starts a new sequence: no sequence contains one, and
-// a sequence cut short must not take the next one's parameters.
-void sequence_byte(char c) {
-    if (ansi_skip_next) {
-        ansi_skip_next = false;
-        return;
-    }
-    if (c >= '0' && c <= '9') {
-        ansi_value = static_cast<std::uint8_t>(ansi_value * 10 + (c - '0'));
-        ansi_digit_seen = true;
-    } else if (c == ';') {
-        if (ansi_param_count < ansi_max_params) {
-            ++ansi_param_count;
-            if (ansi_digit_seen) {
-                ansi_params[static_cast<std::size_t>(ansi_param_count)] = ansi_value;
-                ansi_digit_seen = false;
+// The bytes of the sequence being read (or of the one the ESC at p starts), from p on,
+// until its command has run or the text ends; returns where it stopped. A new ESC starts a
+// new sequence: no sequence contains one, and a sequence cut short must not take the next
+// one's parameters. The counters are worked on in locals and go back to the module's
+// variables before the command runs and when the text ends inside the sequence.
+const char* read_sequence(const char* p, const char* end) {
+    bool skip_next = ansi_skip_next, digit_seen = ansi_digit_seen;
+    int count = ansi_param_count;
+    std::uint8_t value = ansi_value;
+    auto store = [&] {
+        ansi_skip_next = skip_next;
+        ansi_digit_seen = digit_seen;
+        ansi_param_count = count;
+        ansi_value = value;
+    };
+    while (p < end) {
+        const char c = *p++;
+        if (skip_next) {
+            skip_next = false;
+        } else if (c >= '0' && c <= '9') {
+            value = static_cast<std::uint8_t>(value * 10 + (c - '0'));
+            digit_seen = true;
+        } else if (c == ';') {
+            if (count < ansi_max_params) {
+                ++count;
+                if (digit_seen) {
+                    ansi_params[static_cast<std::size_t>(count)] = value;
+                    digit_seen = false;
+                }
+                value = 0;
             }
-            ansi_value = 0;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            if (count < ansi_max_params && digit_seen)
+                ansi_params[static_cast<std::size_t>(++count)] = value;
+            in_sequence = false;
+            store();
+            ansi_command(c);
+            return p;
+        } else if (c == esc) {
+            // The byte after it (normally '[') is skipped.
+            ansi_params.fill(1);
+            count = 0;
+            value = 0;
+            digit_seen = false;
+            skip_next = true;
         }
-    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-        if (ansi_param_count < ansi_max_params && ansi_digit_seen)
-            ansi_params[static_cast<std::size_t>(++ansi_param_count)] = ansi_value;
-        ansi_command(c);
-        in_sequence = false;
-    } else if (c == esc) {
-        start_sequence();
     }
+    store();
+    return p;
 }
 
 }  // namespace
@@ -64,21 +77,18 @@ void init_ansi_screen() {
 }
 
 void ansi_flush(std::string_view s) {
-    while (!s.empty()) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
         if (in_sequence) {
-            sequence_byte(s.front());
-            s.remove_prefix(1);
+            p = read_sequence(p, end);
             continue;
         }
-        const void* found = std::memchr(s.data(), esc, s.size());
-        std::size_t plain = found ? static_cast<std::size_t>(static_cast<const char*>(found) - s.data())
-                                  : s.size();
-        platform::screen_write(s.substr(0, plain));
-        s.remove_prefix(plain);
-        if (!s.empty()) {
-            start_sequence();
-            s.remove_prefix(1);
-        }
+        const void* found = std::memchr(p, esc, static_cast<std::size_t>(end - p));
+        const char* plain_end = found ? static_cast<const char*>(found) : end;
+        platform::screen_write(std::string_view(p, static_cast<std::size_t>(plain_end - p)));
+        p = plain_end;
+        if (p < end) in_sequence = true;
     }
 }
 
@@ -107,24 +117,30 @@ void ansi_command(char letter) {
 void ansi_attributes() {
     bool bright = text_attr() & 0x08;
     bool blink = text_attr() & 0x80;
-    for (int i = 1; i <= ansi_param_count; ++i) {
+    // In locals: the stores of byte-wide colours would otherwise make every round read the
+    // count again.
+    std::uint8_t foreground = ansi_foreground, background = ansi_background;
+    const int count = ansi_param_count;
+    for (int i = 1; i <= count; ++i) {
         int p = ansi_params[static_cast<std::size_t>(i)];
         if (p == 0) {
-            ansi_foreground = 7;
-            ansi_background = 0;
+            foreground = 7;
+            background = 0;
             bright = blink = false;
         } else if (p == 1) {
             bright = true;
         } else if (p == 5) {
             blink = true;
         } else if (p >= 30 && p <= 37) {
-            ansi_foreground = ansi_color_map[static_cast<std::size_t>(p - 30)];
+            foreground = ansi_color_map[static_cast<std::size_t>(p - 30)];
         } else if (p >= 40 && p <= 47) {
-            ansi_background = ansi_color_map[static_cast<std::size_t>(p - 40)];
+            background = ansi_color_map[static_cast<std::size_t>(p - 40)];
         }
     }
-    int attr = ansi_foreground + 16 * ansi_background;
-    if (ansi_background != 0 && platform::video_mode == platform::video_mode_mono) attr &= 0xF0;
+    ansi_foreground = foreground;
+    ansi_background = background;
+    int attr = foreground + 16 * background;
+    if (background != 0 && platform::video_mode == platform::video_mode_mono) attr &= 0xF0;
     if (bright) attr += 8;
     if (blink) attr += 0x80;
     set_text_attr(static_cast<std::uint8_t>(attr));

@@ -75,7 +75,7 @@ std::uint8_t wait_for_key() {
             }
             return key == lost_key ? no_key : key;
         }
-        if (line_count >= 2000) return ctrl_k;
+        if (line_count >= line_count_aborted) return ctrl_k;
         if (caller::local_mode) {
             comm::carrier_check();  // a local visit ends only when the host says so
             if (caller::end_requested) return lost_key;
@@ -105,7 +105,7 @@ std::uint8_t wait_for_key() {
                 return lost_key;
             }
             if (marked_second(elapsed)) {
-                sysop::draw_status_line(0);
+                sysop::draw_status_line(sysop::normal_form);
                 if (elapsed >= 55 && sysop::chat_active) start = now;  // no time-out in chat
                 if (limit > 0 && limit - elapsed < 90) beep();
             }
@@ -265,15 +265,15 @@ void erase_at(edited_line& e, std::size_t k) {
 
 void edit_key(edited_line& e, std::uint8_t scan) {
     switch (scan) {
-        case platform::scan_left:
+        case platform::scan::left:
             if (e.pos > 0) move_to(e, e.pos - 1);
             break;
-        case platform::scan_right:
+        case platform::scan::right:
             if (e.pos < e.buffer.size()) move_to(e, e.pos + 1);
             break;
-        case platform::scan_home: move_to(e, 0); break;
-        case platform::scan_end: move_to(e, e.buffer.size()); break;
-        case platform::scan_delete:
+        case platform::scan::home: move_to(e, 0); break;
+        case platform::scan::end: move_to(e, e.buffer.size()); break;
+        case platform::scan::del:
             if (e.pos < e.buffer.size()) erase_at(e, e.pos);
             break;
         default: break;  // no meaning in a line
@@ -325,7 +325,7 @@ std::uint8_t get_key() {
             key = static_cast<std::uint8_t>(from_file);
         } else {
             comm::com_drain();
-            comm::xoff_char = 255;  // Ctrl-S typed at a prompt is an ordinary key
+            comm::xoff_char = comm::xoff_none;  // Ctrl-S typed at a prompt is an ordinary key
             key = wait_for_key();
         }
     }
@@ -343,14 +343,15 @@ void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
     const support::pstr<255> saved = current_line;
     edited_line e{buffer, max_len, echo};
     e.pos = buffer.size();
-    if (line_count > 3000)  // a Ctrl-K came before the prompt
+    constexpr std::int16_t ctrl_k_before_prompt = 3000;  // above it: "^K" not shown yet
+    if (line_count > ctrl_k_before_prompt)
         redraw(saved, e);
     else
         show_buffer(e);
     sysop::check_chat_request();
     while (true) {
         support::check_auto_disconnect();
-        if (line_count >= 2000) redraw(saved, e);
+        if (line_count >= line_count_aborted) redraw(saved, e);
         std::uint8_t key = get_key();
         // A Ctrl-K or a sysop key during the wait may have emptied the line under us.
         e.pos = std::min(e.pos, buffer.size());
@@ -421,7 +422,7 @@ std::string next_word(support::pstr<255>& text) {
 }
 
 void take_command_word() {
-    if (line_count >= 1000 && line_count < 2000) line_count = 1;
+    if (line_count >= line_count_stopped && line_count < line_count_aborted) line_count = 1;
     caller::command_word = next_word(caller::input_line);
     caller::command_number = support::digits_value16(caller::command_word);
 }
@@ -435,7 +436,7 @@ void push_back_word() {
 void set_activity(char code) {
     if (code == caller::activity_code) return;
     caller::activity_code = code;
-    sysop::draw_status_line(0);
+    sysop::draw_status_line(sysop::normal_form);
 }
 
 }  // namespace term

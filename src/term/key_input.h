@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "comm/uart_driver.h"
 #include "support/pstr.h"
 #include "support/text_file.h"
 
 namespace term {
 
-// Not a key: the caller is gone or the visit is ending. Neither side can type it.
-constexpr std::uint8_t lost_key = 0xE3;
+using comm::ctrl_k;
+using comm::lost_key;  // the caller is gone or the visit is ending
 // A key consumed locally (a sysop function key) or dropped.
 constexpr std::uint8_t no_key = 0xFF;
-constexpr std::uint8_t ctrl_k = 11;
 
 inline support::text_file input_file;  // keys the sysop feeds from a file
 inline bool input_file_active = false;
@@ -30,7 +30,7 @@ std::uint8_t get_key();
 void keyboard_expired();
 // Edits buffer (its content shown first) up to max_len characters; echo off shows '.'.
 // Left, Right, Home, End and Delete move and delete within the line, a character typed
-// goes in at the cursor. Hands back the one character 0xE3 when the caller is gone.
+// goes in at the cursor. Hands back the one character lost_key when the caller is gone.
 void edit_line(support::pstr<255>& buffer, int max_len, bool echo);
 void read_line(support::pstr<255>& buffer, int max_len);
 // 0 for a character that is not allowed as input.

@@ -71,9 +71,6 @@ void move_cursor(int x, int y) {
     cursor_moved = true;
 }
 
-std::uint8_t where_x() { return static_cast<std::uint8_t>(platform::cursor_x); }
-std::uint8_t where_y() { return static_cast<std::uint8_t>(platform::cursor_y); }
-
 void bios_cursor(int x, int y) { platform::screen_place_cursor(x, y); }
 
 void hide_cursor() { bios_cursor(1, text_rows + 3); }
@@ -81,10 +78,6 @@ void hide_cursor() { bios_cursor(1, text_rows + 3); }
 void clear_screen() { platform::screen_clear_window(); }
 
 void clear_eol() { platform::screen_clear_eol(); }
-
-std::uint8_t text_attr() { return platform::screen_attr; }
-
-void set_text_attr(std::uint8_t attr) { platform::screen_attr = attr; }
 
 void color_normal() { set_text_attr(0x0F); }
 void color_reverse() { set_text_attr(0x70); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/pc_screen.h"
 #include "term/ansi_screen.h"
 
 namespace term {
@@ -38,15 +39,15 @@ void window_rows(int n);
 // Values below 1 become 1; a position outside the window is ignored.
 void goto_xy(int x, int y);
 void move_cursor(int x, int y);
-std::uint8_t where_x();
-std::uint8_t where_y();
+inline std::uint8_t where_x() { return static_cast<std::uint8_t>(platform::cursor_x); }
+inline std::uint8_t where_y() { return static_cast<std::uint8_t>(platform::cursor_y); }
 // The hardware cursor at screen column x, row y, past the window.
 void bios_cursor(int x, int y);
 void hide_cursor();
 void clear_screen();
 void clear_eol();
-std::uint8_t text_attr();
-void set_text_attr(std::uint8_t attr);
+inline std::uint8_t text_attr() { return platform::screen_attr; }
+inline void set_text_attr(std::uint8_t attr) { platform::screen_attr = attr; }
 void color_normal();
 void color_reverse();
 void color_reverse_blink();

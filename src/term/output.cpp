@@ -1,3 +1,4 @@
+#include "support/capture.h"
 #include "term/output.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "display/macros.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "support/runtime_error.h"
 #include "support/strings.h"
@@ -37,6 +40,13 @@ int x_digit(char c) {
 }
 
 void poll_local_keyboard() {
+    // Nothing paces a local visit's output, so there the terminal is looked at once a
+    // millisecond at most; a key already read is taken at once.
+    if (caller::local_mode && !platform::keyboard_has_byte()) {
+        const std::int64_t now = platform::host_monotonic_ms();
+        if (now == keyboard_polled_ms) return;
+        keyboard_polled_ms = now;
+    }
     if (!local_key_pressed()) return;
     std::uint8_t key = read_local_key();
     if (key == 0)
@@ -50,10 +60,12 @@ void poll_local_keyboard() {
 }  // namespace
 
 void init_output() {
+    line_count = 0;
     local_keys.clear();
     current_line.clear();
     current_color.clear();
     printer_echo = false;
+    keyboard_polled_ms = -1;
     color_number_table = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
                           "0;1;35", "0;1;36", "0;1;37", "0"};
 }
@@ -62,14 +74,14 @@ void output_text(std::string_view text) { output_text_wire(text, text); }
 
 void output_text_wire(std::string_view text, std::string_view wire) {
     text = text.substr(0, 255);
-    if (line_count > 8000) {
-        line_count = 2000;
+    if (line_count > line_count_aborted_last) {
+        line_count = line_count_aborted;
         show_macro_line("^K");
     }
     poll_local_keyboard();
     if (text.empty()) return;
     if (!caller::local_mode && !wire.empty()) comm::com_send(wire);
-    if (caller::capture_open) support::check_io(support::write_text(caller::capture_file, text));
+    if (support::capture_open) support::check_io(support::write_text(support::capture_file, text));
     if (printer_echo) print_text(text);
     // The caller hears a bell that begins a text; with the alarm off the screen does not.
     if (text[0] == '\a' && caller::pcbsys.caller_alarm_flag[0] == ' ') text.remove_prefix(1);
@@ -90,9 +102,9 @@ void new_line() {
     output_text("\n");
     // Where nothing pauses the count would run on into the stopped range and end the
     // display: it starts again below it. The stopped and aborted ranges stay as they are.
-    if (line_count == 999)
+    if (line_count == line_count_stopped - 1)
         line_count = 1;
-    else if (line_count < 999)
+    else if (line_count < line_count_stopped - 1)
         ++line_count;
 }
 
@@ -132,14 +144,14 @@ void erase_prompt_line(int extra) {
 
 void abort_output() {
     comm::com_empty_rings();
-    line_count = 9000;
+    line_count = line_count_ctrl_k;
     local_keys.clear();
     caller::input_line.clear();
 }
 
 void cancel_display() {
     local_keys.clear();
-    line_count = 2000;
+    line_count = line_count_aborted;
 }
 
 void ansi_position(int col, int row) {

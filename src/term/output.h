@@ -11,14 +11,21 @@
 
 namespace term {
 
-// Lines written since the last pause, with its sentinel ranges: below 1 non-stop; 1000
-// to 1999 the caller stopped the display; 2000 to 8000 the display was aborted; above
-// 8000 a Ctrl-K arrived and "^K" is still to be shown.
+// Lines written since the last pause, with its sentinel ranges: below 1 non-stop; 1 to
+// 999 a count; 1000 to 1999 the caller stopped the display; 2000 to 8000 the display was
+// aborted; above 8000 a Ctrl-K arrived and "^K" is still to be shown. Display loops stop
+// from line_count_stopped on; the key wait answers Ctrl-K from line_count_aborted on.
 inline std::int16_t line_count = 0;
+constexpr std::int16_t line_count_non_stop = -30000;  // "NS", $NONSTOP$: never a full page
+constexpr std::int16_t line_count_stopped = 1000;     // "N" at "More:"
+constexpr std::int16_t line_count_aborted = 2000;     // "^K" shown
+constexpr std::int16_t line_count_aborted_last = 8000;
+constexpr std::int16_t line_count_ctrl_k = 9000;      // a Ctrl-K arrived, "^K" not yet shown
 inline support::pstr<255> local_keys;    // sysop keys typed while output ran, oldest first
 inline support::pstr<255> current_line;  // written since the last text that began with CR
 inline support::pstr<30> current_color;  // the last colour sequence built
 inline bool printer_echo = false;        // every output text also goes to the printer
+inline std::int64_t keyboard_polled_ms = -1;  // when a local visit's output last looked at the keyboard
 
 // The colour parameters: 0 the default colour ("0" until PCBOARD.DAT gives one), 1 red,
 // 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8 gray.

@@ -39,7 +39,7 @@ void read_input(bool erase) {
     if (at != std::string_view::npos) p = static_cast<int>(at) + 1;
     if (p > 0 && static_cast<int>(line.size()) == p + 2) {
         input_line.truncate(static_cast<std::size_t>(p - 1));
-        line_count = -30000;
+        line_count = line_count_non_stop;
     }
 }
 
@@ -67,7 +67,7 @@ void press_enter() {
 }
 
 void pause_if_needed() {
-    if (caller::user.expert_mode != 'Y' && line_count >= 2 && line_count < 1000 &&
+    if (caller::user.expert_mode != 'Y' && line_count >= 2 && line_count < line_count_stopped &&
         !caller::no_pause)
         press_enter();
 }
@@ -84,10 +84,12 @@ bool more_check() {
     // A display without line ends comes here too: the host's end signal stops it.
     comm::carrier_check();
     caller::check_time_limit();
-    if (caller::end_requested || line_count >= 1000) return true;
-    // A display that positioned the cursor has filled the page down to that row.
+    if (caller::end_requested || line_count >= line_count_stopped) return true;
+    // A display that positioned the cursor has filled the page down to that row; a count
+    // this high already is not a page's worth.
+    constexpr std::int16_t resync_below = 100;
     int row = where_y();
-    if (cursor_moved && row > 1 && row < text_rows && line_count > 1 && line_count < 100)
+    if (cursor_moved && row > 1 && row < text_rows && line_count > 1 && line_count < resync_below)
         line_count = static_cast<std::int16_t>(row + 1);
     const int page = caller::user.page_length;
     if (caller::no_pause || line_count <= page || page <= 5) return false;
@@ -104,7 +106,7 @@ bool more_check() {
         // The visit ended at the prompt or in the help asked for there.
         if (caller::end_requested) {
             stop = true;
-            line_count = 1000;
+            line_count = line_count_stopped;
             break;
         }
         support::count_input_error(20);
@@ -122,12 +124,12 @@ bool more_check() {
         }
         if (first == 'N' || caller::end_requested) {
             if (command_word.size() > 1 && command_word[1] == 'S') {
-                line_count = -30000;
+                line_count = line_count_non_stop;
                 break;
             }
             if (!input_line.empty()) kept_input = input_line;
             stop = true;
-            line_count = 1000;
+            line_count = line_count_stopped;
             break;
         }
         if (command_word == "?")

@@ -9,6 +9,8 @@
 #include "caller/toolkit_start.h"
 #include "fixtures/module_state.h"
 #include "platform/clock.h"
+#include "support/capture.h"
+#include "support/log_output.h"
 #include "term/output.h"
 
 using namespace caller;
@@ -100,10 +102,10 @@ TEST_F(CallerState, DebugSwitchIsExactlyOnAndSurvivesTheCallerState) {
     for (const auto& c : {debug_case{"ON", true}, {"on", false}, {"ON ", false}, {"", false}}) {
         ::setenv("WIKDEBUG", c.value, 1);
         fixtures::reset_modules();
-        EXPECT_EQ(debug_trace, c.on) << c.value;
+        EXPECT_EQ(support::debug_trace, c.on) << c.value;
         init_caller_state();
-        EXPECT_EQ(debug_trace, c.on) << c.value;
-        EXPECT_EQ(log_output, nullptr);
+        EXPECT_EQ(support::debug_trace, c.on) << c.value;
+        EXPECT_EQ(support::log_output, nullptr);
     }
     ::unsetenv("WIKDEBUG");
 }
@@ -125,16 +127,16 @@ TEST_F(CallerState, DoorNamesAndCaptureFile) {
     EXPECT_EQ(scratch_name, "7.ZIP");
     EXPECT_EQ(mail_name, "7.ZIP");
     EXPECT_EQ(resource_name, "\\$DOOR.RES");
-    EXPECT_EQ(capture_path, "DEBUG.OUT");
+    EXPECT_EQ(support::capture_path, "DEBUG.OUT");
 
     network = true;
     support::savestr(node_name, "3");
     build_door_names();
-    EXPECT_EQ(capture_path, "DEBUG3.OUT");
+    EXPECT_EQ(support::capture_path, "DEBUG3.OUT");
 
     ::setenv("CAPFILE", "/tmp/trace.out", 1);
     build_door_names();
-    EXPECT_EQ(capture_path, "/tmp/trace.out");
+    EXPECT_EQ(support::capture_path, "/tmp/trace.out");
     ::unsetenv("CAPFILE");
 }
 

@@ -12,6 +12,7 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "platform/clock.h"
+#include "support/capture.h"
 #include "support/fatal.h"
 #include "term/output.h"
 
@@ -132,7 +133,7 @@ TEST_F(PcboardDat, Settings) {
     EXPECT_EQ(console.find("Warning"), std::string::npos);  // characters 21-22 are 14
     ::unsetenv("CAPFILE");
     build_door_names();
-    EXPECT_EQ(capture_path, "DEBUG3.OUT");
+    EXPECT_EQ(support::capture_path, "DEBUG3.OUT");
 }
 
 TEST_F(PcboardDat, OtherVersionsWarnAndPortNone) {

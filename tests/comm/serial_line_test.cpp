@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -139,6 +140,38 @@ TEST_F(SerialLine, ListenAcceptsOneTelnetCallerAndOffersCharacterMode) {
     ::close(client);
     fixtures::run_waits();
     EXPECT_FALSE(com_carrier());
+}
+
+TEST_F(SerialLine, HostsTcpSocketSendsEachBatchAtOnceAndIsGivenBackAsFound) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int host_socket = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(host_socket, 0);
+    auto no_delay = [&] {
+        int v = -1;
+        socklen_t size = sizeof v;
+        ::getsockopt(host_socket, IPPROTO_TCP, TCP_NODELAY, &v, &size);
+        return v;
+    };
+    ASSERT_EQ(no_delay(), 0);
+    ::setenv("COMLINK", ("fd:" + std::to_string(host_socket)).c_str(), 1);
+    start();
+    EXPECT_NE(no_delay(), 0);  // no wait for an acknowledgement before a batch's last segment
+    com_send("hello");
+    fixtures::run_waits();
+    EXPECT_EQ(read_fd(client, 2000), "hello");
+    com_close();
+    init_com();
+    EXPECT_EQ(no_delay(), 0);  // the host's socket as it was
+    for (int fd : {client, host_socket, listener}) ::close(fd);
 }
 
 TEST_F(SerialLine, CarrierDropsWhenTheCallerGoes) {

@@ -84,7 +84,8 @@ std::string field(const machine_state& s, std::string_view name) {
 // 255 bytes that differ from text to text, so that a byte out of place shows.
 std::string text_number(int n) {
     std::string s(255, ' ');
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(32 + (n * 31 + i * 7) % 200);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<char>(32 + (static_cast<std::size_t>(n) * 31 + i * 7) % 200);
     return s;
 }
 

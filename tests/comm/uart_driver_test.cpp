@@ -1,6 +1,6 @@
 // The UART driver against the emulated 16550 and 8259, with the caller on a socketpair:
 // port resolution, what open and close do to the hardware, the interrupt-time handling of
-// XOFF, Ctrl-K, 227 and line errors, CTS, and the BIOS services.
+// XOFF, Ctrl-K, lost_key and line errors, CTS, and the BIOS services.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -165,7 +165,7 @@ TEST_F(UartDriver, CtrlSAtAPromptIsAnOrdinaryKey) {
     xoff_char = xoff_none;  // as the key wait sets it
     line->send("\x13\xff");
     fixtures::run_waits();
-    EXPECT_EQ(ring_text(), "\x13\xff");  // 255 stands for no XOFF, not for the byte 255
+    EXPECT_EQ(ring_text(), "\x13\xff");  // xoff_none stands for no XOFF, not for the byte 255
     EXPECT_FALSE(xoff_seen);
 }
 
@@ -174,9 +174,9 @@ TEST_F(UartDriver, CtrlKEmptiesBothRingsBeforeTheMainFlowSeesAnotherByte) {
     hold_cts_low();
     com_send("queued for the caller");
     EXPECT_EQ(tx_count, 21);
-    burst({{'a', 0}, {'b', 0}, {term::ctrl_k, 0}, {'c', 0}});
+    burst({{'a', 0}, {'b', 0}, {ctrl_k, 0}, {'c', 0}});
     EXPECT_EQ(tx_count, 0);
-    EXPECT_EQ(term::line_count, 9000);  // the display is marked aborted
+    EXPECT_EQ(term::line_count, term::line_count_ctrl_k);  // the display is marked aborted
     EXPECT_EQ(ring_text(), "c");
 }
 
@@ -187,7 +187,7 @@ TEST_F(UartDriver, ReceivedBytesThatNeverReachTheMainFlow) {
         std::string kept;
     };
     const drop_case cases[] = {
-        {"227", {{227, 0}, {'x', 0}}, "x"},
+        {"lost_key", {{lost_key, 0}, {'x', 0}}, "x"},
         {"framing error", {{'a', platform::lsr_framing}, {'x', 0}}, "x"},
         {"parity error", {{'a', platform::lsr_parity}, {'x', 0}}, "x"},
         {"break", {{0, platform::lsr_break}, {'x', 0}}, "x"},
@@ -285,7 +285,7 @@ TEST_F(UartDriver, BiosModeSendsReceivesAndSeesTheCarrier) {
     line->hang_up();
     fixtures::run_waits();
     EXPECT_FALSE(com_carrier());
-    EXPECT_EQ(com_receive(), term::lost_key);
+    EXPECT_EQ(com_receive(), lost_key);
 }
 
 TEST_F(UartDriver, BiosKnowsOnlyComOneToFour) {
@@ -307,7 +307,7 @@ TEST_F(UartDriver, LostCarrierEndsTheReceiveWaitAndReleasesXoff) {
     fixtures::run_waits();
     EXPECT_TRUE(xoff_seen);
     line->hang_up();
-    EXPECT_EQ(com_receive(), term::lost_key);
+    EXPECT_EQ(com_receive(), lost_key);
     EXPECT_FALSE(xoff_seen);
 }
 

@@ -178,9 +178,9 @@ TEST_F(DisplayFile, ListingModeTakesEveryLineAsText) {
 }
 
 TEST_F(DisplayFile, StoppedDisplayShowsNothing) {
-    term::line_count = 1000;  // "N" at the previous "More:"
+    term::line_count = term::line_count_stopped;  // "N" at the previous "More:"
     EXPECT_EQ(show("text\n"), "");
-    EXPECT_EQ(term::line_count, 1000);
+    EXPECT_EQ(term::line_count, term::line_count_stopped);
 }
 
 TEST_F(DisplayFile, PagePausesAndStops) {
@@ -198,7 +198,7 @@ TEST_F(DisplayFile, PagePausesAndStops) {
     EXPECT_EQ(shown.substr(0, shown.rfind('\n', pause) + 1), ten_shown);
     EXPECT_EQ(shown.find("eleven"), std::string::npos);
     EXPECT_TRUE(shown.ends_with(" \r\r\n"));
-    EXPECT_EQ(term::line_count, 1000);  // that line end leaves the display stopped
+    EXPECT_EQ(term::line_count, term::line_count_stopped);  // that line end leaves the display stopped
 }
 
 TEST_F(DisplayFile, LongLinesGoOutInPieces) {
@@ -330,6 +330,44 @@ TEST_F(DisplayFile, TooLittleMemoryForABuffer) {
     EXPECT_EQ(show("one\r\ntwo @X1F\nthree"), "one\r\ntwo \r\nthree");
 }
 
+TEST_F(DisplayFile, RunsOfTextReadAsByteByByte) {
+    std::mt19937 rng(437);
+    // Runs of plain text between the bytes that mean more, colour codes cut at every
+    // place, and lines about the 200-character limit.
+    const std::vector<std::string> pieces = {
+        "plain text ", std::string(150, 'r'), std::string(199, 's'), "\n", "\r\n", "\r", "@X1F",
+        "@X", "@", "X", "1F", "@X@X1F", "@@X0", "7", "$NAME$", "$NOMACS$\n", "$HELPFILE$\n",
+        "~\n", ":TOPIC\n", "\x1b[1;33m", "\x1a", "\xB0\xB1\xDB"};
+    const display_mode modes[] = {display_mode::plain, display_mode::listing, display_mode::help};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::string contents;
+        const int count = std::uniform_int_distribution<int>(1, 60)(rng);
+        for (int i = 0; i < count; ++i)
+            contents += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+        const display_mode mode = modes[round % 3];
+        const bool graphics = round % 2 == 0;
+        const int page_length = round % 4 == 0 ? 0 : 10;
+        std::string shown[2];
+        std::int16_t line_count[2];
+        for (bool in_runs : {true, false}) {
+            display::read_in_runs = in_runs;
+            caller::graphics_on = graphics;
+            caller::user.page_length = static_cast<std::uint8_t>(page_length);
+            caller::input_line = round % 3 == 0 ? "TOPIC" : "";
+            term::line_count = 1;
+            keys().type("\rtopic\r\ry\r\rns\r\r\r");
+            shown[in_runs] = show(contents, mode);
+            line_count[in_runs] = term::line_count;
+            // What the keys did not use is not left for the next round.
+            typed.reset();
+            SetUp();
+        }
+        EXPECT_EQ(shown[true], shown[false]) << testing::PrintToString(contents);
+        EXPECT_EQ(line_count[true], line_count[false]);
+    }
+}
+
 TEST_F(DisplayFile, RandomBytes) {
     std::mt19937 rng(20261221);
     // Bytes the reader treats specially turn up often, among any others.
@@ -338,7 +376,7 @@ TEST_F(DisplayFile, RandomBytes) {
     const std::uint32_t free_before = support::dos_maxavail();
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
-        std::string contents(std::uniform_int_distribution<int>(0, 3000)(rng), '\0');
+        std::string contents(std::uniform_int_distribution<std::size_t>(0, 3000)(rng), '\0');
         for (char& ch : contents) {
             int r = std::uniform_int_distribution<int>(0, 3)(rng);
             ch = r == 0 ? special[std::uniform_int_distribution<std::size_t>(
@@ -354,7 +392,7 @@ TEST_F(DisplayFile, RandomBytes) {
         display_file(dir.at("SHOW"), modes[round % 3]);
         EXPECT_EQ(support::dos_maxavail(), free_before);
         EXPECT_EQ(next_handle(dir.at("SHOW")), handle);
-        EXPECT_LT(term::line_count, 2000);
+        EXPECT_LT(term::line_count, term::line_count_aborted);
         if (caller::end_requested) {  // the keys ran out and the visit timed out
             typed.reset();
             SetUp();

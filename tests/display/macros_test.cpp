@@ -12,6 +12,8 @@
 #include "fixtures/module_state.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
+#include "support/capture.h"
+#include "support/message_args.h"
 #include "support/strings.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -28,7 +30,7 @@ support::mbf_double mbf_double_of(double v) {
     double m = std::frexp(std::fabs(v), &e);  // v = m * 2^e, m in [0.5, 1)
     auto bits = static_cast<std::uint64_t>(std::ldexp(m, 56)) & ((std::uint64_t{1} << 55) - 1);
     support::mbf_double out{};
-    for (int i = 0; i < 7; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (std::size_t i = 0; i < 7; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
     if (v < 0) out[6] |= 0x80;
     out[7] = static_cast<std::uint8_t>(e + 128);
     return out;
@@ -56,13 +58,13 @@ protected:
 
 // A caller with every value the tokens show; the test clock reads 12-21-26 12:00.
 void set_caller() {
-    msg_arg2 = "two";
-    msg_arg3 = "three";
-    msg_arg4 = "four";
-    msg_arg5 = 65535;
-    msg_arg6 = 1234;
-    msg_arg7 = -1234567;
-    msg_arg8 = mbf_single_of(1234.5);
+    support::msg_arg2 = "two";
+    support::msg_arg3 = "three";
+    support::msg_arg4 = "four";
+    support::msg_arg5 = 65535;
+    support::msg_arg6 = 1234;
+    support::msg_arg7 = -1234567;
+    support::msg_arg8 = mbf_single_of(1234.5);
     set_field(pcbsys.connect_speed, "2400");
     set_field(pcbsys.port_speed, "19200");
     com_port = -1;
@@ -212,9 +214,9 @@ TEST_F(Macros, CallerValuesAreInsertedAsTheyStand) {
         {"$IFMEMBER-0$", "[@HOMEPHONE@]",
          [](std::string_view v) { set_field(user.home_phone, v); }},
         {"@X1F@XFF", "[@DATAPHONE@]", [](std::string_view v) { set_field(user.data_phone, v); }},
-        {"$3$ $4$ @USER@", "[$2$]", [](std::string_view v) { msg_arg2 = v; }},
-        {"$2$ $4$ $NAME$", "[$3$]", [](std::string_view v) { msg_arg3 = v; }},
-        {"$2$ $3$ @X07", "[$4$]", [](std::string_view v) { msg_arg4 = v; }},
+        {"$3$ $4$ @USER@", "[$2$]", [](std::string_view v) { support::msg_arg2 = v; }},
+        {"$2$ $4$ $NAME$", "[$3$]", [](std::string_view v) { support::msg_arg3 = v; }},
+        {"$2$ $3$ @X07", "[$4$]", [](std::string_view v) { support::msg_arg4 = v; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -256,7 +258,7 @@ TEST_F(Macros, ActionsTakeEffectOnceAndLeaveNoToken) {
     EXPECT_EQ(term::line_count, 1);
     EXPECT_EQ(expand_macros("a$CLREOL$b"), "a\x1b[Kb");
     EXPECT_EQ(expand_macros("a$NONSTOP$b$NONSTOP$"), "ab");
-    EXPECT_EQ(term::line_count, -30000);
+    EXPECT_EQ(term::line_count, term::line_count_non_stop);
     end_requested = true;  // the pause that @WAIT@ asks for returns at once
     EXPECT_EQ(expand_macros("a@MORE@b@WAIT@c"), "abc");
     end_requested = false;
@@ -319,7 +321,7 @@ TEST_F(Macros, XCodesSaveAndRestoreTheLocalAttribute) {
 
 TEST_F(Macros, TenReplacementsPerTokenAndPass) {
     caller_name = "N";
-    msg_arg3 = "A";
+    support::msg_arg3 = "A";
     std::string names, args;
     for (int i = 0; i < 11; ++i) names += "$NAME$", args += "$3$";
     EXPECT_EQ(expand_macros(names), std::string(11, 'N'));  // the eleventh after a restart
@@ -351,13 +353,13 @@ TEST_F(Macros, RestartsStopAfterNineteen) {
 
 TEST_F(Macros, LanguageControlLinesPassWhileCapturing) {
     caller_name = "JOE";
-    capture_open = true;
+    support::capture_open = true;
     set_field(pcbsys.language, ".FRE");
     EXPECT_EQ(expand_macros("{$NAME$"), "{$NAME$");
     EXPECT_EQ(expand_macros(" {$NAME$"), " {JOE");
     set_field(pcbsys.language, "");
     EXPECT_EQ(expand_macros("{$NAME$"), "{JOE");
-    capture_open = false;
+    support::capture_open = false;
     set_field(pcbsys.language, ".FRE");
     EXPECT_EQ(expand_macros("{$NAME$"), "{JOE");
 }
@@ -388,8 +390,8 @@ TEST_F(Macros, RandomLinesStayBounded) {
     graphics_on = true;
     max_conference = 39;
     caller_name = "@USER@$IFMEMBER-@X$2$";
-    msg_arg2 = std::string(128, '$');
-    msg_arg3 = "$2$$3$$4$@USER@";
+    support::msg_arg2 = std::string(128, '$');
+    support::msg_arg3 = "$2$$3$$4$@USER@";
     std::mt19937 random(20261221);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     for (int n = 0; n < 3000; ++n) {

@@ -310,8 +310,8 @@ std::vector<samples::host_style> stdio_styles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHost, HostStyleVisit, testing::ValuesIn(stdio_styles()),
-                         [](const testing::TestParamInfo<samples::host_style>& info) {
-                             return std::regex_replace(info.param.name, std::regex("[^A-Za-z0-9]+"),
+                         [](const testing::TestParamInfo<samples::host_style>& param_info) {
+                             return std::regex_replace(param_info.param.name, std::regex("[^A-Za-z0-9]+"),
                                                        "_");
                          });
 

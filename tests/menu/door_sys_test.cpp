@@ -89,7 +89,7 @@ TEST_F(DoorSys, WriteBackChangesOnlyWhatTheVisitChanged) {
 TEST_F(DoorSys, FlagsAndNumbersAfterABlank) {
     // One host writes " Y" and " 1": they read as Y and 1, and go back as written.
     lines l = samples::door_sys();
-    for (std::size_t n : {4, 6, 7, 8, 9, 15, 19, 22, 24, 26, 38, 42})
+    for (std::size_t n : {4u, 6u, 7u, 8u, 9u, 15u, 19u, 22u, 24u, 26u, 38u, 42u})
         l[n - 1] = " " + l[n - 1];
     l[6] = " Y";
     read(joined(l));

@@ -73,7 +73,7 @@ TEST_F(UsersSys, VersionLineDecides) {
 }
 
 TEST_F(UsersSys, Version145CarriesUsersSysThroughWithTheReadMark) {
-    for (std::uint16_t fixed : {218, 300}) {  // 300: larger than usual, held whole
+    for (std::uint16_t fixed : {std::uint16_t{218}, std::uint16_t{300}}) {  // 300: larger than usual, held whole
         SCOPED_TRACE(fixed);
         std::string original = users_sys_file(fixed);
         dir.write("pcb/USERS.SYS", original);

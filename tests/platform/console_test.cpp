@@ -85,8 +85,8 @@ TEST_F(Console, GlyphsAreTheCodePage437Characters) {
         EXPECT_EQ(console_frame(), std::string(c.utf8) + "\x1b[1;1H");
     }
     // Every byte but 0 has a glyph of its own.
-    for (int a = 1; a < 256; ++a)
-        for (int b = a + 1; b < 256; ++b) ASSERT_NE(cp437_unicode[a], cp437_unicode[b]) << a << " " << b;
+    for (std::size_t a = 1; a < 256; ++a)
+        for (std::size_t b = a + 1; b < 256; ++b) ASSERT_NE(cp437_unicode[a], cp437_unicode[b]) << a << " " << b;
 }
 
 // PC colour bits to the ANSI palette: 0-7, and 8-15 for a bright foreground.
@@ -116,16 +116,16 @@ TEST_F(Console, TerminalEmulatorShowsTheScreenAfterEveryFrame) {
         init_pc_screen(rows);
         console_open();  // a fresh model of the terminal
         fixtures::terminal_screen term(rows, 80);
-        std::mt19937 random(rows);
+        std::mt19937 random(static_cast<unsigned>(rows));
         for (int round = 0; round < 20; ++round) {
             // A few scattered cells, a run of text in one colour, and now and then a scroll.
             for (int i = 0; i < 30; ++i) {
                 screen_cell& c = screen_cell_at(1 + static_cast<int>(random() % 80),
-                                                1 + static_cast<int>(random() % rows));
+                                                1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
                 c = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
             }
             row_changed.fill(true);
-            screen_goto(1 + static_cast<int>(random() % 80), 1 + static_cast<int>(random() % rows));
+            screen_goto(1 + static_cast<int>(random() % 80), 1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
             screen_attr = static_cast<std::uint8_t>(random());
             screen_write(std::string(static_cast<std::size_t>(random() % 200), static_cast<char>(0x20 + random() % 0xD0)));
             if (round % 5 == 4) screen_write(std::string(3, '\n'));

@@ -30,7 +30,7 @@ TEST(DosNames, MapsBackslashesDrivesAndCase) {
         {"C:\\PCB\\NEW\\NAME.TXT", 0, dir.at("pcb/NEW/NAME.TXT")},  // as given when absent
         {"C:\\PCB\\..\\PCB\\USERS", 0, dir.at("pcb/../pcb/Users")},
         {"C:\\", 0, dir.path()},
-        {"Z:\\PCB\\USERS", 15, ""},
+        {"Z:\\PCB\\USERS", platform::dos_invalid_drive, ""},
         {"RELATIVE\\NAME", 0, "RELATIVE/NAME"},
         {"", 0, "."},
     };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 
 using namespace platform;
 
@@ -34,14 +35,15 @@ TEST(KeyDecoder, TerminalSpellingsGiveThePcKeys) {
         int scan;
     };
     constexpr key_case cases[] = {
-        {"\x1bOP", 0x3B},     {"\x1b[11~", 0x3B},   {"\x1b[[A", 0x3B},   {"\x1bOS", 0x3E},
-        {"\x1b[[E", 0x3F},    {"\x1b[15~", 0x3F},   {"\x1b[17~", 0x40},  {"\x1b[21~", 0x44},
-        {"\x1b[1;2P", 0x54},  {"\x1b[23~", 0x54},   {"\x1b[1;2S", 0x57}, {"\x1b[15;2~", 0x58},
-        {"\x1b[28~", 0x58},   {"\x1b[21;2~", 0x5D}, {"\x1b[34~", 0x5D},  {"\x1b[A", 0x48},
-        {"\x1bOA", 0x48},     {"\x1b[B", 0x50},     {"\x1b[D", 0x4B},    {"\x1bOC", 0x4D},
-        {"\x1b[H", 0x47},     {"\x1b[1~", 0x47},    {"\x1b[7~", 0x47},   {"\x1bOF", 0x4F},
-        {"\x1b[4~", 0x4F},    {"\x1b[8~", 0x4F},    {"\x1b[5~", 0x49},   {"\x1b[6~", 0x51},
-        {"\x1b[2~", 0x52},    {"\x1b[3~", 0x53},    {"\x1b" "a", 0x1E},  {"\x1b" "A", 0x1E},
+        {"\x1bOP", scan::f1},     {"\x1b[11~", scan::f1},   {"\x1b[[A", scan::f1},   {"\x1bOS", scan::f4},
+        {"\x1b[[E", scan::f5},    {"\x1b[15~", scan::f5},   {"\x1b[17~", scan::f6},  {"\x1b[21~", scan::f10},
+        {"\x1b[1;2P", scan::shift_f1},  {"\x1b[23~", scan::shift_f1},   {"\x1b[1;2S", scan::shift_f4}, {"\x1b[15;2~", scan::shift_f5},
+        {"\x1b[28~", scan::shift_f5},   {"\x1b[21;2~", scan::shift_f10}, {"\x1b[34~", scan::shift_f10},  {"\x1b[A", scan::up},
+        {"\x1bOA", scan::up},     {"\x1b[B", scan::down},     {"\x1b[D", scan::left},    {"\x1bOC", scan::right},
+        {"\x1b[H", scan::home},     {"\x1b[1~", scan::home},    {"\x1b[7~", scan::home},   {"\x1bOF", scan::end},
+        {"\x1b[4~", scan::end},    {"\x1b[8~", scan::end},    {"\x1b[5~", scan::pg_up},   {"\x1b[6~", scan::pg_dn},
+        {"\x1b[2~", scan::insert},    {"\x1b[3~", scan::del},    {"\x1b" "a", scan::alt('a')},  {"\x1b" "A", scan::alt('A')},
+        // The PC's own codes, which the letter table must give.
         {"\x1bq", 0x10},      {"\x1bm", 0x32},      {"\x1bz", 0x2C},     {"\x1bL", 0x26},
     };
     for (const auto& c : cases) {
@@ -81,14 +83,14 @@ TEST(KeyDecoder, PartialSequencesWaitForTheRestOrTheEscapeTimeOut) {
     };
     const partial_case cases[] = {
         {{"\x1b"}, "", "\x1b"},                          // a lone ESC
-        {{"\x1b", "[", "A"}, ext(0x48), ext(0x48)},       // a sequence over three reads
-        {{"\x1b[1", "5~"}, ext(0x3F), ext(0x3F)},
+        {{"\x1b", "[", "A"}, ext(scan::up), ext(scan::up)},       // a sequence over three reads
+        {{"\x1b[1", "5~"}, ext(scan::f5), ext(scan::f5)},
         {{"\x1b["}, "", "\x1b["},                        // cut short: its bytes as keys
         {{"\x1b[1;2"}, "", "\x1b[1;2"},
-        {{"\x1bO"}, "", ext(0x18)},                      // ESC O alone is Alt-O
+        {{"\x1bO"}, "", ext(scan::alt('O'))},                      // ESC O alone is Alt-O
         {{"\xc3", "\xa9"}, "\x82", "\x82"},              // a character over two reads
         {{"\xe2\x96"}, "", ""},
-        {{"\x1b\x1b[A"}, "\x1b" + ext(0x48), "\x1b" + ext(0x48)},
+        {{"\x1b\x1b[A"}, "\x1b" + ext(scan::up), "\x1b" + ext(scan::up)},
         {{"\x1b" "1"}, "\x1b" "1", "\x1b" "1"},
     };
     for (const auto& c : cases) {

@@ -85,6 +85,45 @@ TEST_F(PcScreen, LineFeedAtTheBottomScrollsTheWindowOnly) {
     EXPECT_EQ(cursor_y, 3);
 }
 
+TEST_F(PcScreen, ScrolledWindowsKeepTheirLastLinesAndLeaveTheRestAlone) {
+    struct window_case {
+        int x1, y1, x2, y2;
+    };
+    // The whole screen, the caller's rows above the status rows, a band in the middle, and
+    // a window narrower than the screen.
+    constexpr window_case windows[] = {{1, 1, 80, 25}, {1, 1, 80, 23}, {1, 6, 80, 12}, {11, 2, 40, 4}};
+    for (const window_case& w : windows) {
+        SCOPED_TRACE(testing::Message() << w.x1 << "," << w.y1 << "-" << w.x2 << "," << w.y2);
+        init_pc_screen(25);
+        for (int row = 1; row <= 25; ++row)
+            for (int col : {1, 10, 41, 80})
+                screen_cell_at(col, row).ch = static_cast<std::uint8_t>('A' + row);
+        ASSERT_TRUE(screen_set_window(w.x1, w.y1, w.x2, w.y2));
+        for (int n = 0; n < 300; ++n) screen_write("line " + std::to_string(n) + "\r\n");
+        screen_write("last");
+        const int height = w.y2 - w.y1 + 1;
+        for (int row = 1; row <= 25; ++row) {
+            SCOPED_TRACE(row);
+            if (row < w.y1 || row > w.y2) {
+                for (int col : {1, 10, 41, 80}) EXPECT_EQ(screen_cell_at(col, row).ch, 'A' + row);
+                continue;
+            }
+            const int from_bottom = w.y2 - row;
+            const std::string expected =
+                from_bottom == 0 ? "last" : "line " + std::to_string(300 - from_bottom);
+            EXPECT_EQ(row_chars(row, w.x1, w.x1 + static_cast<int>(expected.size()) + 1), expected + "  ");
+            if (w.x1 > 1) {
+                EXPECT_EQ(screen_cell_at(10, row).ch, 'A' + row);  // left of the window
+            }
+            if (w.x2 < 80) {
+                EXPECT_EQ(screen_cell_at(41, row).ch, 'A' + row);  // right of it
+            }
+        }
+        EXPECT_EQ(cursor_y, height);
+        EXPECT_EQ(cursor_x, 5);
+    }
+}
+
 TEST_F(PcScreen, WindowsAndPositionsOutsideTheScreenAreIgnored) {
     ASSERT_TRUE(screen_set_window(5, 5, 30, 10));
     ASSERT_TRUE(screen_goto(3, 3));

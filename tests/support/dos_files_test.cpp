@@ -12,6 +12,7 @@
 #include "platform/end_signals.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
+#include "support/log_output.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 
@@ -46,7 +47,7 @@ TEST_F(DosFiles, MissingFileFailsAtOnceWithoutDiagnostic) {
     std::string out = stdout_of([&] { EXPECT_EQ(dos_open(dir.at("NOFILE.TXT"), 0), -1); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(platform::monotonic_ms(), before);
-    EXPECT_EQ(last_open_error, 2);
+    EXPECT_EQ(last_open_error, platform::dos_file_not_found);
     EXPECT_EQ(current_file_name, dir.at("NOFILE.TXT"));
 }
 
@@ -58,7 +59,7 @@ TEST_F(DosFiles, MissingDirectoryGivesOneDiagnosticAndOnePause) {
     std::int64_t paused = platform::monotonic_ms() - before;
     EXPECT_GE(paused, 3000);
     EXPECT_LT(paused, 3100);
-    EXPECT_EQ(last_dos_error, 3);
+    EXPECT_EQ(last_dos_error, platform::dos_path_not_found);
 }
 
 // Once the host has sent its end signal the retries go on without their pauses, so the
@@ -197,7 +198,7 @@ TEST_F(DosFiles, DrivesMapThroughTheEnvironment) {
     }
     std::string out = stdout_of([&] { EXPECT_EQ(dos_open("Q:\\PCB\\PCBOARD.SYS", 0), -1); });
     EXPECT_EQ(count(out, " DOS error [15] on file [Q:\\PCB\\PCBOARD.SYS] during [OPEN]"), 5);
-    EXPECT_EQ(last_dos_error, 15);
+    EXPECT_EQ(last_dos_error, platform::dos_invalid_drive);
     ::unsetenv("DRIVE_C");
 }
 
@@ -216,13 +217,13 @@ TEST_F(DosFiles, BlankNameMakesNoCall) {
 
 TEST_F(DosFiles, ExistsFindsDirectoriesAndPatternsAndTraces) {
     dir.write("sub/one.bat", "x");
-    caller::debug_trace = true;
+    support::debug_trace = true;
     std::string out = stdout_of([&] {
         EXPECT_TRUE(dos_exists(dir.at("SUB")));
         EXPECT_TRUE(dir.exists("sub/one.bat") && dos_exists(dir.at("SUB\\*.BAT")));
         EXPECT_FALSE(dos_exists(dir.at("SUB\\NONE.BAT ")));
     });
-    caller::debug_trace = false;
+    support::debug_trace = false;
     EXPECT_EQ(out, "dos_exists(" + dir.at("SUB") + ")? -> TRUE\r\n" + "dos_exists(" +
                        dir.at("SUB\\*.BAT") + ")? -> TRUE\r\n" + "dos_exists(" +
                        dir.at("SUB\\NONE.BAT") + ")? -> FALSE\r\n");

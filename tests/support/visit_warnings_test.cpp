@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "support/capture.h"
 #include "support/dates.h"
+#include "support/log_output.h"
 #include "support/visit_warnings.h"
 #include "term/output.h"
 
@@ -18,9 +19,9 @@ class VisitWarnings : public testing::Test {
 protected:
     void SetUp() override {
         fixtures::reset_modules();
-        caller::capture_path = dir.at("capture.out");
+        support::capture_path = dir.at("capture.out");
         open_capture();
-        caller::debug_trace = false;  // no file-lookup traces among the output
+        support::debug_trace = false;  // no file-lookup traces among the output
     }
     void TearDown() override {
         close_capture();
@@ -31,7 +32,7 @@ protected:
         std::string text = dir.read("capture.out");
         std::remove(dir.at("capture.out").c_str());
         open_capture();
-        caller::debug_trace = false;  // no file-lookup traces among the output
+        support::debug_trace = false;  // no file-lookup traces among the output
         return text;
     }
 
@@ -53,7 +54,7 @@ TEST_F(VisitWarnings, DisconnectWarningOncePerMinuteBelowFive) {
         fixtures::start_visit(left);
         term::line_count = 5;
         check_auto_disconnect();
-        EXPECT_EQ(term::line_count, left < 5 ? 2000 : 5) << left;  // the display is cut short
+        EXPECT_EQ(term::line_count, left < 5 ? term::line_count_aborted : 5) << left;  // the display is cut short
         check_auto_disconnect();  // the same value again: no second warning
     }
     std::string text = shown();

@@ -148,7 +148,7 @@ TEST_F(ChatRequest, FifthRecordAskingNodeThreeIsAnnouncedOnce) {
     EXPECT_NE(shown.find(announced), std::string::npos) << shown;
     EXPECT_EQ(shown.find("TO NODE"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("EMPTY"), std::string::npos) << shown;
-    EXPECT_EQ(term::line_count, 2000);  // the prompt is drawn again
+    EXPECT_EQ(term::line_count, term::line_count_aborted);  // the prompt is drawn again
     EXPECT_FALSE(chat_requests_on);
     platform::advance_test_clock(120'000);
     check_chat_request();

@@ -53,7 +53,7 @@ TEST_F(DosShell, RunsTheShellAndComesBackToTheVisit) {
     EXPECT_EQ(dir.read("CALLER.LOG"),
               support::pad_to("      Sysop exited to DOS at 12:00", 62) + "\r\n" +
                   support::pad_to("      Sysop back from DOS at 12:00", 62) + "\r\n");
-    EXPECT_EQ(term::line_count, 2000);  // what was showing draws again
+    EXPECT_EQ(term::line_count, term::line_count_aborted);  // what was showing draws again
     EXPECT_TRUE(term::local_keys.empty());
     EXPECT_EQ(platform::window_y2, term::text_rows);  // the status rows are back
     EXPECT_FALSE(end_requested);
@@ -83,9 +83,9 @@ TEST_F(DosShell, TheShellGetsTheBreakKeysBack) {
     platform::ignore_break();  // as the program runs
     comspec = script("shell.sh", "grep SigIgn /proc/$$/status > \"$PWD/IGNORED\"\n");
     sysop::dos_shell();
-    std::string line = dir.read("IGNORED");
-    ASSERT_EQ(line.substr(0, 7), "SigIgn:") << line;
-    unsigned long long ignored = std::strtoull(line.substr(7).c_str(), nullptr, 16);
+    std::string status = dir.read("IGNORED");
+    ASSERT_EQ(status.substr(0, 7), "SigIgn:") << status;
+    unsigned long long ignored = std::strtoull(status.substr(7).c_str(), nullptr, 16);
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
         EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << sig;
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE})

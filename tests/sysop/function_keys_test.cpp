@@ -12,6 +12,8 @@
 #include "fixtures/sysop_visit.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/scan_codes.h"
+#include "support/capture.h"
 #include "support/dos_memory.h"
 #include "support/strings.h"
 #include "support/visit_warnings.h"
@@ -25,10 +27,7 @@ using sysop::sysop_key;
 
 namespace {
 
-constexpr std::uint8_t f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f7 = 0x41, f8 = 0x42, f9 = 0x43, up = 0x48,
-                       down = 0x50, alt_b = 0x30, alt_f = 0x21, alt_i = 0x17, alt_n = 0x31,
-                       alt_x = 0x2D, alt_p = 0x19, home = 0x47, pg_up = 0x49, pg_dn = 0x51,
-                       shift_f1 = 0x54, shift_f3 = 0x56, shift_f10 = 0x5D;
+using namespace platform::scan;
 
 std::string log_entry(std::string_view text) {
     return support::pad_to("      " + std::string(text), 62) + "\r\n";
@@ -68,8 +67,8 @@ TEST_F(FunctionKeys, NextAndExitMarks) {
         char after;
     };
     // From a blank: Alt-N twice comes back to a blank; Alt-N after Alt-X turns X into N.
-    const mark_case presses[] = {{alt_n, 'N'}, {alt_n, ' '}, {alt_x, 'X'},
-                                 {alt_n, 'N'}, {alt_x, 'X'}, {alt_x, ' '}};
+    const mark_case presses[] = {{alt('N'), 'N'}, {alt('N'), ' '}, {alt('X'), 'X'},
+                                 {alt('N'), 'N'}, {alt('X'), 'X'}, {alt('X'), ' '}};
     pcbsys.sysop_flag = ' ';
     for (const auto& p : presses) {
         sysop_key(p.scan);
@@ -113,11 +112,11 @@ TEST_F(FunctionKeys, ShiftKeysTypeTheBoardsTexts) {
 TEST_F(FunctionKeys, PrinterEchoTurnsGraphicsOff) {
     graphics_on = true;
     pcbsys.graphics_mode = 'Y';
-    sysop_key(alt_p);
+    sysop_key(alt('P'));
     EXPECT_TRUE(term::printer_echo);
     EXPECT_FALSE(graphics_on);
     EXPECT_EQ(pcbsys.graphics_mode, 'N');
-    sysop_key(alt_p);
+    sysop_key(alt('P'));
     EXPECT_FALSE(term::printer_echo);
     EXPECT_FALSE(graphics_on);
 }
@@ -157,7 +156,7 @@ TEST_F(FunctionKeys, DisconnectShowsWikdumpAndLogsOnly) {
 }
 
 TEST_F(FunctionKeys, MemoryReportOnTheLocalScreenOnly) {
-    std::string local = fixtures::stdout_of([] { sysop_key(alt_b); });
+    std::string local = fixtures::stdout_of([] { sysop_key(alt('B')); });
     // The largest free DOS block, four overlay figures and the stack position (none here),
     // then the largest free heap block, which changes from one moment to the next.
     const std::string head = "[A" + std::to_string(support::dos_maxavail()) + "/B0/R0/T0/L0]0/";
@@ -171,12 +170,12 @@ TEST_F(FunctionKeys, MemoryReportOnTheLocalScreenOnly) {
 
 TEST_F(FunctionKeys, CaptureKeyOpensAndCloses) {
     keys.reset();  // its capture file is closed
-    capture_path = dir.at("CAPTURE.OUT");
-    sysop_key(alt_f);
-    EXPECT_TRUE(capture_open);
+    support::capture_path = dir.at("CAPTURE.OUT");
+    sysop_key(alt('F'));
+    EXPECT_TRUE(support::capture_open);
     term::output_text("for the caller");
-    sysop_key(alt_f);
-    EXPECT_FALSE(capture_open);
+    sysop_key(alt('F'));
+    EXPECT_FALSE(support::capture_open);
     term::output_text(" and no more");
     EXPECT_EQ(dir.read("CAPTURE.OUT"), "for the caller");
 }
@@ -185,7 +184,7 @@ TEST_F(FunctionKeys, InputFileFeedsKeysUntilAltIAgain) {
     dir.write("KEYS.TXT", "1\r\x01\xff\x80\xe3z");
     // The sysop types the file's name at the prompt.
     platform::keyboard_input("keys.txt\r");
-    sysop_key(alt_i);
+    sysop_key(alt('I'));
     EXPECT_TRUE(term::input_file_active);
     EXPECT_TRUE(input_line.empty());
     EXPECT_NE(keys->shown().find("Input from what file: (Enter)=none? "), std::string::npos);
@@ -193,13 +192,13 @@ TEST_F(FunctionKeys, InputFileFeedsKeysUntilAltIAgain) {
     for (int i = 0; i < 6; ++i)
         got += static_cast<char>(term::get_key());
     EXPECT_EQ(got, "1\r\x01\xff\x80\xe3");  // binary bytes come as they are
-    sysop_key(alt_i);                       // stops the file
+    sysop_key(alt('I'));                       // stops the file
     EXPECT_FALSE(term::input_file_active);
 
     for (std::string typed : {"NO-SUCH-FILE\r", "\r", "*\r"}) {
         SCOPED_TRACE(typed);
         platform::keyboard_input(typed);
-        sysop_key(alt_i);
+        sysop_key(alt('I'));
         EXPECT_FALSE(term::input_file_active);
         EXPECT_TRUE(input_line.empty());
     }
@@ -208,10 +207,14 @@ TEST_F(FunctionKeys, InputFileFeedsKeysUntilAltIAgain) {
 TEST_F(FunctionKeys, OtherKeysOnlyRedrawAndPickTheForm) {
     struct form_case {
         std::uint8_t scan;
-        int form;
+        sysop::status_form_kind form;
     };
-    const form_case cases[] = {{home, 1}, {pg_up, 2}, {pg_dn, 3}, {0x3B, 0}, {0x40, 0},
-                               {0x4D, 0}, {0x00, 0},  {0xFF, 0},  {home, 1}, {f3, 0}};
+    using enum sysop::status_form_kind;
+    const form_case cases[] = {{home, help_form},        {pg_up, conference_form},
+                               {pg_dn, caller_form},     {f1, normal_form},
+                               {f6, normal_form},        {right, normal_form},
+                               {0x00, normal_form},      {0xFF, normal_form},
+                               {home, help_form},        {f3, normal_form}};
     pcbsys_rec pcbsys_before;
     std::memcpy(&pcbsys_before, &pcbsys, sizeof pcbsys);
     for (const auto& c : cases) {

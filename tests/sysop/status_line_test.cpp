@@ -19,6 +19,8 @@
 
 using namespace caller;
 using sysop::draw_status_line;
+using sysop::status_form_kind, sysop::normal_form, sysop::help_form, sysop::conference_form,
+    sysop::caller_form;
 
 namespace {
 
@@ -79,7 +81,7 @@ TEST_F(StatusLine, NormalFormFirstRow) {
         program_name = c.program;
         network = !c.node.empty();
         support::savestr(node_name, c.node);
-        draw_status_line(0);
+        draw_status_line(normal_form);
         const auto& s = screen();
         EXPECT_EQ(s.text_at(row_1, 1, 80), c.row);
         // Black on light grey; the sysop flag blinks; the node name is bright white on black.
@@ -127,14 +129,14 @@ TEST_F(StatusLine, NormalFormSecondRowWithAndWithoutALevel) {
         term::goto_xy(1, row_2);
         term::clear_eol();  // the form draws over what the row holds
         term::window_rows(term::text_rows);
-        draw_status_line(0);
+        draw_status_line(normal_form);
         EXPECT_EQ(screen().text_at(row_2, 1, 79), c.row);
     }
     term::printer_echo = false;
 }
 
 TEST_F(StatusLine, HelpFormEndsWithTheVersion) {
-    draw_status_line(1);
+    draw_status_line(help_form);
     const auto& s = screen();
     EXPECT_EQ(
         s.text_at(row_1, 1, 74),
@@ -142,7 +144,7 @@ TEST_F(StatusLine, HelpFormEndsWithTheVersion) {
     EXPECT_EQ(s.text_at(row_2, 1, 80),
               "  F2=Lkout F3=Print F4=Page F5=DOS           F7=Alarm F8=Dump F9=Disp F10=Chat  ");
     EXPECT_EQ(s.cell(row_2, 40).background, light_grey);
-    EXPECT_EQ(sysop::status_form, 1);
+    EXPECT_EQ(sysop::status_form, help_form);
 }
 
 TEST_F(StatusLine, ConferenceFormPagesSeventyAtATime) {
@@ -157,17 +159,20 @@ TEST_F(StatusLine, ConferenceFormPagesSeventyAtATime) {
     const std::string first_areas = " Areas: 0  3        2" + spaces(26) + "9" + spaces(30);
     const std::string blank_areas = " Areas: " + spaces(70);
     struct page_case {
-        int form;  // drawn before the conference form
+        int form;  // drawn before the conference form (-1: none)
         std::string ruler, areas;
     };
     // A redraw of the normal form in between starts the paging over.
-    const page_case presses[] = {{-1, first, first_areas}, {2, second, blank_areas},
-                                 {2, third, blank_areas},  {2, first, first_areas},
-                                 {2, second, blank_areas}, {0, first, first_areas}};
+    const page_case presses[] = {{-1, first, first_areas},
+                                 {conference_form, second, blank_areas},
+                                 {conference_form, third, blank_areas},
+                                 {conference_form, first, first_areas},
+                                 {conference_form, second, blank_areas},
+                                 {normal_form, first, first_areas}};
     for (const auto& p : presses) {
         SCOPED_TRACE(p.ruler);
-        if (p.form == 0) draw_status_line(0);
-        draw_status_line(2);
+        if (p.form == normal_form) draw_status_line(normal_form);
+        draw_status_line(conference_form);
         const auto& s = screen();
         EXPECT_EQ(s.text_at(row_1, 2, 76), p.ruler);
         EXPECT_EQ(s.text_at(row_2, 1, 78), p.areas);
@@ -181,7 +186,7 @@ TEST_F(StatusLine, CallerFormMasksThePassword) {
     set_field(user.password, "SEC RET");
     set_field(user.comment, "LIKES DOORS");
     set_field(user.sysop_comment, "OK");
-    draw_status_line(3);
+    draw_status_line(caller_form);
     const auto& s = screen();
     EXPECT_EQ(s.text_at(row_1, 1, 79),
               "  555-123-4567  /  555-765-4321   E/D: 271231  P/W: *** ***     " + spaces(15));
@@ -191,16 +196,16 @@ TEST_F(StatusLine, CallerFormMasksThePassword) {
 
 TEST_F(StatusLine, DisplayOffClearsTheScreenAndHidesTheCursor) {
     term::standard_output("some text for the caller");
-    draw_status_line(0);
+    draw_status_line(normal_form);
     ASSERT_NE(screen().row_text(row_1), "");
     pcbsys.display_flag = {' ', '0'};
-    draw_status_line(0);
+    draw_status_line(normal_form);
     EXPECT_EQ(screen().screen_text(), std::string(25, '\n'));
     EXPECT_FALSE(screen().cursor_visible());
-    draw_status_line(1);  // every form: the display stays dark
+    draw_status_line(help_form);  // every form: the display stays dark
     EXPECT_EQ(screen().screen_text(), std::string(25, '\n'));
     pcbsys.display_flag = {'-', '1'};
-    draw_status_line(0);
+    draw_status_line(normal_form);
     EXPECT_EQ(screen().text_at(row_1, 1, 9), " (2400E) ");
     EXPECT_TRUE(screen().cursor_visible());
     EXPECT_EQ(screen().cursor_row(), 1);  // the text starts again at the top
@@ -210,7 +215,7 @@ TEST_F(StatusLine, TextAreaCursorAndColourComeBack) {
     term::goto_xy(10, 5);
     term::set_text_attr(0x1E);
     term::standard_output("abc");
-    draw_status_line(0);
+    draw_status_line(normal_form);
     term::standard_output("d");
     EXPECT_EQ(screen().text_at(5, 10, 4), "abcd");
     EXPECT_EQ(screen().cell(5, 13).foreground, 11);  // bright yellow
@@ -218,7 +223,7 @@ TEST_F(StatusLine, TextAreaCursorAndColourComeBack) {
     // A cursor left in the status rows comes back to the last text row.
     term::set_window(1, 1, 80, 25);
     term::goto_xy(7, row_2);
-    draw_status_line(0);
+    draw_status_line(normal_form);
     EXPECT_EQ(term::where_x(), 7);
     EXPECT_EQ(term::where_y(), term::text_rows);
 }
@@ -229,13 +234,13 @@ TEST_F(StatusLine, LongValuesStayInTheirRows) {
     caller_name = "NAME\r\nWITH\bCONTROLS\a";
     term::goto_xy(1, 1);
     term::standard_output("top row");
-    draw_status_line(0);
+    draw_status_line(normal_form);
     const auto& s = screen();
     EXPECT_EQ(s.row_text(1), "top row");  // nothing scrolled
     // The name fills the row up to the program name, drawn at its column as always.
     EXPECT_EQ(s.text_at(row_1, 1, 80), std::string(59, '9') + "Portico 11:58N12:00  ");
     network = false;
-    draw_status_line(0);
+    draw_status_line(normal_form);
     EXPECT_EQ(screen().text_at(row_1, 1, 35), " (2400E) NAME  WITH CONTROLS  - ANY");
     EXPECT_EQ(screen().row_text(1), "top row");
 }
@@ -248,7 +253,7 @@ TEST_F(StatusLine, CallerNeverReceivesTheRows) {
     comm::com_start();
     network = true;
     support::savestr(node_name, "3");
-    for (int form : {0, 1, 2, 3})
+    for (status_form_kind form : {normal_form, help_form, conference_form, caller_form})
         draw_status_line(form);
     EXPECT_EQ(line.received(), "");
     EXPECT_NE(screen().row_text(row_1), "");

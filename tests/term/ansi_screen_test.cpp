@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ansi_art.h"
 #include "fixtures/module_state.h"
 #include "platform/clock.h"
 #include "platform/pc_screen.h"
@@ -178,8 +179,8 @@ TEST_F(AnsiScreen, RandomBytesAndCutSequencesNeverLeaveTheScreen) {
     for (int round = 0; round < 3000; ++round) {
         if (round % 100 == 0) {
             int x1 = 1 + static_cast<int>(random() % 80), y1 = 1 + static_cast<int>(random() % 25);
-            set_window(x1, y1, x1 + static_cast<int>(random() % (81 - x1)),
-                       y1 + static_cast<int>(random() % (26 - y1)));
+            set_window(x1, y1, x1 + static_cast<int>(random() % static_cast<unsigned>(81 - x1)),
+                       y1 + static_cast<int>(random() % static_cast<unsigned>(26 - y1)));
         }
         std::string chunk;
         for (int i = static_cast<int>(random() % 20); i > 0; --i)
@@ -196,6 +197,41 @@ TEST_F(AnsiScreen, RandomBytesAndCutSequencesNeverLeaveTheScreen) {
     full_window();
     ansi_flush("\x1b[2J\x1b[HOK");
     EXPECT_EQ(screen_row(1, 1, 2), "OK");
+}
+
+TEST_F(AnsiScreen, ArtWrittenAtOnceOrByteByByteLeavesTheSameScreen) {
+    // The benchmark's art, in the caller's rows above the status rows and on the whole
+    // screen, and in a window narrower than the screen.
+    const std::vector<std::string> art = ansi_art_lines(1 << 16);
+    struct window_case {
+        int x1, y1, x2, y2;
+    };
+    for (const window_case& w : {window_case{1, 1, 80, 23}, {1, 1, 80, 25}, {5, 3, 60, 20}}) {
+        SCOPED_TRACE(testing::Message() << w.x1 << "," << w.y1 << "-" << w.x2 << "," << w.y2);
+        std::vector<platform::screen_cell> screens[2];
+        int cursor[2][2];
+        std::uint8_t attr[2];
+        for (int by_bytes = 0; by_bytes < 2; ++by_bytes) {
+            fixtures::reset_modules();
+            set_window(w.x1, w.y1, w.x2, w.y2);
+            for (const std::string& line : art) {
+                if (by_bytes)
+                    for (char c : line) ansi_flush(std::string_view(&c, 1));
+                else
+                    ansi_flush(line);
+            }
+            for (int row = 1; row <= platform::screen_rows; ++row)
+                for (int col = 1; col <= platform::screen_columns; ++col)
+                    screens[by_bytes].push_back(platform::screen_cell_at(col, row));
+            cursor[by_bytes][0] = where_x();
+            cursor[by_bytes][1] = where_y();
+            attr[by_bytes] = text_attr();
+        }
+        EXPECT_TRUE(screens[0] == screens[1]);
+        EXPECT_EQ(cursor[0][0], cursor[1][0]);
+        EXPECT_EQ(cursor[0][1], cursor[1][1]);
+        EXPECT_EQ(attr[0], attr[1]);
+    }
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(KeyInput, NextWordAndCommandWords) {
     }
     EXPECT_EQ(words, (std::vector<std::string>{"door", "5", "", "x"}));
     caller::input_line = "DOOR5 7";
-    line_count = 1000;
+    line_count = line_count_stopped;
     take_command_word();
     EXPECT_EQ(caller::command_number, 5);
     EXPECT_EQ(line_count, 1);  // a stopped display is forgotten at the next command

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "caller/caller_state.h"
 #include "fixtures/module_state.h"
 #include "fixtures/pty_pair.h"
 #include "platform/clock.h"
@@ -14,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/waits.h"
 #include "term/local_screen.h"
+#include "term/output.h"
 
 using namespace term;
 
@@ -94,6 +96,22 @@ TEST_F(LocalKeyboard, KeysThatWaitedForRoomComeWithoutFurtherTyping) {
     for (int i = 0; i < 5; ++i) platform::wait_for_input(platform::monotonic_ms() + 10);
     EXPECT_EQ(read_keys(63), std::string(60, 'q') + std::string("\0\x50\x1b", 3));
     EXPECT_FALSE(local_key_pressed());
+}
+
+TEST_F(LocalKeyboard, KeysTypedDuringALocalVisitsOutputAreTakenAsItGoesOn) {
+    caller::local_mode = true;
+    caller::pcbsys.display_flag = {' ', '0'};
+    // Output without end, as a long display gives it, until `done` or two seconds.
+    auto output_until = [](auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done() && std::chrono::steady_clock::now() < end) output_text("text");
+        return done();
+    };
+    pty.type("xy");
+    EXPECT_TRUE(output_until([] { return local_keys == "xy"; })) << local_keys.str();
+    pty.type("\x0b");  // Ctrl-K
+    EXPECT_TRUE(output_until([] { return line_count >= 2000; })) << line_count;
+    EXPECT_TRUE(local_keys.empty());
 }
 
 TEST_F(LocalKeyboard, WithoutAConsoleNoKeyEverArrives) {

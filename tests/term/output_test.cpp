@@ -10,6 +10,7 @@
 #include "fixtures/temp_dir.h"
 #include "platform/clock.h"
 #include "support/capture.h"
+#include "support/log_output.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -22,10 +23,10 @@ protected:
     void SetUp() override {
         fixtures::reset_modules();
         // The capture file gets every output text: it shows what the path passed on.
-        caller::capture_path = dir.at("capture.out");
+        support::capture_path = dir.at("capture.out");
         support::open_capture();
-        caller::debug_trace = false;  // no file-lookup traces among the output
-        ASSERT_TRUE(caller::capture_open);
+        support::debug_trace = false;  // no file-lookup traces among the output
+        ASSERT_TRUE(support::capture_open);
     }
     void TearDown() override {
         support::close_capture();
@@ -36,7 +37,7 @@ protected:
         std::string text = dir.read("capture.out");
         std::remove(dir.at("capture.out").c_str());
         support::open_capture();
-        caller::debug_trace = false;  // no file-lookup traces among the output
+        support::debug_trace = false;  // no file-lookup traces among the output
         return text;
     }
 
@@ -78,16 +79,16 @@ TEST_F(Output, CtrlKShowsCaretKOnceAndKeepsTheAbort) {
     caller::input_line = "STACKED";
     local_keys = "abc";
     abort_output();
-    EXPECT_EQ(line_count, 9000);
+    EXPECT_EQ(line_count, line_count_ctrl_k);
     EXPECT_TRUE(caller::input_line.empty());
     EXPECT_TRUE(local_keys.empty());
     output_text("next");
-    EXPECT_GE(line_count, 2000);
+    EXPECT_GE(line_count, line_count_aborted);
     output_text("more");
-    EXPECT_GE(line_count, 2000);
+    EXPECT_GE(line_count, line_count_aborted);
     EXPECT_EQ(captured(), "^K\r\nnextmore");
     cancel_display();
-    EXPECT_EQ(line_count, 2000);
+    EXPECT_EQ(line_count, line_count_aborted);
 }
 
 TEST_F(Output, ColourBuildersNeedGraphics) {

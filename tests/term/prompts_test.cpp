@@ -160,7 +160,7 @@ TEST_F(Prompts, UnpausedLinesNeverStop) {
             if (more_check()) ++stops;
         }
         EXPECT_EQ(stops, 0);
-        EXPECT_LT(line_count, 1000);
+        EXPECT_LT(line_count, line_count_stopped);
         EXPECT_EQ(keys.shown().find("More:"), std::string::npos);
     }
     caller::no_pause = false;
@@ -174,7 +174,7 @@ TEST_F(Prompts, UnpausedLinesNeverStop) {
 }
 
 TEST_F(Prompts, StoppedDisplayStaysStopped) {
-    line_count = 1000;
+    line_count = line_count_stopped;
     EXPECT_TRUE(more_check());
     line_count = 5;
     caller::end_requested = true;
