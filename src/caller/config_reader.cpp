@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "caller/caller_state.h"
+#include "support/notices.h"
 #include "support/numbers.h"
-#include "term/output.h"
 
 namespace caller {
 
@@ -28,15 +28,14 @@ void openfile(std::string_view name) {
         return;
     }
     if (config_buffer)
-        term::show_and_log("?READBAS: openfile " + std::string(name) + " during " +
-                               config_name.str() + "!",
-                           true);
+        support::notice_and_log("?READBAS: openfile " + std::string(name) + " during " +
+                                config_name.str() + "!");
     config_name = name;
     support::assign_text(config_text, name);
     config_open_ok = support::reset_text(config_text) == 0;
     if (!config_open_ok) return;
     config_buffer = support::dos_getmem(config_buffer_size);
-    support::set_text_buffer(config_text, reinterpret_cast<char*>(config_buffer),
+    support::set_text_buffer(config_text, reinterpret_cast<char*>(config_buffer.data()),
                              config_buffer_size);
 }
 

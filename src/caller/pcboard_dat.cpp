@@ -4,14 +4,12 @@
 
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
-#include "comm/uart_driver.h"
 #include "platform/process.h"
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/paths.h"
-#include "term/local_screen.h"
-#include "term/output.h"
+#include "support/standard_output.h"
 
 namespace caller {
 
@@ -37,6 +35,9 @@ void reset_pcboard_settings() {
     event_no_reduction = false;
     printer_port = 0;
     max_conference = 0;
+    strip_bit7 = false;
+    color_number_table = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
+                          "0;1;35", "0;1;36", "0;1;37", "0"};
     scratch_dir.clear();
     resource_dir.clear();
     mail_dir.clear();
@@ -126,6 +127,9 @@ void read_pcboard_dat() {
     max_conference = 0;
     colour_value.clear();
     colour_bright.clear();
+    strip_bit7 = false;
+    color_number_table = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
+                          "0;1;35", "0;1;36", "0;1;37", "0"};
     std::size_t next = 0;
     // A file that ends early leaves the settings it does not reach at their defaults.
     for (int n = 1; n <= last_line && !config_eof(); ++n) {
@@ -145,7 +149,7 @@ void read_pcboard_dat() {
             case dat_kind::version: {
                 std::string v = read_text(l.width);
                 if (v.substr(std::min<std::size_t>(20, v.size()), 2) != "14")
-                    term::standard_output_line("Warning: not tested with this version of PCBoard!");
+                    support::standard_output_line("Warning: not tested with this version of PCBoard!");
                 break;
             }
             case dat_kind::port: {
@@ -158,11 +162,11 @@ void read_pcboard_dat() {
     }
     if (colour_bright == "1") colour_bright = "0;1";
     if (colour_part(colour_bright) && colour_part(colour_value))
-        term::color_number_table[0] = colour_bright.str() + ";" + colour_value.str();
-    term::standard_output("\x1b[" + term::color_number_table[0].str() + "m");
+        color_number_table[0] = colour_bright.str() + ";" + colour_value.str();
+    support::standard_output("\x1b[" + color_number_table[0].str() + "m");
     closefile();
     if (network) support::appendstr(caller_log, support::saved_or_empty(node_name));
-    comm::strip_bit7 = pcbsys.graphics_mode == '7';
+    strip_bit7 = pcbsys.graphics_mode == '7';
 }
 
 void build_door_names() {

@@ -39,6 +39,10 @@ inline std::int16_t event_lead = 0;
 inline bool event_no_reduction = false;
 inline std::int16_t printer_port = 0;  // 1 the first printer; 0 none
 inline std::int16_t max_conference = 0;
+inline bool strip_bit7 = false;        // graphics mode '7': the caller's bytes lose bit 7
+// The colour parameters: 0 the default colour ("0" until PCBOARD.DAT gives one), 1 red,
+// 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8 gray.
+inline std::array<support::pstr<12>, 9> color_number_table;
 
 // The door's resource names.
 inline support::pstr<50> scratch_dir;  // no setting names these three directories

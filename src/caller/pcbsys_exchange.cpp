@@ -53,7 +53,7 @@ void load_pcbsys() {
 
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::read_record(users_file_name(9999), index, &user, sizeof user);
+    support::read_record(users_file_name(9999), index, user);
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
@@ -70,8 +70,9 @@ void save_pcbsys() {
     int handle = support::dos_create_replacement(pcbsys_path);
     if (handle == -1) support::cant_open(112);
     pcbsys.conf_word = static_cast<std::uint16_t>(user_conference());
-    support::write_exact(handle, &pcbsys, pcbsys_len1);
-    support::write_exact(handle, pcbsys_extra.data(), pcbsys_len2);
+    // The image as long as the host's was, and the bytes it held beyond ours.
+    support::write_exact(handle, support::bytes_of(pcbsys).first(pcbsys_len1));
+    support::write_exact(handle, support::bytes_of(pcbsys_extra).first(pcbsys_len2));
     support::finish_exact(handle);
 }
 
@@ -83,7 +84,7 @@ void save_pcbsys_logged_off() {
 void save_user() {
     current_conference = 0;
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::write_record(users_file_name(9998), index, &user, sizeof user);
+    support::write_record(users_file_name(9998), index, user);
 }
 
 }  // namespace caller

@@ -10,8 +10,7 @@
 #include "platform/checked_number.h"
 #include "support/dates.h"
 #include "support/message_args.h"
-#include "sysop/chat.h"
-#include "term/output.h"
+#include "support/notices.h"
 
 namespace caller {
 
@@ -22,8 +21,7 @@ std::int16_t minutes_held(std::int64_t minutes) {
     return platform::saturated<std::int16_t>(minutes);
 }
 
-bool checking_time_limit = false;  // re-entry guards: a nested call returns at once
-bool adding_time_credit = false;
+bool adding_time_credit = false;  // re-entry guard: a nested call returns at once
 
 // A part of the event time that is not a number counts as 0.
 int time_part(std::string_view s) {
@@ -35,7 +33,6 @@ int time_part(std::string_view s) {
 
 void init_time_accounting() {
     event_announce = true;
-    checking_time_limit = false;
     adding_time_credit = false;
 }
 
@@ -67,7 +64,7 @@ bool check_event(bool warn) {
     if (!event_no_reduction && minutes_to_event() < minutes_left()) {
         if (event_announce) {
             support::msg_arg5 = static_cast<std::uint16_t>(minutes_to_event());
-            term::show_macro_line(
+            support::notice_line(
                 "$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ "
                 "minutes.");
             event_announce = false;
@@ -79,18 +76,6 @@ bool check_event(bool warn) {
     return minutes_to_event() + event_lead < 1;
 }
 
-void check_time_limit() {
-    if (checking_time_limit) return;
-    checking_time_limit = true;
-    if ((exit_mode == '-' || exit_mode == 'N') && !sysop::chat_active && minutes_left() <= 0 &&
-        !end_requested) {
-        end_requested = true;
-        term::new_line();
-        term::show_and_log("Time Limit Exceeded!", true);
-    }
-    checking_time_limit = false;
-}
-
 void add_time_credit(std::int32_t seconds) {
     if (adding_time_credit) return;
     adding_time_credit = true;
@@ -98,15 +83,6 @@ void add_time_credit(std::int32_t seconds) {
     pcbsys.credit_minutes = minutes_held(std::int32_t{pcbsys.credit_minutes} + minutes);
     if (minutes > 0) check_event(true);
     adding_time_credit = false;
-}
-
-void show_time_prefix(bool with_used) {
-    // The minutes are those of now: in a visit whose time never runs out ('K') nothing
-    // else computes them, and a prompt that shows 0 left would be plainly wrong.
-    minutes_left();
-    term::show_macro_text(with_used
-                              ? "$YELLOW$($GREEN$@TIMEUSED@ used, $RED$@TIMELEFT@ left$YELLOW$) "
-                              : "$YELLOW$($RED$@TIMELEFT@ left$YELLOW$) ");
 }
 
 }  // namespace caller

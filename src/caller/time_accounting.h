@@ -18,11 +18,7 @@ std::int16_t minutes_to_event();
 // Cuts the time back to the event (announced once). With `warn`: whether the caller's time
 // now ends with the event; without: whether the event time itself has come.
 bool check_event(bool warn);
-// Ends the visit when the time is used up.
-void check_time_limit();
 // Adds (or takes) whole minutes; a positive credit is cut back to a near event.
 void add_time_credit(std::int32_t seconds);
-// "(... used, ... left) " in colour, before a prompt.
-void show_time_prefix(bool with_used);
 
 }  // namespace caller

@@ -6,9 +6,9 @@
 #include "platform/end_signals.h"
 #include "support/dates.h"
 #include "support/delays.h"
+#include "support/notices.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
-#include "term/local_screen.h"
-#include "term/output.h"
 
 namespace comm {
 
@@ -21,8 +21,8 @@ void carrier_check() {
         if (!end_requested && protocol_index != -77) {
             support::delay_ms(carrier_grace_ms);
             if (!com_carrier() && (exit_mode == '-' || exit_mode == 'N')) {
-                term::new_line();
-                term::show_and_log("Carrier Lost ...", true);
+                support::notice_new_line();
+                support::notice_and_log("Carrier Lost ...");
             }
         }
         end_requested = true;
@@ -45,7 +45,7 @@ void hang_up() {
 
 void go_off_hook() {
     if (com_port == 0 || local_mode || !com_line_present()) return;
-    term::standard_output("Going Off-Hook ...");
+    support::standard_output("Going Off-Hook ...");
     int attempt = 0;
     com_raise_dtr();
     const std::string command = std::string(support::saved_or_empty(modem_off_hook)) + "\r";
@@ -64,9 +64,9 @@ void go_off_hook() {
         com_send(command);
         do read_response();
         while (input_line[0] == 'A');  // the modem's echo of the command
-        term::standard_output(input_line.str() + " ");
+        support::standard_output(input_line.str() + " ");
     } while (input_line != "OK" && input_line[0] != '?' && attempt < off_hook_attempts);
-    term::standard_output("\r\n");
+    support::standard_output("\r\n");
 }
 
 void read_response() {

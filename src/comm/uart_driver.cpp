@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
 #include "platform/bios_serial.h"
+#include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/end_signals.h"
@@ -15,8 +17,8 @@
 #include "platform/serial_line.h"
 #include "support/delays.h"
 #include "support/numbers.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
-#include "term/local_screen.h"
 
 namespace comm {
 
@@ -52,7 +54,7 @@ std::uint16_t override_of(std::string_view name) {
     std::optional<std::int32_t> v = support::digits_number(value);
     if (v && *v <= 0xFFFF) return static_cast<std::uint16_t>(*v);
     if (value.find_first_of("0123456789") != std::string::npos)
-        term::standard_output_line(std::string(name) + "=" + value + " is out of range: ignored");
+        support::standard_output_line(std::string(name) + "=" + value + " is out of range: ignored");
     return 0;
 }
 
@@ -133,7 +135,6 @@ void init_com() {
     xoff_char = ctrl_s;
     xoff_seen = false;
     tx_busy = false;
-    strip_bit7 = false;
     bulk_transfer = true;
 }
 
@@ -148,9 +149,9 @@ void com_start() {
     if (port_usable() && platform::line_on_console())
         platform::console_release();
     else
-        term::attach_local_console();
+        platform::console_attach();
     if (port_usable() && !platform::line_listen_address().empty()) {
-        term::standard_output_line("Waiting for a telnet caller on " + platform::line_listen_address());
+        support::standard_output_line("Waiting for a telnet caller on " + platform::line_listen_address());
         platform::line_accept_caller();
     }
     // Before the title: what the caller's terminal shows is known from here on.
@@ -171,7 +172,7 @@ void com_setup() {
     }
     // The caller's line is wired to the card where the port says it is.
     if (port_usable() && !platform::uart_plug(port_base, port_irq))
-        term::standard_output_line("Can't open the caller's line " + platform::line_error);
+        support::standard_output_line("Can't open the caller's line " + platform::line_error);
     empty_rx_ring();
     empty_tx_ring();
     com_raise_dtr();
@@ -259,7 +260,7 @@ std::uint8_t com_receive() {
     while (true) {
         if (com_ready()) {
             std::uint8_t b = take_received();
-            return strip_bit7 ? static_cast<std::uint8_t>(b & 0x7F) : b;
+            return caller::strip_bit7 ? static_cast<std::uint8_t>(b & 0x7F) : b;
         }
         support::give_time();
         if (!com_carrier()) {

@@ -18,6 +18,8 @@ constexpr int tx_low_water = 2400;
 constexpr std::uint8_t xoff_none = 255;  // xoff_char while the caller types: no XOFF
 constexpr std::uint8_t ctrl_s = 19;
 constexpr std::uint8_t ctrl_k = 11;  // the caller's abort, taken out of the input
+// Run by the receive handler for a caller's Ctrl-K: the output path registers its abort.
+inline void (*ctrl_k_hook)() = nullptr;
 // Not a key: the caller is gone or the visit is ending. Neither side can type it (the
 // receive handler drops it from the caller's bytes).
 constexpr std::uint8_t lost_key = 0xE3;
@@ -61,7 +63,6 @@ inline int tx_in = 1, tx_out = 1, tx_count = 0;
 inline std::uint8_t xoff_char = ctrl_s;
 inline bool xoff_seen = false;   // transmission is paused
 inline bool tx_busy = false;     // re-entry guard of tx_service
-inline bool strip_bit7 = false;  // clear bit 7 of received bytes (a 7-bit caller)
 // Runs of the transmit ring move in one step wherever byte by byte would move them the same
 // way, to the same end state; off, every byte takes its own round (kept to compare with).
 inline bool bulk_transfer = true;

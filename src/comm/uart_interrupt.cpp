@@ -6,7 +6,6 @@
 #include "comm/uart_driver.h"
 #include "platform/io_ports.h"
 #include "platform/pc_uart.h"
-#include "term/output.h"
 
 namespace comm {
 
@@ -86,7 +85,7 @@ void rx_service() {
     } else if (b == xoff_char && xoff_char != xoff_none) {
         xoff_seen = true;
     } else if (b == ctrl_k) {
-        term::abort_output();
+        if (ctrl_k_hook) ctrl_k_hook();
     } else if (b == lost_key) {
         // never a key: the main flow would take it for a lost carrier
     } else if (rx_count < ring_size) {

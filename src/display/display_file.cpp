@@ -10,7 +10,7 @@
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/pstr.h"
-#include "sysop/status_line.h"
+#include "term/hooks.h"
 #include "term/output.h"
 #include "term/prompts.h"
 
@@ -115,7 +115,7 @@ bool find_display_file(std::string_view name, file_name& path) {
 void fill_buffer(display_state& d) {
     // Taken as the end of the file when the read brings nothing.
     d.buffer[0] = end_of_file_mark;
-    const int n = support::dos_read(d.handle, d.buffer, d.size);
+    const int n = support::dos_read(d.handle, d.buffer.data(), d.size);
     d.count = static_cast<std::uint16_t>(std::max(n, 0));  // a read error ends the file
     d.next = 0;
 }
@@ -294,7 +294,10 @@ void take_bytes(display_state& d) {
 
 }  // namespace
 
-void init_display_files() { read_in_runs = true; }
+void init_display_files() {
+    read_in_runs = true;
+    term::help_hook = show_help_file;
+}
 
 void display_file(std::string_view name, display_mode mode) {
     if (term::more_check()) return;
@@ -324,8 +327,8 @@ void display_file(std::string_view name, display_mode mode) {
     while (d.running)
         take_bytes(d);
     support::dos_close(handle);
-    support::dos_freemem(d.buffer);
-    sysop::draw_status_line(sysop::normal_form);
+    support::dos_freemem(d.buffer);  // before the rows: they may show what is free
+    term::redraw_status_rows();
     // An aborted display does not block the next one.
     if (term::line_count >= term::line_count_aborted) term::line_count = 1;
 }

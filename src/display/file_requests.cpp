@@ -17,6 +17,7 @@
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "support/wildcard.h"
+#include "term/hooks.h"
 #include "term/key_input.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -67,7 +68,10 @@ bool showing_request = false;
 
 }  // namespace
 
-void init_file_requests() { showing_request = false; }
+void init_file_requests() {
+    showing_request = false;
+    term::translation_hook = xlat;
+}
 
 void xlat(std::string_view table) {
     term::take_command_word();
@@ -177,9 +181,9 @@ bool copy_file(std::string_view source, std::string_view destination) {
     support::dos_block buffer = support::dos_getmem(size);
     int read = 0, written = 0;
     do {
-        read = support::dos_read(from, buffer, size);
+        read = support::dos_read(from, buffer.data(), size);
         if (read < 0) break;
-        written = support::dos_write(to, buffer, static_cast<std::uint16_t>(read));
+        written = support::dos_write(to, buffer.data(), static_cast<std::uint16_t>(read));
     } while (written == size);
     support::dos_freemem(buffer);
     support::dos_close(from);

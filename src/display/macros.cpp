@@ -11,6 +11,7 @@
 #include "support/message_args.h"
 #include "support/numbers.h"
 #include "support/strings.h"
+#include "term/hooks.h"
 #include "term/output.h"
 #include "term/prompts.h"
 
@@ -298,6 +299,7 @@ bool carry_out(work_line& line, const macro_entry& e) {
 }  // namespace
 
 void init_macros() {
+    term::macro_hook = expand_macros;
     msg_header.fill(0);
     conference_name.clear();
     last_message_number = 0;

@@ -5,7 +5,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 #include "display/display_file.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
@@ -84,7 +84,7 @@ void menu_loop() {
             term::new_line();
             while (!end_requested && input_line.empty()) {
                 term::ansi_position(2, 23);
-                show_time_prefix(true);
+                term::show_time_prefix(true);
                 term::show_macro_text("$YELLOW$Enter the Door to open: (Q)uit,(G)oodbye? ");
                 term::read_input_line();
             }
@@ -126,14 +126,14 @@ void try_door() {
         menu_done = false;
         term::show_macro_line("Insufficent security to open door .... ");
         term::press_enter();
-        if (!local_argument) log("Insufficent security to open DOOR (" + door_batch.str() + ") ");
+        if (!visit::local_argument) log("Insufficent security to open DOOR (" + door_batch.str() + ") ");
         return;
     }
     if (found == door_check::needs_time) {
         menu_done = false;
         term::show_macro_line("Insufficent time to open door .... ");
         term::press_enter();
-        if (!local_argument) {
+        if (!visit::local_argument) {
             log("Insufficent time to open DOOR (" + door_batch.str() + ") ");
             log("  Minutes Left        = " + std::to_string(minutes_left()));
             log("  Time needed fo Door = " + door_minutes.str());
@@ -151,7 +151,7 @@ door_check find_door() {
     door_batch.clear();
     door_minutes.clear();
     door_security.clear();
-    local_argument = platform::arg(3) == "LOCAL";
+    visit::local_argument = platform::arg(3) == "LOCAL";
     if (end_requested) return door_check::not_found;
 
     support::text_file list;
@@ -182,7 +182,7 @@ door_check find_door() {
     support::check_io(support::raw_rewrite_whole(host_batch, host_handle));
     support::raw_copy_permissions(door_handle, host_handle);
     term::show_macro_line("Opening door " + door_batch.str() + ", Please wait .... ");
-    if (!local_argument) log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());
+    if (!visit::local_argument) log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());
     return door_check::opened;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cctype>
 
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 #include "menu/startup.h"
+#include "platform/console.h"
 #include "platform/descriptors.h"
 #include "platform/dos_errors.h"
 #include "platform/process.h"
+#include "support/standard_output.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
 
@@ -91,7 +93,7 @@ bool log_drop_fault(std::string_view name, std::string_view kind) {
 void refuse_drop_file(std::string_view name, std::int16_t code, std::string_view reason) {
     io_status = code;
     log_drop_fault(name, "1");
-    if (!caller::last_argument_is_local()) drop_refusal = std::string(reason);
+    if (!visit::last_argument_is_local()) drop_refusal = std::string(reason);
 }
 
 std::string read_failure(std::string_view name, std::int16_t code) {
@@ -107,8 +109,8 @@ std::string read_failure(std::string_view name, std::int16_t code) {
 }
 
 void end_refused_visit() {
-    term::attach_local_console();
-    term::standard_output_line(drop_refusal);
+    platform::console_attach();
+    support::standard_output_line(drop_refusal);
     if (platform::standard_error_apart()) platform::write_standard_error(drop_refusal + "\n");
     platform::exit_process(99);
 }

@@ -4,7 +4,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 #include "menu/drop_fault_log.h"
 #include "menu/startup.h"
 #include "platform/process.h"
@@ -38,7 +38,7 @@ bool read_named_drop_file(const drop_file_kind_rules& rules, drop_file_text& tex
         return false;
     }
     io_status = 0;
-    if (shape == drop_file_shape::ok || last_argument_is_local()) return true;
+    if (shape == drop_file_shape::ok || visit::last_argument_is_local()) return true;
     std::string why;
     if (shape == drop_file_shape::empty) why = "The drop file " + name + " is empty";
     if (shape == drop_file_shape::too_large)
@@ -54,7 +54,7 @@ bool read_named_drop_file(const drop_file_kind_rules& rules, drop_file_text& tex
 }
 
 bool lines_fit(drop_file_text& text, const drop_file_kind_rules& rules, std::size_t level_line) {
-    if (last_argument_is_local()) return true;
+    if (visit::last_argument_is_local()) return true;
     std::string name = platform::arg(2);
     std::size_t count = text.line_count();
     if (count < rules.min_lines) {

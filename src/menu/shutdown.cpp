@@ -3,7 +3,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/pcbsys_exchange.h"
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "menu/callinfo.h"
@@ -26,7 +26,7 @@ using namespace caller;
 static void write_back_drop_file() {
     // A LOCAL start served the sysop with the local defaults in place of the file's caller:
     // writing those back would give the caller level 0 and no downloads.
-    if (local_argument) return;
+    if (visit::local_argument) return;
     switch (drop_kind) {
         case drop_file_kind::door_sys: write_door_sys(); break;
         case drop_file_kind::door32_sys: break;  // no host reads it back
@@ -38,8 +38,8 @@ static void write_back_drop_file() {
 }
 
 void shutdown(std::uint16_t exit_code) {
-    local_argument = last_argument_is_local();
-    if (!local_argument && end_requested) {
+    visit::local_argument = visit::last_argument_is_local();
+    if (!visit::local_argument && end_requested) {
         if (drop_kind == drop_file_kind::pcboard) log_off();
         comm::hang_up();
         if (drop_kind == drop_file_kind::pcboard && (event_ran || off_hook_at_exit))
@@ -54,7 +54,7 @@ void shutdown(std::uint16_t exit_code) {
         save_user();
     else
         write_back_drop_file();
-    if (local_argument)
+    if (visit::local_argument)
         sysop::remove_status_line();
     else if (pcb_version != pcboard_version::pcb_none)
         end_requested ? save_pcbsys_logged_off() : save_pcbsys();

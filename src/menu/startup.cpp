@@ -3,7 +3,8 @@
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
 #include "caller/time_accounting.h"
-#include "caller/toolkit_start.h"
+#include "visit/fatal_end.h"
+#include "visit/toolkit_start.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
 #include "display/file_requests.h"
@@ -29,8 +30,10 @@
 #include "support/log_output.h"
 #include "support/message_args.h"
 #include "support/raw_file.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
-#include "support/visit_warnings.h"
+#include "sysop/function_keys.h"
+#include "term/visit_warnings.h"
 #include "sysop/chat.h"
 #include "sysop/record_file.h"
 #include "sysop/status_line.h"
@@ -49,7 +52,8 @@ void init_modules() {
     term::screen_init();
     term::init_output();
     if (!platform::dos_memory_warning.empty())
-        term::standard_output_line(platform::dos_memory_warning);
+        support::standard_output_line(platform::dos_memory_warning);
+    visit::init_fatal_end();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
     support::init_debug_trace();
@@ -63,10 +67,11 @@ void init_modules() {
     display::init_file_requests();
     comm::init_com();
     support::init_capture();
-    support::init_visit_warnings();
+    term::init_visit_warnings();
     init_time_accounting();
     term::init_key_input();
     term::init_prompts();
+    sysop::init_function_keys();
     sysop::init_chat();
     sysop::init_rec_files();
     sysop::init_status_line();
@@ -142,7 +147,7 @@ void portico_main() {
     drop_kind = drop_kind_of(drop_path);
     pcb_version = pcboard_version::pcb_none;
     init_menu();
-    support::note_crash_identity();
+    visit::note_crash_identity();
     if (end_requested) {
         term::ansi_clear_screen();
         shutdown(user.security);
@@ -152,9 +157,9 @@ void portico_main() {
     if (drop_kind != drop_file_kind::pcboard)
         start_generic();
     else
-        start_toolkit();
+        visit::start_toolkit();
     name_host_batch();
-    support::note_crash_identity();
+    visit::note_crash_identity();
     sysop::serve_sysop_terminals();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
@@ -165,15 +170,15 @@ void portico_main() {
 void start_generic() {
     if (comm_mode == "INTERRUPT") comm::bios_mode = false;
     program_name = "Door";
-    install_handlers();
-    local_argument = last_argument_is_local();
-    if (local_argument) local_defaults();
+    visit::install_handlers();
+    visit::local_argument = visit::last_argument_is_local();
+    if (visit::local_argument) local_defaults();
     local_mode = com_port == -1;
-    open_visit(support::env_on("WIKDEBUG"));
+    visit::open_visit(support::env_on("WIKDEBUG"));
 }
 
 void local_defaults() {
-    begin_local_visit();
+    visit::begin_local_visit();
     com_port = -1;
     baud_text = " ";
     caller_name = " ";

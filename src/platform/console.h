@@ -43,7 +43,9 @@ inline void (*console_dropped_hook)() = nullptr;
 // not open, gives no console. A console opened before is closed first.
 void console_open();
 bool console_attached();
-// Raw mode and rendering from now on, starting with the whole screen.
+// Raw mode and rendering from now on, starting with the whole screen, when the console is
+// open and waiting; otherwise nothing. Attached before the caller's line is known, the
+// console shows a fatal end to the operator, who may end its pause with a key.
 void console_attach();
 // Gives the terminal back as it was and forgets it, showing nothing more (for a console
 // that turns out to be the caller's line, or that went away).

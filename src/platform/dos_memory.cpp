@@ -12,8 +12,10 @@
 namespace platform {
 
 namespace {
-std::vector<unsigned char> pool;
-std::map<std::uint32_t, std::uint32_t> used;  // first paragraph -> paragraphs
+// Never destroyed: a block owned by a variable of static storage goes back at exit, when
+// the statics of this file may be gone already.
+std::vector<unsigned char>& pool = *new std::vector<unsigned char>;
+std::map<std::uint32_t, std::uint32_t>& used = *new std::map<std::uint32_t, std::uint32_t>;  // first paragraph -> paragraphs
 
 std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() / 16); }
 }  // namespace
@@ -21,13 +23,13 @@ std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() 
 void init_dos_memory() {
     std::size_t bytes = default_pool_bytes;
     std::string v = get_env("DOSMEM");
-    std::optional<std::size_t> parsed = parse_number<std::size_t>(v);
+    std::optional<std::size_t> asked = parse_number<std::size_t>(v);
     dos_memory_warning.clear();
-    if (parsed && *parsed <= largest_pool_bytes)
-        bytes = *parsed;
+    if (asked && *asked <= max_pool_bytes)
+        bytes = *asked;
     else if (!v.empty())
         dos_memory_warning = "DOSMEM=" + v + " is not a size of at most " +
-                             std::to_string(largest_pool_bytes) + " bytes: ignored";
+                             std::to_string(max_pool_bytes) + " bytes: ignored";
     pool.assign(bytes / 16 * 16, 0);
     used.clear();
 }

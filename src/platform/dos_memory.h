@@ -1,6 +1,7 @@
 // DOS memory: a fixed pool handed out in 16-byte paragraphs, so that the largest free
 // block is a real figure and the low-memory paths can be tried. The pool holds 512 KiB
-// unless DOSMEM gives its size in bytes.
+// unless DOSMEM gives its size in bytes, at most the megabyte a DOS program addresses (a
+// DOSMEM that is no such number leaves the default).
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,9 @@
 namespace platform {
 
 constexpr std::size_t default_pool_bytes = 512 * 1024;
-constexpr std::size_t largest_pool_bytes = 64 * 1024 * 1024;
+constexpr std::size_t max_pool_bytes = 1024 * 1024;
 
-// Why DOSMEM was not taken (not a number, or above largest_pool_bytes); empty when it was
+// Why DOSMEM was not taken (not a number, or above max_pool_bytes); empty when it was
 // taken or is unset. The pool then has its default size.
 inline std::string dos_memory_warning;
 

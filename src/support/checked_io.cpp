@@ -1,6 +1,7 @@
 #include "support/checked_io.h"
 
-#include "caller/caller_state.h"
+#include <cassert>
+
 #include "support/dos_files.h"
 #include "support/file_name.h"
 #include "support/fatal.h"
@@ -26,6 +27,11 @@ std::uint32_t check_record_range(int handle, std::uint16_t index, std::uint16_t 
     return records;
 }
 
+std::uint16_t size_of(std::span<const std::byte> bytes) {
+    assert(bytes.size() <= 0xFFFF);  // a DOS transfer's count is 16 bits
+    return static_cast<std::uint16_t>(bytes.size());
+}
+
 }  // namespace
 
 int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
@@ -34,9 +40,10 @@ int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
     return handle;
 }
 
-void read_exact(int handle, void* buffer, std::uint16_t count) {
+void read_exact(int handle, std::span<std::byte> into) {
+    const std::uint16_t count = size_of(into);
     support::msg_arg7 = last_seek_position;
-    int got = dos_read(handle, buffer, count);
+    int got = dos_read(handle, into.data(), count);
     if (got != count) {
         name_failed_file(handle);
         support::msg_arg5 = count;
@@ -45,8 +52,9 @@ void read_exact(int handle, void* buffer, std::uint16_t count) {
     }
 }
 
-void write_exact(int handle, const void* buffer, std::uint16_t count) {
-    int put = dos_write(handle, buffer, count);
+void write_exact(int handle, std::span<const std::byte> from) {
+    const std::uint16_t count = size_of(from);
+    int put = dos_write(handle, from.data(), count);
     if (put != count || write_failed) {
         name_failed_file(handle);
         support::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
@@ -63,20 +71,21 @@ void finish_exact(int handle) {
     report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
 }
 
-void read_record(std::string_view name, std::uint16_t index, void* buffer, std::uint16_t size) {
+void read_record(std::string_view name, std::uint16_t index, std::span<std::byte> record) {
+    const std::uint16_t size = size_of(record);
     int handle = open_file_or_fail(name, 0, 9999);
     check_record_range(handle, index, size, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
     dos_seek_record(handle, index, size, 0);
-    read_exact(handle, buffer, size);
+    read_exact(handle, record);
     dos_close(handle);
 }
 
-void write_record(std::string_view name, std::uint16_t index, const void* buffer,
-                  std::uint16_t size) {
+void write_record(std::string_view name, std::uint16_t index, std::span<const std::byte> record) {
+    const std::uint16_t size = size_of(record);
     int handle = open_file_or_fail(name, 2, 9998);
     check_record_range(handle, index, size, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
     dos_seek_record(handle, index, size, 0);
-    write_exact(handle, buffer, size);
+    write_exact(handle, record);
     dos_close(handle);
 }
 

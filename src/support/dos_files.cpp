@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "caller/caller_state.h"
 #include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/dos_errors.h"

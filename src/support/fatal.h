@@ -1,6 +1,7 @@
 // The one way out for conditions the program cannot recover from: an entry in the error
 // log "$door.err", the message to the operator and the caller, a pause for the operator,
-// exit code 99.
+// exit code 99. Every layer ends here; the toolkit's start-up registers the end itself,
+// which needs the screen, the line and the macros of the layers above.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,14 @@ constexpr std::string_view error_log_name = "$door.err";
 
 // No fatal error under way.
 void init_fatal();
+// The fatal end of the visit; it does not return. Unregistered, the text goes to standard
+// output before the exit.
+inline void (*fatal_hook)(std::string_view text) = nullptr;
+
 [[noreturn]] void fatal_error(std::string_view text);
 // Two bells on the console, then fatal_error of "Error: " and the text.
 [[noreturn]] void report_error(std::string_view text);
 // "[code] Can't open: " and the name last given to the file services.
 [[noreturn]] void cant_open(std::uint16_t code);
-// Gives the crash handler the log header's node, caller and program as they are now.
-void note_crash_identity();
-// Up to 15 seconds for the operator to read the message; a key ends it at once.
-void delay_prompt();
 
 }  // namespace support

@@ -1,8 +1,8 @@
 #include "support/log_output.h"
 
 #include "platform/process.h"
+#include "support/standard_output.h"
 #include "support/text_file.h"
-#include "term/local_screen.h"
 
 namespace support {
 
@@ -15,7 +15,7 @@ void write_log_output(std::string_view text) {
     if (log_output)
         write_line(*log_output, text);
     else
-        term::standard_output_line(text);
+        support::standard_output_line(text);
 }
 
 }  // namespace support

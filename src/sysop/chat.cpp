@@ -1,17 +1,20 @@
-#include "support/message_args.h"
 #include "sysop/chat.h"
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "display/display_file.h"
 #include "support/dates.h"
+#include "support/message_args.h"
 #include "support/numbers.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "sysop/node_status.h"
 #include "sysop/record_file.h"
+#include "term/hooks.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "term/visit_warnings.h"
 
 namespace sysop {
 
@@ -68,19 +71,19 @@ void announce_request(const node_rec& rec, std::uint16_t from_node) {
 }  // namespace
 
 void init_chat() {
-    chat_active = false;
+    term::chat_request_hook = check_chat_request;
     chat_requests_on = true;
     last_node_poll = 0;
 }
 
 void sysop_chat() {
-    if (chat_active) return;
-    chat_active = true;
+    if (term::chat_active) return;
+    term::chat_active = true;
     // The local screen shows the chat even when the sysop had switched the display off.
     caller::pcbsys.display_flag = {'-', '1'};
     term::new_line();
     term::new_line();
-    term::standard_output("Press (ESC) to exit chat mode.  ");
+    support::standard_output("Press (ESC) to exit chat mode.  ");
     term::show_and_log("Sysop CHAT active at @SYSTIME@", true);
     display::show_display_file("WIKCHAT");
     std::uint8_t previous = '?';
@@ -98,7 +101,7 @@ void sysop_chat() {
     term::new_line();
     term::show_and_log("Sysop CHAT ended at @SYSTIME@", true);
     term::new_line();
-    chat_active = false;
+    term::chat_active = false;
 }
 
 void check_chat_request() {
@@ -114,7 +117,7 @@ void check_chat_request() {
     if (rec_status) return;
     const std::int32_t own = support::digits_value(support::saved_or_empty(caller::node_name));
     node_rec rec;
-    while (rec_read(f, &rec), !rec_status) {
+    while (rec_read(f, rec), !rec_status) {
         if (empty_node(rec) || support::digits_value(std::string_view(rec.status.data(), 2)) != own)
             continue;
         announce_request(rec, rec_position(f));

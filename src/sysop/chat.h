@@ -5,8 +5,6 @@
 
 namespace sysop {
 
-// A chat is running: the time limit and the keyboard time-out do not end the visit.
-inline bool chat_active = false;
 // Requests are looked for; off for the rest of the run once one was announced.
 inline bool chat_requests_on = true;
 // Seconds since midnight of the last look at the node status file.

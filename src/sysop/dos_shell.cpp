@@ -6,6 +6,7 @@
 #include "platform/dos_files.h"
 #include "platform/process.h"
 #include "support/runtime_error.h"
+#include "support/standard_output.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -32,8 +33,8 @@ void dos_shell() {
     term::new_line();
     term::show_and_log("Sysop exited to DOS at @SYSTIME@", true);
     comm::com_drain();
-    term::standard_output_line("");
-    term::standard_output_line("Type EXIT to return to " + caller::program_name.str());
+    support::standard_output_line("");
+    support::standard_output_line("Type EXIT to return to " + caller::program_name.str());
     // A shell that cannot be started returns at once; the caller's line stays as it is.
     platform::run_command_interpreter(caller::comspec);
     back_to_start_dir();

@@ -12,8 +12,10 @@
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
+#include "support/standard_output.h"
 #include "support/text_file.h"
-#include "support/visit_warnings.h"
+#include "term/hooks.h"
+#include "term/visit_warnings.h"
 #include "sysop/chat.h"
 #include "sysop/dos_shell.h"
 #include "sysop/node_status.h"
@@ -59,7 +61,7 @@ void take_time() {
 // This build has no overlay manager and no 16-bit stack: their four figures and the stack
 // position are 0.
 void memory_report() {
-    term::standard_output_line("[A" + std::to_string(support::dos_maxavail()) + "/B0/R0/T0/L0]0/" +
+    support::standard_output_line("[A" + std::to_string(support::dos_maxavail()) + "/B0/R0/T0/L0]0/" +
                                std::to_string(platform::heap_max_avail()));
 }
 
@@ -140,12 +142,10 @@ status_form_kind form_after(std::uint8_t scan) {
 
 }  // namespace
 
-void read_sysop_key() {
-    sysop_key(term::read_local_key());
-}
+void init_function_keys() { term::sysop_key_hook = sysop_key; }
 
 void sysop_key(std::uint8_t scan) {
-    support::count_input_error(0);  // the caller's run of invalid answers starts again
+    term::count_input_error(0);  // the caller's run of invalid answers starts again
     if (scan >= scan::shift_f1 && scan <= scan::shift_f10) {
         type_text(scan - scan::shift_f1 + 1);
     } else {

@@ -7,8 +7,9 @@
 
 namespace sysop {
 
-// Reads the scan code of an extended local key and acts on it.
-void read_sysop_key();
+// The function keys take the sysop's extended keys from the terminal from now on.
+void init_function_keys();
+// Acts on the extended local key with this scan code.
 void sysop_key(std::uint8_t scan);
 // F2: a remote caller's level becomes 0 and the visit ends.
 void lock_out();

@@ -1,4 +1,3 @@
-#include "support/message_args.h"
 #include "sysop/node_status.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "support/message_args.h"
 #include "support/strings.h"
 #include "sysop/record_file.h"
 #include "term/output.h"
@@ -70,7 +70,7 @@ void node_status_list() {
     term::show_text_line("----   ---------------------   -------------------------");
     node_rec rec;
     // After a stop at "More:" the file is still read to its end.
-    while (rec_read(f, &rec), !rec_status) {
+    while (rec_read(f, rec), !rec_status) {
         if (empty_node(rec) || term::more_check()) continue;
         show_node(rec);
     }

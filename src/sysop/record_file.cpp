@@ -1,6 +1,7 @@
 #include "sysop/record_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "support/dos_files.h"
@@ -13,7 +14,7 @@ constexpr int read_only = 0;
 
 // A fill at the file's current position; a read error counts as the end of the file.
 void fill(rec_file& f) {
-    int got = support::dos_read(f.handle, f.buffer, f.buffer_size);
+    int got = support::dos_read(f.handle, f.buffer.data(), f.buffer_size);
     f.count = static_cast<std::uint16_t>(std::max(got, 0) / f.record_length);
 }
 
@@ -34,10 +35,13 @@ void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
     f.first = f.index = f.count = 0;
     f.look_back = true;
     rec_status = f.handle == -1;
-    f.buffer = rec_status ? nullptr : support::dos_getmem(f.buffer_size);
+    if (rec_status)
+        support::dos_freemem(f.buffer);
+    else
+        f.buffer = support::dos_getmem(f.buffer_size);
 }
 
-void rec_read(rec_file& f, void* destination) {
+void rec_read(rec_file& f, std::span<std::byte> into) {
     if (!f.buffer) {
         rec_status = true;
         return;
@@ -62,7 +66,8 @@ void rec_read(rec_file& f, void* destination) {
         rec_status = true;
         return;
     }
-    std::memcpy(destination, f.buffer + static_cast<std::size_t>(f.index) * f.record_length,
+    assert(into.size() >= f.record_length);
+    std::memcpy(into.data(), f.buffer.data() + static_cast<std::size_t>(f.index) * f.record_length,
                 f.record_length);
     ++f.index;
     rec_status = false;

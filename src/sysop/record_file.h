@@ -3,9 +3,12 @@
 // record wanted, since the next seek is likely to go back a little further.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "support/checked_io.h"
 #include "support/dos_memory.h"
 #include "support/file_name.h"
 #include "support/pstr.h"
@@ -21,7 +24,7 @@ struct rec_file {
     std::uint16_t capacity = 0;  // records the buffer holds
     std::uint16_t record_length = 0;
     std::uint16_t buffer_size = 0;        // capacity * record_length bytes
-    support::dos_block buffer = nullptr;  // taken only when the open succeeded
+    support::dos_block buffer;  // taken only when the open succeeded
     std::uint16_t first = 0;              // number (from 0) of the record at the buffer's start
     std::uint16_t index = 0;              // next record to hand out, within the buffer
     std::uint16_t count = 0;              // records in the buffer
@@ -36,9 +39,13 @@ void init_rec_files();
 // capacity is cut to what fits in the limit.
 void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
               std::uint16_t record_length);
-// The next record into destination (record_length bytes) with rec_status off, or
+// The next record into `into` (its first record_length bytes) with rec_status off, or
 // rec_status on.
-void rec_read(rec_file& f, void* destination);
+void rec_read(rec_file& f, std::span<std::byte> into);
+template <typename T>
+void rec_read(rec_file& f, T& record) {
+    rec_read(f, support::writable_bytes_of(record));
+}
 // The next rec_read hands out record n (from 0).
 void rec_seek(rec_file& f, std::uint16_t n);
 // After a rec_read: the number of the record just read, counted from 1.

@@ -1,4 +1,3 @@
-#include "support/capture.h"
 #include "sysop/status_line.h"
 
 #include <algorithm>
@@ -10,8 +9,11 @@
 #include "display/macros.h"
 #include "platform/console.h"
 #include "platform/pc_screen.h"
+#include "support/capture.h"
 #include "support/dates.h"
 #include "support/numbers.h"
+#include "support/standard_output.h"
+#include "term/hooks.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -178,6 +180,7 @@ void draw_caller() {
 void init_status_line() {
     status_form = normal_form;
     area_base = 0;
+    term::status_rows_hook = [] { draw_status_line(normal_form); };
 }
 
 void draw_status_line(status_form_kind form) {
@@ -221,7 +224,7 @@ void draw_status_line(status_form_kind form) {
 
 void install_status_line() {
     // Text already in the status rows scrolls up out of them.
-    if (term::where_y() > term::text_rows) term::standard_output("\r\n\r\n");
+    if (term::where_y() > term::text_rows) support::standard_output("\r\n\r\n");
     term::window_rows(term::text_rows);
     term::goto_xy(1, term::text_rows);
     draw_status_line(normal_form);

@@ -16,13 +16,11 @@
 #include "support/delays.h"
 #include "support/numbers.h"
 #include "support/strings.h"
-#include "support/visit_warnings.h"
-#include "sysop/chat.h"
-#include "sysop/function_keys.h"
-#include "sysop/status_line.h"
 #include "term/caller_keys.h"
+#include "term/hooks.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "term/visit_warnings.h"
 
 namespace term {
 
@@ -64,13 +62,13 @@ std::uint8_t wait_for_key() {
     std::int32_t last = 0;
     const std::int16_t limit = static_cast<std::int16_t>(60 * caller::keyboard_timeout);
     while (true) {
-        caller::check_time_limit();
+        check_time_limit();
         if (caller::end_requested) return lost_key;
         if (local_key_pressed()) {
             last_key_remote = false;
             std::uint8_t key = read_local_key();
             if (key == 0) {
-                sysop::read_sysop_key();
+                act_on_sysop_key(read_local_key());
                 return no_key;
             }
             return key == lost_key ? no_key : key;
@@ -105,8 +103,8 @@ std::uint8_t wait_for_key() {
                 return lost_key;
             }
             if (marked_second(elapsed)) {
-                sysop::draw_status_line(sysop::normal_form);
-                if (elapsed >= 55 && sysop::chat_active) start = now;  // no time-out in chat
+                redraw_status_rows();
+                if (elapsed >= 55 && chat_active) start = now;  // no time-out in chat
                 if (limit > 0 && limit - elapsed < 90) beep();
             }
         }
@@ -348,9 +346,9 @@ void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
         redraw(saved, e);
     else
         show_buffer(e);
-    sysop::check_chat_request();
+    look_for_chat_request();
     while (true) {
-        support::check_auto_disconnect();
+        term::check_auto_disconnect();
         if (line_count >= line_count_aborted) redraw(saved, e);
         std::uint8_t key = get_key();
         // A Ctrl-K or a sysop key during the wait may have emptied the line under us.
@@ -436,7 +434,7 @@ void push_back_word() {
 void set_activity(char code) {
     if (code == caller::activity_code) return;
     caller::activity_code = code;
-    sysop::draw_status_line(sysop::normal_form);
+    redraw_status_rows();
 }
 
 }  // namespace term

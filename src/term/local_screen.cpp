@@ -8,6 +8,7 @@
 #include "platform/pc_screen.h"
 #include "platform/process.h"
 #include "platform/waits.h"
+#include "support/standard_output.h"
 
 namespace term {
 
@@ -28,17 +29,7 @@ void screen_init() {
     saved_attr = 0;
     init_ansi_screen();
     full_window();
-    standard_output_driver = ansi_flush;
-}
-
-void standard_output(std::string_view text) {
-    standard_output_driver(text);
-    platform::console_update();
-}
-
-void standard_output_line(std::string_view text) {
-    standard_output(text);
-    standard_output("\r\n");
+    support::standard_output_driver = ansi_flush;
 }
 
 std::uint8_t read_local_key() {
@@ -52,10 +43,6 @@ std::uint8_t read_local_key() {
 bool local_key_pressed() {
     if (!platform::keyboard_has_byte()) platform::keyboard_poll();
     return platform::keyboard_has_byte();
-}
-
-void attach_local_console() {
-    if (platform::console_state == platform::console_mode::pending) platform::console_attach();
 }
 
 void set_window(int x1, int y1, int x2, int y2) { platform::screen_set_window(x1, y1, x2, y2); }

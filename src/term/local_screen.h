@@ -15,23 +15,15 @@ inline bool direct_video = true;    // off when PCB holds "/BIO" or OVCRT is set
 inline std::uint8_t text_rows = 23;  // rows for the caller's text: screen rows - 2
 inline bool cursor_moved = false;   // the ANSI interpreter moved the cursor by a command
 inline std::uint16_t saved_attr = 0;  // attribute saved by save_attr
-inline void (*standard_output_driver)(std::string_view) = ansi_flush;  // where standard output goes
 
 // First module to start: the console, its row count, the window, the ANSI state, and
-// standard output bound to ansi_flush.
+// support's standard output bound to ansi_flush.
 void screen_init();
-
-// The program's standard output: ANSI text onto the screen.
-void standard_output(std::string_view text);
-void standard_output_line(std::string_view text);
 
 // The local keyboard: one byte, an extended key as 0 followed by its scan code. Without
 // an attached console no key ever arrives, and read_local_key returns 0 at once.
 std::uint8_t read_local_key();
 bool local_key_pressed();
-// The console shows the screen and takes keys from now on, even before the caller's line
-// is known: a fatal end must reach the operator, who may end its pause with a key.
-void attach_local_console();
 
 void set_window(int x1, int y1, int x2, int y2);
 void full_window();

@@ -1,4 +1,3 @@
-#include "support/capture.h"
 #include "term/output.h"
 
 #include <algorithm>
@@ -7,14 +6,16 @@
 #include "caller/pcboard_dat.h"
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
-#include "display/macros.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "support/capture.h"
+#include "support/notices.h"
 #include "support/runtime_error.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "support/text_file.h"
-#include "sysop/function_keys.h"
+#include "term/hooks.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 
@@ -50,7 +51,7 @@ void poll_local_keyboard() {
     if (!local_key_pressed()) return;
     std::uint8_t key = read_local_key();
     if (key == 0)
-        sysop::read_sysop_key();
+        act_on_sysop_key(read_local_key());
     else if (key == ctrl_k)
         abort_output();
     else if (key != lost_key)
@@ -60,14 +61,16 @@ void poll_local_keyboard() {
 }  // namespace
 
 void init_output() {
+    // The layers below reach the caller through these.
+    support::notice_output = {new_line, show_macro_line,
+                              [](std::string_view text) { show_and_log(text, true); }};
+    comm::ctrl_k_hook = abort_output;
     line_count = 0;
     local_keys.clear();
     current_line.clear();
     current_color.clear();
     printer_echo = false;
     keyboard_polled_ms = -1;
-    color_number_table = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
-                          "0;1;35", "0;1;36", "0;1;37", "0"};
 }
 
 void output_text(std::string_view text) { output_text_wire(text, text); }
@@ -90,7 +93,7 @@ void output_text_wire(std::string_view text, std::string_view wire) {
         current_line.clear();
     else
         current_line += text;
-    if (caller::flag_on(caller::pcbsys.display_flag)) standard_output(text);
+    if (caller::flag_on(caller::pcbsys.display_flag)) support::standard_output(text);
 }
 
 void output_char(char c) { output_text(std::string_view(&c, 1)); }
@@ -115,7 +118,7 @@ void show_text_line(std::string_view text) {
     new_line();
 }
 
-void show_macro_text(std::string_view text) { output_text(display::expand_macros(text)); }
+void show_macro_text(std::string_view text) { output_text(with_macros(text)); }
 
 void show_macro_line(std::string_view text) {
     show_macro_text(text);
@@ -171,7 +174,7 @@ std::string color_sequence(std::string_view params) {
 }
 
 std::string color_code(int n) {
-    std::string s = color_sequence(color_number_table[static_cast<std::size_t>(n)]);
+    std::string s = color_sequence(caller::color_number_table[static_cast<std::size_t>(n)]);
     if (s.size() > 20) s.resize(20);
     return s;
 }
@@ -217,7 +220,7 @@ void print_text(std::string_view text) {
 }
 
 void log_line(std::string_view text) {
-    std::string line = display::expand_macros(text);
+    std::string line = with_macros(text);
     if (caller::flag_on(caller::pcbsys.printer_flag)) print_text(line + "\r\n");
     std::string_view log = support::saved_or_empty(caller::caller_log);
     if (log.empty()) return;

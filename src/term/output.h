@@ -27,9 +27,6 @@ inline support::pstr<30> current_color;  // the last colour sequence built
 inline bool printer_echo = false;        // every output text also goes to the printer
 inline std::int64_t keyboard_polled_ms = -1;  // when a local visit's output last looked at the keyboard
 
-// The colour parameters: 0 the default colour ("0" until PCBOARD.DAT gives one), 1 red,
-// 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8 gray.
-inline std::array<support::pstr<12>, 9> color_number_table;
 
 // The output variables at their initial values.
 void init_output();

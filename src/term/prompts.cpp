@@ -5,18 +5,25 @@
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "comm/carrier.h"
-#include "display/display_file.h"
-#include "display/file_requests.h"
 #include "support/strings.h"
-#include "support/visit_warnings.h"
+#include "term/hooks.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "term/visit_warnings.h"
 
 namespace term {
 
 using caller::command_word;
 using caller::input_line;
+
+void show_time_prefix(bool with_used) {
+    // The minutes are those of now: in a visit whose time never runs out ('K') nothing
+    // else computes them, and a prompt that shows 0 left would be plainly wrong.
+    caller::minutes_left();
+    show_macro_text(with_used ? "$YELLOW$($GREEN$@TIMEUSED@ used, $RED$@TIMELEFT@ left$YELLOW$) "
+                              : "$YELLOW$($RED$@TIMELEFT@ left$YELLOW$) ");
+}
 
 void show_prompt(std::string_view prompt, std::string_view options) {
     // Nobody is left to answer: the wait that follows returns at once.
@@ -55,7 +62,7 @@ void prompt_none(std::string_view prompt) { prompt_line(prompt, "(Enter)=none? "
 void prompt_and_read(std::string_view prompt, std::string_view options) {
     show_prompt(prompt, options);
     read_input(true);
-    display::xlat("WIKXMORE");
+    translate_input("WIKXMORE");
     line_count = 1;
 }
 
@@ -83,7 +90,7 @@ bool more_check() {
     if (display_after_end) return line_count >= 1000;
     // A display without line ends comes here too: the host's end signal stops it.
     comm::carrier_check();
-    caller::check_time_limit();
+    check_time_limit();
     if (caller::end_requested || line_count >= line_count_stopped) return true;
     // A display that positioned the cursor has filled the page down to that row; a count
     // this high already is not a page's worth.
@@ -98,8 +105,8 @@ bool more_check() {
     support::pstr<255> kept_input = saved_input;
     const support::pstr<255> saved_word = command_word;
     const support::pstr<30> saved_color = current_color;
-    const std::int16_t saved_errors = support::input_error_count;
-    support::count_input_error(0);
+    const std::int16_t saved_errors = term::input_error_count;
+    term::count_input_error(0);
 
     bool stop = false;
     while (true) {
@@ -109,9 +116,9 @@ bool more_check() {
             line_count = line_count_stopped;
             break;
         }
-        support::count_input_error(20);
+        term::count_input_error(20);
         line_count = 1;
-        if (caller::exit_mode != 'K') caller::show_time_prefix(false);
+        if (caller::exit_mode != 'K') show_time_prefix(false);
         prompt_and_read("More:", "(Enter) or (Y)es, (N)o, (NS)non-stop? ");
         line_count = 1;
         take_command_word();
@@ -133,12 +140,12 @@ bool more_check() {
             break;
         }
         if (command_word == "?")
-            display::show_help_file("WIKMORE");
+            show_help("WIKMORE");
         else if (first == 'F')
             input_line.clear();
     }
 
-    support::input_error_count = saved_errors;
+    term::input_error_count = saved_errors;
     input_line = kept_input;
     command_word = saved_word;
     current_color = saved_color;

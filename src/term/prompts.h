@@ -11,6 +11,8 @@ inline bool display_after_end = false;
 
 void init_prompts();
 
+// "(... used, ... left) " in colour, before a prompt.
+void show_time_prefix(bool with_used);
 // "$YELLOW$" prompt " $GREEN$" options, without a line end; nothing once the visit is ending.
 void show_prompt(std::string_view prompt, std::string_view options);
 // Reads input_line, upper-cased; a line ending in " NS" or ";NS" loses it and goes

@@ -6,7 +6,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 #include "fixtures/module_state.h"
 #include "platform/clock.h"
 #include "support/capture.h"

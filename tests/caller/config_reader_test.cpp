@@ -11,6 +11,7 @@
 #include "comm/uart_driver.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 #include "platform/clock.h"
 #include "support/capture.h"
 #include "support/fatal.h"
@@ -86,12 +87,7 @@ TEST_F(ConfigReader, SecondOpenWarns) {
     EXPECT_FALSE(config_open_ok);
 }
 
-// A PCBOARD.DAT of 150 lines with the given lines set.
-std::string pcboard_dat(std::map<int, std::string> set) {
-    std::string text;
-    for (int n = 1; n <= 150; ++n) text += (set.count(n) ? set[n] : "") + "\r\n";
-    return text;
-}
+using fixtures::pcboard_dat;
 
 class PcboardDat : public testing::Test {
 protected:
@@ -124,7 +120,7 @@ TEST_F(PcboardDat, Settings) {
     EXPECT_EQ(archive_ext, ".LZH");
     EXPECT_EQ(*fkey_text[0], "DOOR 5");
     EXPECT_EQ(*fkey_text[9], "F10 TEXT");
-    EXPECT_EQ(term::color_number_table[0], "0;1;37");
+    EXPECT_EQ(caller::color_number_table[0], "0;1;37");
     EXPECT_TRUE(event_enabled);
     EXPECT_EQ(event_start, "02:00");
     EXPECT_EQ(event_lead, 5);
@@ -170,7 +166,7 @@ TEST_F(PcboardDat, MissingOrGarbledColoursKeepTheDefault) {
         dir.write("pcb/PCBOARD.DAT", contents);
         fixtures::reset_modules({"PORTICO.CFG", dir.at("pcb")});
         std::string console = fixtures::stdout_of([] { read_pcboard_dat(); });
-        EXPECT_EQ(term::color_number_table[0], "0");
+        EXPECT_EQ(color_number_table[0], "0");
         EXPECT_NE(console.find("\x1b[0m"), std::string::npos) << console;
         EXPECT_EQ(console.find('\x1a'), std::string::npos);
         if (name == "cut to 100 lines") {
@@ -205,7 +201,7 @@ TEST_F(PcboardDat, BinaryAndOversizedFilesAreReadAsFarAsTheyGo) {
         fixtures::reset_modules({"PORTICO.CFG", dir.at("pcb")});
         fixtures::stdout_of([] { read_pcboard_dat(); });
         EXPECT_FALSE(config_buffer);  // closed again
-        EXPECT_LE(term::color_number_table[0].size(), 12u);
+        EXPECT_LE(caller::color_number_table[0].size(), 12u);
     }
 }
 
@@ -224,7 +220,7 @@ TEST_F(PcboardDat, SevenBitCallers) {
     dir.write("pcb/PCBOARD.DAT", pcboard_dat({}));
     pcbsys.graphics_mode = '7';
     fixtures::stdout_of([] { read_pcboard_dat(); });
-    EXPECT_TRUE(comm::strip_bit7);
+    EXPECT_TRUE(caller::strip_bit7);
 }
 
 }  // namespace

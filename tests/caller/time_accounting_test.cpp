@@ -8,6 +8,8 @@
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
 #include "sysop/chat.h"
+#include "term/prompts.h"
+#include "term/visit_warnings.h"
 
 using namespace caller;
 
@@ -121,7 +123,7 @@ TEST_F(TimeAccounting, MinutesAndCreditsStopAtTheirLimit) {
         add_time_credit(c.seconds);
         EXPECT_EQ(pcbsys.credit_minutes, c.credit_after) << c.allowed << " " << c.seconds;
         EXPECT_EQ(minutes_left(), c.left_after) << c.allowed << " " << c.seconds;
-        check_time_limit();
+        term::check_time_limit();
         EXPECT_EQ(end_requested, c.left_after <= 0) << c.allowed << " " << c.seconds;
         end_requested = false;
     }
@@ -146,22 +148,22 @@ TEST_F(TimeAccounting, TimeLimitEndsOnlyHostEnteredVisits) {
         fixtures::reset_modules();
         fixtures::start_visit(0);
         exit_mode = c.exit_mode;
-        sysop::chat_active = c.chat;
+        term::chat_active = c.chat;
         fixtures::typed_keys screen;
-        check_time_limit();
+        term::check_time_limit();
         EXPECT_EQ(end_requested, c.ends) << c.exit_mode << c.chat;
         EXPECT_EQ(screen.shown().find("Time Limit Exceeded!") != std::string::npos, c.ends);
     }
-    sysop::chat_active = false;
+    term::chat_active = false;
 }
 
 TEST_F(TimeAccounting, TimePrefix) {
     logon_2350_now_0010();
     minutes_left();
     fixtures::typed_keys screen;
-    show_time_prefix(true);
+    term::show_time_prefix(true);
     EXPECT_EQ(screen.shown(), "(20 used, 40 left) ");
-    show_time_prefix(false);
+    term::show_time_prefix(false);
     EXPECT_EQ(screen.shown(), "(40 left) ");
 }
 

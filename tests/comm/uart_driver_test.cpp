@@ -76,6 +76,8 @@ TEST_F(UartDriver, PortTableAndEnvironmentOverrides) {
     const port_case cases[] = {
         {1, nullptr, nullptr, 0x3F8, 4, 1},  {1, "1016", nullptr, 0x3F8, 4, 1},
         {1, "3F8", nullptr, 38, 4, 1},       // only the digits count
+        {1, "70000", "65540", 0x3F8, 4, 1},  // beyond 16 bits: the table's values
+        {1, "99999999999999999999", nullptr, 0x3F8, 4, 1},
         {2, nullptr, nullptr, 0x2F8, 3, 2},  {4, nullptr, "x0y", 0x2E8, 3, 4},
         {7, nullptr, nullptr, 0x2E8, 5, 7},  {8, nullptr, nullptr, 0x3E8, 5, 8},
         {5, nullptr, nullptr, 0, 0, 0},      // no table entry and no overrides
@@ -212,7 +214,7 @@ TEST_F(UartDriver, SeventhBitStrippedOnlyInDirectMode) {
         SCOPED_TRACE(bios);
         init_com();
         caller::com_port = 1;
-        strip_bit7 = true;
+        caller::strip_bit7 = true;
         bios_mode = bios;
         com_start();
         line->send("\xC1");

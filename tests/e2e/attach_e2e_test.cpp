@@ -27,9 +27,7 @@ class AttachedSysop : public fixtures::sysop_board {
 protected:
     void SetUp() override {
         sysop_board::SetUp();
-        write_pcbsys(60, "2400");
-        board.write("PORTICO.CFG",
-                    "INTERRUPT\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
+        write_remote_caller();
     }
 
     // The caller's visit, without a console, at the menu prompt.
@@ -139,7 +137,7 @@ TEST_F(AttachedSysop, F8DisconnectsTheCallerAndTheClientSaysHowTheVisitEnded) {
     EXPECT_TRUE(shows(s, "The visit on node 3 ended with exit code 50.")) << s.screen_text();
     EXPECT_EQ(s.mode_now(), s.original_mode());
     EXPECT_EQ(board.read("pcb/CALLER3").substr(0, 64), log_entry("Automatic Disconnect Completed!"));
-    caller::pcbsys_rec p = written_pcbsys();  // written back logged off
+    caller::pcbsys_rec p = board.written_pcbsys();  // written back logged off
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
     EXPECT_FALSE(board.exists("run/node3.sock"));
 }

@@ -10,51 +10,36 @@
 #include <regex>
 
 #include "fixtures/pty_console.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 
 namespace {
 
-// A DOOR.SYS of a local caller (COM0:) with level 50 and 60 minutes left.
-std::string door_sys(std::string_view graphics = "GR") {
-    std::vector<std::string> lines(52);
-    lines[0] = "COM0:";
-    lines[1] = "38400";
-    lines[5] = "Y";  // the local screen shows the visit
-    lines[9] = "JOHN DOE";
-    lines[14] = "50";
-    lines[18] = "60";
-    lines[19] = std::string(graphics);
-    lines[41] = "0";
-    lines[43] = "00:00";
-    std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
-    return text;
+// A caller at the console (COM0:) on a board of one node, with level 50 and 60 minutes
+// left; the call began at 00:00.
+samples::door_sys_caller at_console(std::string graphics = "GR") {
+    return {.port = "COM0:", .node = "", .name = "JOHN DOE", .graphics = graphics, .logon = "00:00"};
 }
 
 class DoorMenuVisit : public testing::Test {
 protected:
     void SetUp() override {
-        board.write("PORTICO.CFG", "BIOS\r\nTITLE\r\nMENU\r\nCLOSING\r\ndoor.bat\r\nDOORS.LST\r\n");
-        board.write("TITLE", "the title\r\n");
-        board.write("MENU", "plain menu\r\n");
+        // Door 4 asks for level 60, door 5 for 90 minutes.
+        std::vector<fixtures::door_entry> doors;
+        for (int n = 1; n <= 11; ++n)
+            doors.push_back({"doors/d" + std::to_string(n) + ".sh",
+                             n == 4 ? " 0 60" : n == 5 ? " 90" : "", "door " + std::to_string(n) + "\n"});
+        board.write_menu({.title = "TITLE",
+                          .menu = "MENU",
+                          .closing = "CLOSING",
+                          .host_batch = "door.bat",
+                          .menu_text = "plain menu\r\n",
+                          .doors = doors});
         board.write("MENUG", "@X1Fcolour menu@X07\r\n");
-        board.write("CLOSING", "the closing screen\r\n");
-        std::string list;
-        for (int n = 1; n <= 11; ++n) {
-            std::string words = n == 4 ? " 0 60" : n == 5 ? " 90" : "";
-            list += "doors/d" + std::to_string(n) + ".sh" + words + "\r\n";
-            board.write("doors/d" + std::to_string(n) + ".sh", "door " + std::to_string(n) + "\n");
-        }
-        board.write("DOORS.LST", list);
-        board.write("DOOR.SYS", door_sys());
+        board.write_door_sys(at_console());
     }
 
     void start(std::vector<std::string> args = {"PORTICO.CFG", "DOOR.SYS"}) {
-        fixtures::run_options o;
-        o.args = std::move(args);
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}};
-        console.emplace(o);
+        console.emplace(board.start(std::move(args)));
     }
     bool visible(std::string_view text) {
         return console->screen_text().find(text) != std::string::npos;
@@ -81,7 +66,7 @@ protected:
         return code;
     }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
     std::optional<fixtures::pty_console> console;
     std::string screen;
 };
@@ -119,7 +104,7 @@ TEST_F(DoorMenuVisit, MenuVariantPromptAndExitCode) {
     EXPECT_EQ(finish(), 50);  // the caller's level from line 15
     EXPECT_NE(screen.find("the closing screen"), std::string::npos);
 
-    board.write("DOOR.SYS", door_sys("NG"));
+    board.write_door_sys(at_console("NG"));
     start();
     at_menu("");
     EXPECT_EQ(console->row_text(1), "plain menu") << console->screen_text();
@@ -143,7 +128,7 @@ TEST_F(DoorMenuVisit, DoorChoices) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         std::remove(board.at("DOOR.BAT").c_str());
-        board.write("DOOR.SYS", door_sys());
+        board.write_door_sys(at_console());
         start();
         at_menu(c.keys);
         if (c.keys == "5Q\r") {  // door 5 needs 90 minutes
@@ -203,14 +188,10 @@ TEST_F(DoorMenuVisit, FullDiskRemovesThePartialBatchFile) {
 // The sample board as shipped: its DOOR.SYS caller asks for the board's news (a request
 // of its translation table, with no file-security list named) and reads it.
 TEST(SampleBoard, NewsForTheDoorSysCaller) {
-    fixtures::temp_dir board;
+    fixtures::test_board board;
     std::filesystem::copy(PORTICO_SAMPLE_BOARD, board.path(),
                           std::filesystem::copy_options::recursive);
-    fixtures::run_options o;
-    o.args = {"PORTICO.CFG", "DOOR.SYS"};
-    o.cwd = board.path();
-    o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}};
-    fixtures::pty_console console(o);
+    fixtures::pty_console console(board.start({"PORTICO.CFG", "DOOR.SYS"}));
     auto shows = [&](std::string_view text) {
         return console.screen_text().find(text) != std::string::npos;
     };

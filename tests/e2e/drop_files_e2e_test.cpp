@@ -11,7 +11,7 @@
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 #include "fixtures/visit.h"
 
 using fixtures::joined;
@@ -38,30 +38,18 @@ lines sfdoors_caller() {
 class DropFileVisits : public testing::Test {
   protected:
     void SetUp() override {
-        board.write("PORTICO.CFG",
-                    "BIOS\r\nTITLE.TXT\r\nMENU\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
-        board.write("TITLE.TXT", "the title\r\n");
-        // The colour variant for callers with graphics.
-        board.write("MENU", "the plain menu\r\n");
+        // The colour variant for callers with graphics. Door 1 asks for nothing, door 2
+        // for level 100, door 3 for level 10.
+        board.write_menu({.menu = "MENU",
+                          .menu_text = "the plain menu\r\n",
+                          .doors = {{"DOOR1.SH", "", "echo door 1\n"},
+                                    {"DOOR2.SH", " 0 100", "echo door 2\n"},
+                                    {"DOOR3.SH", " 0 10", "echo door 3\n"}}});
         board.write("MENUG", "the colour menu\r\n");
-        board.write("CLOSING.TXT", "the closing screen\r\n");
-        // Door 1 asks for nothing, door 2 for level 100, door 3 for level 10.
-        board.write("DOORS.LST", "DOOR1.SH\r\nDOOR2.SH 0 100\r\nDOOR3.SH 0 10\r\n");
-        for (int n = 1; n <= 3; ++n)
-            board.write("DOOR" + std::to_string(n) + ".SH",
-                        "echo door " + std::to_string(n) + "\n");
     }
 
     fixtures::run_options options(std::vector<std::string> args) const {
-        fixtures::run_options o;
-        o.args = std::move(args);
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""},
-                 {"CAPFILE", ""},
-                 {"COMLINK", ""},
-                 {"DRIVE_C", board.path()},
-                 {"RETRY_COUNT", "1"}};
-        return o;
+        return board.start(std::move(args));
     }
 
     // A start from the sysop's shell; the menu prompt answered with Q unless steps say
@@ -130,7 +118,7 @@ class DropFileVisits : public testing::Test {
         EXPECT_EQ(back, c.contents);
     }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
 };
 
 TEST_F(DropFileVisits, SfdoorsCallerAtTheConsole) {
@@ -151,9 +139,7 @@ TEST_F(DropFileVisits, UserinfoCallerHasNoLevel) {
 }
 
 TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
-    lines door_sys = {"COM2:", "57600", "8", "3", "57600", "Y", "N", "Y", "Y", "JOHN Q PUBLIC"};
-    door_sys.resize(52, "0");
-    const std::pair<std::string, lines> files[] = {{"DOOR.SYS", door_sys},
+    const std::pair<std::string, lines> files[] = {{"DOOR.SYS", samples::door_sys()},
                                                    {"SFDOORS.DAT", sfdoors_caller()},
                                                    {"CALLINFO.BBS", sfdoors_caller()},
                                                    {"DOOR32.SYS", samples::door32_sys()}};

@@ -13,7 +13,7 @@
 #include <regex>
 
 #include "fixtures/pty_console.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 
 namespace {
 
@@ -30,26 +30,13 @@ bool answers(const std::string& path) {
 
 class LocalConsole : public testing::Test {
 protected:
-    void SetUp() override {
-        board.write("PORTICO.CFG",
-                    "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
-        board.write("TITLE.TXT", "the title\r\n");
-        board.write("MENU.TXT", "the menu\r\n");
-        board.write("CLOSING.TXT", "the closing screen\r\n");
-    }
+    void SetUp() override { board.write_menu({.doors = {}}); }
 
-    // A caller at the console, from a DOOR.SYS with an hour left: the status rows stay to
-    // the end.
+    // A caller at the console, from a DOOR.SYS of 31 lines with an hour left: the status
+    // rows stay to the end.
     fixtures::run_options caller_at_console() {
-        std::string door_sys = "COM0:\r\n2400\r\n8\r\n1\r\n2400\r\nY\r\n";
-        for (int line = 7; line <= 14; ++line) door_sys += "\r\n";
-        door_sys += "0\r\n\r\n\r\n\r\n";  // line 15: level 0
-        door_sys += "60\r\n";                 // line 19: an hour left
-        for (int line = 20; line <= 31; ++line) door_sys += "\r\n";
-        board.write("DOOR.SYS", door_sys);
-        fixtures::run_options o = local_visit();
-        o.args = {"PORTICO.CFG", "DOOR.SYS"};
-        return o;
+        board.write_door_sys({.port = "COM0:", .node = "1", .level = 0, .lines = 31});
+        return board.start({"PORTICO.CFG", "DOOR.SYS"});
     }
 
     static bool at_prompt(fixtures::pty_console& c) {
@@ -59,14 +46,10 @@ protected:
     }
 
     fixtures::run_options local_visit() const {
-        fixtures::run_options o;
-        o.args = {"PORTICO.CFG", "DOOR.SYS", "LOCAL"};
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}};
-        return o;
+        return board.start({"PORTICO.CFG", "DOOR.SYS", "LOCAL"});
     }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
 };
 
 TEST_F(LocalConsole, LocalVisitShowsTitleMenuAndClosingThenGivesTheTerminalBack) {
@@ -242,7 +225,7 @@ TEST_F(LocalConsole, ShellsNextOutputStandsOnAFreshLineBelowTheStatusRows) {
     // The leaving line end and the shell's own moved everything up two rows.
     EXPECT_EQ(c.row_text(24), "Portico ended with exit code 0.") << c.screen_text();
     EXPECT_TRUE(status_rows_at_bottom(c, 23, 80)) << c.screen_text();
-    EXPECT_NE(c.row_text(22).find("(2400)"), std::string::npos) << c.screen_text();
+    EXPECT_NE(c.row_text(22).find("(57600)"), std::string::npos) << c.screen_text();
 }
 
 }  // namespace

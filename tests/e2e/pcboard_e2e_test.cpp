@@ -10,82 +10,51 @@
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
 #include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 #include "fixtures/visit.h"
 
 namespace {
 
+using fixtures::hh_mm;
+using fixtures::minute_now;
+
 constexpr int record_size = 400;
 
-// Minutes after midnight now, as the program reads the clock.
-int now_minute() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    return local.tm_hour * 60 + local.tm_min;
+// A PCBOARD.SYS of `size` bytes for user `number`, logged on at `logon_minute`, with 100
+// minutes allowed.
+std::string pcbsys_file(std::size_t size, int number, std::string name = "JOHN DOE",
+                        int logon_minute = minute_now()) {
+    return fixtures::pcbsys_file({.user_number = static_cast<std::uint16_t>(number),
+                                  .name = std::move(name),
+                                  .minutes = 100,
+                                  .logon_minute = logon_minute,
+                                  .size = size});
 }
 
-std::string hh_mm(int minute) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d:%02d", minute / 60 % 24, minute % 60);
-    return buf;
+// Record n of USERS, each of its own letter (so a record changed shows), level 10 + n, in
+// conference n % 4, last on long ago.
+fixtures::user_fields user(int n) {
+    return {.name = "",
+            .city = "",
+            .security = static_cast<std::uint8_t>(10 + n),
+            .last_date_on = "200101",
+            .last_conference = static_cast<std::uint8_t>(n % 4),
+            .fill = static_cast<char>('A' + n % 26)};
 }
-
-// A PCBOARD.SYS of `size` bytes for user `number`, logged on at `logon_minute`.
-std::string pcbsys_file(std::size_t size, int number, std::string_view name = "JOHN DOE",
-                        int logon_minute = now_minute()) {
-    std::string b(std::max<std::size_t>(size, 144), ' ');
-    b.replace(0, 2, "-1");             // the local screen shows the visit
-    b.replace(6, 2, "-1");
-    b.replace(13, 5, "38400");
-    b.replace(18, 5, "Local");         // a caller at the console
-    b[11] = 'N';
-    b[23] = static_cast<char>(number & 0xFF);
-    b[24] = static_cast<char>(number >> 8);
-    std::string first(name.substr(0, name.find(' ')));
-    b.replace(25, 15, (first + std::string(15, ' ')).substr(0, 15));
-    b[52] = static_cast<char>(logon_minute & 0xFF);
-    b[53] = static_cast<char>(logon_minute >> 8);
-    b[54] = b[55] = 0;                                  // time used today
-    b.replace(56, 5, "00:00");
-    b[61] = 100;                                        // 100 minutes allowed
-    b[62] = 0;
-    for (std::size_t i : {76u, 77u, 78u, 79u}) b[i] = 0;  // no added or credit minutes
-    b.replace(84, 25, (std::string(name) + std::string(25, ' ')).substr(0, 25));
-    for (std::size_t i = 144; i < b.size(); ++i) b[i] = static_cast<char>('e' + i % 7);
-    b.resize(size);
-    return b;
-}
-
-std::string user_record(int n) {
-    std::string r(record_size, static_cast<char>('A' + n % 26));
-    r[107] = static_cast<char>(10 + n);  // level
-    r.replace(87, 6, "200101");          // last on long ago
-    r[183] = r[184] = 0;                 // minutes today
-    r.replace(185, 6, "000000");         // no expiry
-    r[192] = static_cast<char>(n % 4);   // conference
-    return r;
-}
-
-// A PCBOARD.DAT of 150 lines; `set` gives lines by number.
-std::string pcboard_dat(std::map<int, std::string> set) {
-    set.emplace(1, "*** PCBoard Version     14.1 ***");
-    std::string text;
-    for (int n = 1; n <= 150; ++n) text += (set.count(n) ? set[n] : "") + "\r\n";
-    return text;
-}
+std::string user_record(int n) { return fixtures::user_record(user(n)); }
 
 class PcboardVisit : public testing::Test {
 protected:
     void SetUp() override {
-        board.write("PORTICO.CFG", "BIOS\r\nTITLE\r\nMENU\r\nCLOSING\r\ndoor.bat\r\nDOORS.LST\r\n");
-        board.write("MENU", "the menu\r\n");
-        board.write("CLOSING", "the closing screen\r\n");
-        board.write("DOORS.LST", "doors/one.sh\r\n");
-        board.write("doors/one.sh", "door one\n");
+        board.write_menu({.title = "TITLE",
+                          .menu = "MENU",
+                          .closing = "CLOSING",
+                          .host_batch = "door.bat",
+                          .doors = {{"doors/one.sh", "", "door one\n"}}});
         board.write("pcb/LOGOFF", "the log-off screen\r\n");
-        std::string users;
-        for (int n = 1; n <= 20; ++n) users += user_record(n);
-        board.write("pcb/users", users);
+        std::vector<fixtures::user_fields> users;
+        for (int n = 1; n <= 20; ++n) users.push_back(user(n));
+        board.write_users(users);
         dat({});
     }
     // The board's PCBOARD.DAT with DOS names through drive C:, and these lines as well.
@@ -93,14 +62,10 @@ protected:
         lines.emplace(29, "C:\\PCB\\USERS");
         lines.emplace(30, "C:\\PCB\\CALLER");
         lines.emplace(47, "C:\\PCB\\LOGOFF");
-        board.write("pcb/PCBOARD.DAT", pcboard_dat(std::move(lines)));
+        board.write_pcboard_dat(std::move(lines));
     }
     fixtures::run_options options(std::vector<std::string> args) {
-        fixtures::run_options o;
-        o.args = std::move(args);
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"DRIVE_C", board.path()}, {"RETRY_COUNT", "1"}};
-        return o;
+        return board.start(std::move(args));
     }
     // The visit with its menu prompt answered; the exit code.
     int visit(std::vector<std::string> args, std::string_view answer = "G\r") {
@@ -109,16 +74,11 @@ protected:
         return v.exit_code;
     }
     std::string record(int n) {
-        return board.read("pcb/users").substr(static_cast<std::size_t>(n - 1) * record_size,
+        return board.read("pcb/USERS").substr(static_cast<std::size_t>(n - 1) * record_size,
                                               record_size);
     }
-    static std::string log_line(std::string_view text) {
-        std::string line(text);
-        line.resize(62, ' ');
-        return line + "\r\n";
-    }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
     std::string screen;
 };
 
@@ -127,7 +87,7 @@ TEST_F(PcboardVisit, DoorChosenWritesBackPcbsysWithItsLength) {
         SCOPED_TRACE(size);
         std::string original = pcbsys_file(size, 3);
         board.write("pcb/PCBOARD.SYS", original);
-        std::string users_before = board.read("pcb/users");
+        std::string users_before = board.read("pcb/USERS");
         EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB"}, "1\r"), 13);  // record 3's level
         EXPECT_EQ(board.read("DOOR.BAT"), "door one\n");
         std::string back = board.read("pcb/PCBOARD.SYS");
@@ -136,8 +96,8 @@ TEST_F(PcboardVisit, DoorChosenWritesBackPcbsysWithItsLength) {
         if (size >= 144) expected.replace(142, 2, std::string("\x03\0", 2));  // the conference
         EXPECT_EQ(back.substr(0, 109), expected.substr(0, 109));
         EXPECT_EQ(back.substr(111), expected.substr(111));
-        EXPECT_EQ(board.read("pcb/users"), users_before);  // written back as it was read
-        EXPECT_NE(board.read("pcb/CALLER").find(log_line("      Opened DOOR (doors/one.sh) at ")
+        EXPECT_EQ(board.read("pcb/USERS"), users_before);  // written back as it was read
+        EXPECT_NE(board.read("pcb/CALLER").find(fixtures::log_entry("Opened DOOR (doors/one.sh) at ")
                                                     .substr(0, 36)),
                   std::string::npos);
     }
@@ -159,7 +119,7 @@ TEST_F(PcboardVisit, GoodbyeLogsOffAndBlanksPcbsys) {
     // "MM-DD-YY (HH:MM)  NAME Off Thru Portico": two blanks on a single-node board.
     EXPECT_EQ(off.substr(8, 2), " (");
     EXPECT_EQ(off.substr(15, 39), ")  JOHN DOE Off Thru Portico           ");
-    EXPECT_EQ(log.substr(log.size() - 64), log_line(std::string(62, '*')));
+    EXPECT_EQ(log.substr(log.size() - 64), fixtures::log_line(std::string(62, '*')));
     EXPECT_EQ(log.substr(log.size() - 3 * 64, 20), "      Minutes Used: ");
     // Only the caller's record changed: the date of this call.
     std::string rec = record(5);
@@ -176,7 +136,7 @@ TEST_F(PcboardVisit, RemoteCallersEndIsLoggedOnceAndTheLogOffScreenShown) {
     for (std::string_view end : {"hang-up", "time up"}) {
         SCOPED_TRACE(end);
         std::remove(board.at("pcb/CALLER").c_str());
-        int logon = end == "hang-up" ? now_minute() : (now_minute() + 1440 - 101) % 1440;
+        int logon = end == "hang-up" ? minute_now() : (minute_now() + 1440 - 101) % 1440;
         board.write("pcb/PCBOARD.SYS", remote(pcbsys_file(144, 5, "JOHN DOE", logon)));
         fixtures::socket_caller caller(options({"PORTICO.CFG", "C:\\PCB"}), false);
         std::string_view logged = "Time Limit Exceeded!";
@@ -230,7 +190,7 @@ TEST_F(PcboardVisit, MultiNodeQuickLogOffAndLinuxPaths) {
 
 TEST_F(PcboardVisit, DueEventMovesEventSys) {
     // An event due five minutes ago, on a call that began ten minutes ago; no time cut.
-    int now = now_minute();
+    int now = minute_now();
     if (now < 10) GTEST_SKIP() << "too close to midnight";
     dat({{112, "-1"}, {113, hh_mm(now - 5)}, {116, "-1"}});
     board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2, "JOHN DOE", now - 10));
@@ -294,13 +254,13 @@ TEST_F(PcboardVisit, BadHostFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         board.write("pcb/PCBOARD.SYS", c.pcbsys);
-        board.write("pcb/users", c.users);
+        board.write("pcb/USERS", c.users);
         std::remove(board.at("$door.err").c_str());
         EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB"}), 99);
         // The binary image turns the local display off, so the error log tells.
         EXPECT_NE(board.read("$door.err").find(c.message), std::string::npos) << screen;
         EXPECT_EQ(board.read("pcb/PCBOARD.SYS"), c.pcbsys);  // nothing written that was not read
-        EXPECT_EQ(board.read("pcb/users"), c.users);
+        EXPECT_EQ(board.read("pcb/USERS"), c.users);
     }
 }
 
@@ -344,15 +304,7 @@ TEST_F(PcboardVisit, SixteenNodesShareUsersAndTheCallerLog) {
     for (int n = 1; n <= nodes; ++n) {
         std::string dir = "node" + std::to_string(n);
         board.write(dir + "/PCBOARD.SYS", pcbsys_file(144, n, "CALLER " + std::to_string(n)));
-        std::string d;
-        for (int line = 1; line <= 150; ++line) {
-            std::string v = line == 1    ? "*** PCBoard Version     14.1 ***"
-                            : line == 29 ? "C:\\PCB\\USERS"
-                            : line == 30 ? "C:\\PCB\\CALLER"
-                                         : "";
-            d += v + "\r\n";
-        }
-        board.write(dir + "/PCBOARD.DAT", d);
+        board.write_pcboard_dat({{29, "C:\\PCB\\USERS"}, {30, "C:\\PCB\\CALLER"}}, dir);
     }
     std::vector<std::future<int>> runs;
     for (int n = 1; n <= nodes; ++n)

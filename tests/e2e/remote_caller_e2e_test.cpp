@@ -13,7 +13,7 @@
 
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 
 namespace {
 
@@ -21,40 +21,20 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr std::string_view prompt = "Enter the Door to open";
 
-// DOOR.SYS of a caller on COM1 with security level 50; the local screen shows the visit.
-std::string door_sys() {
-    const char* lines[] = {"COM1:", "57600", "8", "1", "57600", "Y", "N", "Y", "Y", "DEMO CALLER",
-                           "SPRINGFIELD, IL", "217-555-0100", "217-555-0101", "SECRET", "50",
-                           "12", "12/01/26", "3600", "60", "GR", "23", "N", "1,2,3", "0",
-                           "12/31/27", "7", "Z", "3", "14", "512", "8192", "01/01/80", "C:\\BBS",
-                           "C:\\BBS\\GEN", "DEMO SYSOP", "Demo", "02:00", "Y", "Y", "Y", "7", "0",
-                           "12/01/26", "14:05", "13:00", "10", "0", "1024", "4096",
-                           "A demo caller", "5", "2"};
-    std::string text;
-    for (const char* l : lines) text += std::string(l) + "\r\n";
-    return text;
+// DOOR.SYS of a caller on COM1 of node 1 with security level 50; the local screen shows
+// the visit.
+void write_door_sys(const fixtures::test_board& board) {
+    board.write_door_sys({.port = "COM1:", .node = "1", .name = "DEMO CALLER", .logon = "14:05"});
 }
 
 class RemoteCaller : public testing::Test {
 protected:
     void SetUp() override { write_board("INTERRUPT", "the menu\r\n"); }
     void write_board(std::string_view access, std::string_view menu) {
-        board.write("PORTICO.CFG", std::string(access) +
-                                       "\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
-        board.write("TITLE.TXT", "the title\r\n");
-        board.write("MENU.TXT", menu);
-        board.write("CLOSING.TXT", "the closing screen\r\n");
-        board.write("DOORS.LST", "DOOR1.SH\r\n");
-        board.write("DOOR1.SH", "echo door 1\n");
-        board.write("DOOR.SYS", door_sys());
+        board.write_menu({.access = std::string(access), .menu_text = std::string(menu)});
+        write_door_sys(board);
     }
-    fixtures::run_options visit() const {
-        fixtures::run_options o;
-        o.args = {"PORTICO.CFG", "DOOR.SYS"};
-        o.cwd = board.path();
-        o.env = {{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"COMLINK", ""}};
-        return o;
-    }
+    fixtures::run_options visit() const { return board.start({"PORTICO.CFG", "DOOR.SYS"}); }
     static bool has(const std::string& screen, std::string_view text) {
         return screen.find(text) != std::string::npos;
     }
@@ -70,7 +50,7 @@ protected:
         EXPECT_NE(text.find("\r\n50\r\n12\r\n"), std::string::npos);
     }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
 };
 
 TEST_F(RemoteCaller, PtyCallerSeesTheMenuTypesWithOneEchoAndEnterCountsOnce) {
@@ -101,14 +81,14 @@ TEST_F(RemoteCaller, PtyCallerSeesTheMenuTypesWithOneEchoAndEnterCountsOnce) {
         EXPECT_EQ(board.read("DOOR1.BAT"), "echo door 1\n");  // node 1 of DOOR.SYS
         EXPECT_EQ(caller.mode_now(), caller.original_mode());
         std::remove(board.at("DOOR1.BAT").c_str());
-        board.write("DOOR.SYS", door_sys());
+        write_door_sys(board);
     }
 }
 
 TEST_F(RemoteCaller, CallerWhoHangsUpAtThePromptEndsTheVisitWithinFiveSeconds) {
     for (std::string_view how : {"socket closed", "pty closed"}) {
         SCOPED_TRACE(how);
-        board.write("DOOR.SYS", door_sys());
+        write_door_sys(board);
         int code = -1;
         std::string console;
         clock_type::time_point hung_up;
@@ -138,7 +118,7 @@ TEST_F(RemoteCaller, CallerWhoHangsUpAtThePromptEndsTheVisitWithinFiveSeconds) {
 TEST_F(RemoteCaller, HangUpAndTerminateSignalsEndTheVisitLikeALostCarrier) {
     for (int sig : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(sig);
-        board.write("DOOR.SYS", door_sys());
+        write_door_sys(board);
         fixtures::socket_caller caller(visit(), false);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000));
         caller.type("12");  // in the middle of typing
@@ -228,7 +208,7 @@ TEST_F(RemoteCaller, HostileInputNeitherCrashesNorHangsTheVisit) {
     };
     for (const input_case& c : cases) {
         SCOPED_TRACE(c.what);
-        board.write("DOOR.SYS", door_sys());
+        write_door_sys(board);
         fixtures::socket_caller caller(visit(), c.telnet);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000));
         caller.type(c.bytes);
@@ -287,7 +267,7 @@ TEST_F(RemoteCaller, TelnetCallerWhoFloodsOptionRequestsAndReadsNothingLeavesMem
         caller.hang_up();
         EXPECT_EQ(caller.wait_exit(10000), 50);
     }
-    board.write("DOOR.SYS", door_sys());
+    write_door_sys(board);
     fixtures::socket_caller caller(visit(), fixtures::caller_link::listen, 4096);
     caller.stop_reading(true);
     flood_options(caller, 12000, 0);
@@ -393,7 +373,7 @@ TEST_F(RemoteCaller, AutoCharsetFollowsTheAnswerOfTheCallersTerminal) {
     board.write("TITLE.TXT", boxed_title);
     for (const answer_case& c : cases) {
         SCOPED_TRACE(c.what);
-        board.write("DOOR.SYS", door_sys());
+        write_door_sys(board);
         fixtures::run_options o = visit();
         o.env["PORTICO_CHARSET"] = "auto";
         fixtures::socket_caller caller(o, false);
@@ -455,7 +435,7 @@ TEST_F(RemoteCaller, TelnetCallersPromptSurvivesFlashesAndErasesAndEchoFollowsTh
 TEST_F(RemoteCaller, Utf8CallerGetsTheColoursNamedAndACp437CallerTheBytesAsTheyAre) {
     for (const char* charset : {"cp437", "utf8"}) {
         SCOPED_TRACE(charset);
-        board.write("DOOR.SYS", door_sys());
+        write_door_sys(board);
         fixtures::run_options o = visit();
         o.env["PORTICO_CHARSET"] = charset;
         fixtures::socket_caller caller(o, false);

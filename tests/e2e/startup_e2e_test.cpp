@@ -4,46 +4,32 @@
 #include <cstdio>
 
 #include "fixtures/drop_file_test.h"
-#include "fixtures/temp_dir.h"
+#include "fixtures/test_board.h"
 #include "fixtures/visit.h"
 
 namespace {
 
-const std::string six_lines = "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n";
-
 class Startup : public testing::Test {
 protected:
     void SetUp() override {
-        board.write("PORTICO.CFG", six_lines);
-        board.write("TITLE.TXT", "the title\r\n");
-        board.write("MENU.TXT", "the menu\r\n");
-        board.write("CLOSING.TXT", "the closing screen\r\n");
-        board.write("DOORS.LST", "DOOR1.SH\r\n");
-        board.write("DOOR1.SH", "echo door 1\n");
+        board.write_menu();
         board.write("bbs/.keep", "");
         board.write("pcb/.keep", "");
     }
 
     using visit = fixtures::visit_result;
 
-    // A start from the sysop's shell, with drive C: the board.
+    // A start from the sysop's shell.
     visit run(std::vector<std::string> args, std::string_view answer = "Q\r",
-              std::map<std::string, std::string> env = {}) {
-        fixtures::run_options o;
-        o.args = std::move(args);
-        o.cwd = board.path();
-        o.env = std::move(env);
-        for (auto [k, v] : {std::pair{"WIKDEBUG", ""}, {"CAPFILE", ""}, {"RETRY_COUNT", "1"}})
-            o.env.emplace(k, v);
-        o.env.emplace("DRIVE_C", board.path());
-        return fixtures::run_visit(o, answer);
+              const std::map<std::string, std::string>& env = {}) {
+        return fixtures::run_visit(board.start(std::move(args), env), answer);
     }
 
     static bool has(const visit& v, std::string_view text) {
         return v.screen.find(text) != std::string::npos;
     }
 
-    fixtures::temp_dir board;
+    fixtures::test_board board;
 };
 
 TEST_F(Startup, SecondArgumentDecidesTheHost) {
@@ -100,15 +86,14 @@ TEST_F(Startup, HostBatchIsNormalisedFromTheConfiguration) {
                                 {"door.cmd.bat", "DOOR.BAT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        board.write("PORTICO.CFG", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\n" + c.line +
-                                       "\r\nDOORS.LST\r\n");
+        board.write_menu({.host_batch = c.line});
         visit r = run({"PORTICO.CFG", "C:\\BBS\\DOOR.SYS", "LOCAL"}, "1\r");
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(board.read(c.created), "echo door 1\n") << r.screen;
         std::remove(board.at(c.created).c_str());
     }
-    // A DOOR.SYS of node 3 on a multi-node board (line 6: the local screen shows the visit).
-    board.write("DOOR.SYS", "COM0:\r\n2400\r\n8\r\n3\r\n2400\r\nY\r\n");
+    // A DOOR.SYS of node 3 on a multi-node board.
+    board.write_door_sys({.port = "COM0:"});
     visit r = run({"PORTICO.CFG", "DOOR.SYS", "LOCAL"}, "1\r");
     EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 1\n") << r.screen;
 }
@@ -175,12 +160,8 @@ TEST_F(Startup, CaptureFileForOtherHostsOpensWithWikdebugInAnyCase) {
                                   {"DOOR.SYS", "off", false},
                                   {"C:\\PCB", "on", false},
                                   {"C:\\PCB", "ON", true}};
-    std::string dat;
-    for (int line = 1; line <= 150; ++line)
-        dat += (line == 1 ? "PCBoard Version     14.0" : line == 29 ? "C:\\PCB\\USERS" : "") +
-               std::string("\r\n");
-    board.write("pcb/PCBOARD.DAT", dat);
-    board.write("pcb/USERS", std::string(400, '\0'));  // record 1: level 0
+    board.write_pcboard_dat({{29, "C:\\PCB\\USERS"}});
+    board.write_users({{.security = 0}});  // record 1: level 0
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drop + " " + c.wikdebug);
         std::string capture = board.at("TRACE.OUT");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -95,7 +96,7 @@ TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {
 
     c.type("Q\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
-    caller::pcbsys_rec p = written_pcbsys();
+    caller::pcbsys_rec p = board.written_pcbsys();
     EXPECT_TRUE(caller::flag_on(p.printer_flag));
     EXPECT_TRUE(caller::flag_on(p.page_bell_flag));
     EXPECT_TRUE(caller::flag_on(p.caller_alarm_flag));
@@ -141,7 +142,7 @@ TEST_F(SysopConsole, ArrowsWithThreeAndTwelveMinutesLeft) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.minutes);
-        write_pcbsys(t.minutes);
+        write_pcbsys({.minutes = t.minutes});
         fixtures::pty_console c(visit());
         ASSERT_TRUE(at_prompt(c)) << c.screen_text();
         if (t.warned) {
@@ -156,17 +157,19 @@ TEST_F(SysopConsole, ArrowsWithThreeAndTwelveMinutesLeft) {
         }
         c.type("Q\r");
         EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
-        EXPECT_EQ(written_pcbsys().credit_minutes, t.credit);
+        EXPECT_EQ(board.written_pcbsys().credit_minutes, t.credit);
     }
 }
 
 // Five more minutes for a caller who has the most the time fields hold: still the most,
 // and the visit goes on.
 TEST_F(SysopConsole, UpArrowAtTheMostMinutesKeepsTheVisit) {
-    write_pcbsys(32767);
+    write_pcbsys({.minutes = 32767});
     fixtures::pty_console c(visit());
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
-    EXPECT_TRUE(shows(c, "32,767 left")) << c.screen_text();
+    // A minute may turn between the logon and the prompt; the five minutes more bring the
+    // most back either way.
+    EXPECT_TRUE(shows(c, "32,767 left") || shows(c, "32,766 left")) << c.screen_text();
     c.type(key::up);
     c.type("9\r");  // no such door: the menu again after Enter
     ASSERT_TRUE(wait_shows(c, "Press (Enter) to continue:")) << c.screen_text();
@@ -178,7 +181,7 @@ TEST_F(SysopConsole, UpArrowAtTheMostMinutesKeepsTheVisit) {
     EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
     EXPECT_FALSE(shows(c, "Time Limit Exceeded!")) << c.screen_text();
     EXPECT_EQ(board.read("pcb/CALLER3").find("Time Limit"), std::string::npos);
-    EXPECT_EQ(written_pcbsys().credit_minutes, 5);
+    EXPECT_EQ(board.written_pcbsys().credit_minutes, 5);
 }
 
 // A caller with a page length is paused at "More:" however long the display, and N stops it.
@@ -257,18 +260,17 @@ TEST_F(SysopConsole, CallersTextIsNeverExpanded) {
     for (std::string_view name : names) {
         SCOPED_TRACE(name);
         std::remove(board.at("pcb/CALLER3").c_str());
-        write_pcbsys(60);  // logged on now, not when the first of these visits began
-        caller::set_field(pcbsys.full_name, name);
-        caller::set_field(pcbsys.first_name, name.substr(0, name.find(' ')));
-        board.write("pcb/PCBOARD.SYS",
-                    std::string(reinterpret_cast<const char*>(&pcbsys), sizeof pcbsys));
+        write_pcbsys({.name = std::string(name)});
         const std::string first(name.substr(0, name.find(' ')));
         fixtures::pty_console c(visit());
         ASSERT_TRUE(at_prompt(c)) << c.screen_text();
-        // A minute may turn between the logon and the menu.
-        const std::string shown = "[" + std::string(name) + "] [" + std::string(name) + "] [" + first + "] ";
-        EXPECT_TRUE(c.row_text(1) == shown + "60 left" || c.row_text(1) == shown + "59 left")
-            << c.row_text(1);
+        const std::string row = c.row_text(1);
+        const std::string callers = "[" + std::string(name) + "] [" + std::string(name) + "] [" +
+                                    first + "] ";
+        EXPECT_EQ(row.substr(0, callers.size()), callers);
+        // The sysop's macro is expanded; a minute may turn between the logon and the prompt.
+        const std::string left = row.substr(std::min(row.size(), callers.size()));
+        EXPECT_TRUE(left == "60 left" || left == "59 left") << row;
         EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) " + std::string(name), wait_ms))
             << c.screen_text();
         // Typed text is echoed as typed.
@@ -300,7 +302,7 @@ TEST_F(SysopConsole, F8ShowsWikdumpLogsAndEndsTheVisit) {
     std::string log = board.read("pcb/CALLER3");
     EXPECT_EQ(log.substr(0, 64), log_entry("Automatic Disconnect Completed!")) << log;
     // The visit ended: PCBOARD.SYS is written back logged off, the flags kept.
-    caller::pcbsys_rec p = written_pcbsys();
+    caller::pcbsys_rec p = board.written_pcbsys();
     EXPECT_TRUE(caller::flag_on(p.display_flag));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
 }
@@ -460,9 +462,7 @@ class RemoteSysop : public SysopConsole {
 protected:
     void SetUp() override {
         SysopConsole::SetUp();
-        write_pcbsys(60, "2400");
-        board.write("PORTICO.CFG",
-                    "INTERRUPT\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\ndoor\r\nDOORS.LST\r\n");
+        write_remote_caller();
     }
     static bool console_shows(const fixtures::socket_caller& c, std::string_view text) {
         return c.console().screen_text().find(text) != std::string::npos;
@@ -561,7 +561,7 @@ TEST_F(RemoteSysop, EndlessHelpFileEndsWithTheKeyboardTimeOut) {
          p = got.find("Press (Enter)", p + 1))
         ++asked;
     EXPECT_EQ(asked, 1u);
-    caller::pcbsys_rec p = written_pcbsys();
+    caller::pcbsys_rec p = board.written_pcbsys();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
 }
 
@@ -589,7 +589,7 @@ TEST_F(RemoteSysop, TerminateSignalEndsEveryDisplayInTime) {
     for (const auto& d : cases) {
         SCOPED_TRACE(d.what);
         board.write("MENU.TXT", d.menu);
-        write_pcbsys(60, "2400");
+        write_pcbsys({.speed = "2400"});
         fixtures::socket_caller c(visit(), false);
         for (const auto& [seen, typed] : d.steps) {
             ASSERT_TRUE(c.wait_until([&] { return c.received().find(seen) != std::string::npos; },
@@ -601,7 +601,7 @@ TEST_F(RemoteSysop, TerminateSignalEndsEveryDisplayInTime) {
         c.send_signal(SIGTERM);
         EXPECT_EQ(c.wait_exit(wait_ms), 50);
         EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
-        caller::pcbsys_rec p = written_pcbsys();
+        caller::pcbsys_rec p = board.written_pcbsys();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
     }
 }
@@ -618,7 +618,7 @@ TEST_F(RemoteSysop, HostsHangUpSignalEndsTheShellAndTheVisitInTime) {
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
     // The caller's data is written back well before the host's kill.
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
-    caller::pcbsys_rec p = written_pcbsys();
+    caller::pcbsys_rec p = board.written_pcbsys();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
 }
 
@@ -635,7 +635,7 @@ TEST_F(RemoteSysop, ConsoleThatStopsReadingIsDroppedAndTheVisitGoesOn) {
                                 {ending::hang_up_signal_at_once, 5000}};
     for (const stall_case& t : cases) {
         SCOPED_TRACE(static_cast<int>(t.how));
-        write_pcbsys(60, "2400");
+        write_pcbsys({.speed = "2400"});
         std::remove(board.at("pcb/CALLER3").c_str());
         fixtures::socket_caller c(visit(), false);
         c.stall_console();
@@ -651,7 +651,7 @@ TEST_F(RemoteSysop, ConsoleThatStopsReadingIsDroppedAndTheVisitGoesOn) {
             c.send_signal(SIGHUP);
         EXPECT_EQ(c.wait_exit(t.within_ms + 5000), 50);
         EXPECT_LT(std::chrono::steady_clock::now() - hung_up, std::chrono::milliseconds(t.within_ms));
-        caller::pcbsys_rec p = written_pcbsys();  // written back logged off
+        caller::pcbsys_rec p = board.written_pcbsys();  // written back logged off
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
         const std::string log = board.read("pcb/CALLER3");
         const std::string note = log_entry("Console stopped reading: closed for this visit");

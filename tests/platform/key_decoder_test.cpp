@@ -6,10 +6,16 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/scan_codes.h"
 
 using namespace platform;
 
 namespace {
+
+namespace scan = platform::scan;
+
+// How keys_of shows an extended key.
+std::string ext(std::uint8_t code) { return "<" + std::to_string(code) + ">"; }
 
 // The keys of raw, read at once and with nothing more to come: bytes as they are, an
 // extended key as "<scan>".
@@ -20,7 +26,7 @@ std::string keys_of(std::string_view raw, key_reading how) {
         EXPECT_GT(k.length, 0u);
         if (k.length == 0) break;
         if (k.kind == key_kind::byte) out += static_cast<char>(k.value);
-        if (k.kind == key_kind::extended) out += "<" + std::to_string(k.value) + ">";
+        if (k.kind == key_kind::extended) out += ext(k.value);
         raw.remove_prefix(k.length);
     }
     return out;
@@ -34,15 +40,15 @@ TEST(CallerKeyDecoder, SequencesAreOneKeyAndEscapeIsNeverAlt) {
         std::string keys;
     };
     const key_case cases[] = {
-        {"\x1b[1~", "<71>"},           {"\x1b[H", "<71>"},    {"\x1bOH", "<71>"},
-        {"\x1b[4~", "<79>"},           {"\x1b[F", "<79>"},    {"\x1b[D", "<75>"},
-        {"\x1bOC", "<77>"},            {"\x1b[3~", "<83>"},   {"\x1bOP", "<59>"},
-        {"\x1b[A" "1", "<72>1"},       // Up, then typing
+        {"\x1b[1~", ext(scan::home)},           {"\x1b[H", ext(scan::home)},    {"\x1bOH", ext(scan::home)},
+        {"\x1b[4~", ext(scan::end)},           {"\x1b[F", ext(scan::end)},    {"\x1b[D", ext(scan::left)},
+        {"\x1bOC", ext(scan::right)},            {"\x1b[3~", ext(scan::del)},   {"\x1bOP", ext(scan::f1)},
+        {"\x1b[A" "1", ext(scan::up) + "1"},       // Up, then typing
         {"\x1b[2;1R" "1", "1"},        // a cursor report is no key
         {"\x1b[?1;2c" "2", "2"},       // nor a device report
         {"\x1b" "q\r", "\x1bq\r"},     // Esc then q: a caller has no Alt
         {"\x1b" "O", "\x1bO"},
-        {"\x1b\x1b[C", "\x1b<77>"},
+        {"\x1b\x1b[C", std::string("\x1b") + ext(scan::right)},
         {"\x1b[", "\x1b["},            // cut short and nothing came: its bytes
         {"\x1b[12;", "\x1b[12;"},
         {"\x1b[1\x80", "\x1b[1\x80"},  // no sequence: a byte out of the grammar

@@ -13,6 +13,7 @@
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/log_output.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 
@@ -275,16 +276,36 @@ TEST_F(DosFiles, SeekRecordPositionsAtIndexTimesSize) {
 TEST_F(DosFiles, DosMemoryComesFromTheFixedPool) {
     std::uint32_t free_before = dos_maxavail();
     dos_block b = dos_getmem(8704);
-    ASSERT_NE(b, nullptr);
-    for (int i = 0; i < 8704; ++i) ASSERT_EQ(b[i], 0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b.size(), 8704u);
+    for (std::size_t i = 0; i < 8704; ++i) ASSERT_EQ(b[i], 0);
     b[0] = 1;
     EXPECT_EQ(dos_maxavail(), free_before - 8704);
     dos_freemem(b);
-    EXPECT_EQ(b, nullptr);
+    EXPECT_FALSE(b);
     EXPECT_EQ(dos_maxavail(), free_before);
     dos_block again = dos_getmem(16);
     EXPECT_EQ(again[0], 0);  // zero-filled even when reused
     dos_freemem(again);
+}
+
+TEST_F(DosFiles, DosBlockOwnerGivesItsBlockBack) {
+    const std::uint32_t free_before = dos_maxavail();
+    {
+        dos_block scoped = dos_getmem(1000);
+        EXPECT_EQ(dos_maxavail(), free_before - 1008);  // whole paragraphs
+    }
+    EXPECT_EQ(dos_maxavail(), free_before);  // the owner went out of scope
+
+    dos_block held = dos_getmem(4096);
+    held = dos_getmem(160);  // the first block goes back as the second is taken over
+    dos_block moved = std::move(held);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(moved.size(), 160u);
+    dos_freemem(held);   // an empty owner has nothing to give back
+    EXPECT_LT(dos_maxavail(), free_before);  // moving handed the block over
+    dos_freemem(moved);
+    EXPECT_EQ(dos_maxavail(), free_before);  // and neither block is left taken
 }
 
 TEST_F(DosFiles, DosMemoryRefusalEndsTheProgram) {
@@ -292,7 +313,7 @@ TEST_F(DosFiles, DosMemoryRefusalEndsTheProgram) {
     // that the death test reads.
     EXPECT_EXIT(
         {
-            term::standard_output_driver = [](std::string_view s) {
+            support::standard_output_driver = [](std::string_view s) {
                 [[maybe_unused]] ssize_t n = ::write(2, s.data(), s.size());
             };
             dos_getmem(600000);

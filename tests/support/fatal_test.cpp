@@ -66,21 +66,22 @@ TEST_F(Fatal, RecordsAtAndBeyondTheEnd) {
     dir.write("USERS", std::string(1200, 'r'));  // three records of 400 bytes
     std::string users = dir.at("USERS");
     char record[400];
-    read_record(users, 2, record, 400);
+    read_record(users, 2, record);
     EXPECT_EQ(record[0], 'r');
-    EXPECT_EXIT(read_record(users, 3, record, 400), testing::ExitedWithCode(99), "");
+    EXPECT_EXIT(read_record(users, 3, record), testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: READ FAILURE, FN=" + users + " B=400 N=0 P=1,200\r\n");
     std::remove(dir.at("$door.err").c_str());
-    EXPECT_EXIT(read_record(users, 4, record, 400), testing::ExitedWithCode(99), "");
+    EXPECT_EXIT(read_record(users, 4, record), testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(),
               " Error: ATTEMPTED READ BEYOND EOF, FN=" + users + " N=4 EOF=3\r\n");
 
     std::string fresh(400, 'n');
-    write_record(users, 3, fresh.data(), 400);  // appends a fourth record
-    write_record(users, 0, fresh.data(), 400);
+    const auto fresh_record = std::as_bytes(std::span(fresh));
+    write_record(users, 3, fresh_record);  // appends a fourth record
+    write_record(users, 0, fresh_record);
     EXPECT_EQ(dir.read("USERS"), fresh + std::string(800, 'r') + fresh);
     std::remove(dir.at("$door.err").c_str());
-    EXPECT_EXIT(write_record(users, 5, fresh.data(), 400), testing::ExitedWithCode(99), "");
+    EXPECT_EXIT(write_record(users, 5, fresh_record), testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(),
               " Error: ATTEMPTED WRITE BEYOND EOF, FN=" + users + " N=5 EOF=4\r\n");
 }
@@ -89,7 +90,7 @@ TEST_F(Fatal, MissingRecordFileCannotBeOpened) {
     EXPECT_EXIT(
         {
             char record[400];
-            read_record(dir.at("NOUSERS"), 0, record, 400);
+            read_record(dir.at("NOUSERS"), 0, record);
         },
         testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: [9,999] Can't open: " + dir.at("NOUSERS") + "\r\n");
@@ -99,7 +100,7 @@ TEST_F(Fatal, ShortWriteNamesTheFile) {
     EXPECT_EXIT(
         {
             int h = open_file_or_fail("/dev/full", 2, 9998);
-            write_exact(h, "abcd", 4);
+            write_exact(h, std::as_bytes(std::span<const char>("abcd", 4)));
         },
         testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: WRITE FAILURE, FN=/dev/full AX=0 CX=4\r\n");

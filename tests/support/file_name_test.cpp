@@ -2,6 +2,8 @@
 #include "support/file_name.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include <unistd.h>
 
 #include "caller/caller_state.h"
@@ -45,9 +47,9 @@ TEST(FileName, RecordOfAFileDeepInATreeIsRead) {
     std::string folder = std::string(70, 'n') + "/" + std::string(70, 'm');
     dir.write(folder + "/USERS", std::string(400, 'a') + std::string(400, 'b'));
     fixtures::reset_modules();
-    char record[400];
-    support::read_record(dir.at(folder + "/USERS"), 1, record, sizeof record);
-    EXPECT_EQ(std::string(record, 400), std::string(400, 'b'));
+    std::array<char, 400> record{};
+    support::read_record(dir.at(folder + "/USERS"), 1, record);
+    EXPECT_EQ(std::string(record.data(), record.size()), std::string(400, 'b'));
     EXPECT_EQ(support::current_file_name, dir.at(folder + "/USERS"));
     platform::use_real_clock();
 }

@@ -14,6 +14,7 @@
 #include "sysop/chat.h"
 #include "term/key_input.h"
 #include "term/output.h"
+#include "term/visit_warnings.h"
 
 using namespace sysop;
 
@@ -74,7 +75,7 @@ TEST_F(Chat, TheSysopsEscEndsItAndTheRestWaits) {
     keys->type("z\x1bq");
     sysop_chat();
     EXPECT_EQ(typed_part(keys->shown()), "z");
-    EXPECT_FALSE(chat_active);
+    EXPECT_FALSE(term::chat_active);
     EXPECT_EQ(term::get_key(), 'q');  // the key after the sysop's Esc is still to come
 }
 
@@ -85,7 +86,7 @@ TEST_F(Chat, AnotherF10DuringTheChatIsIgnored) {
     std::string shown = keys->shown();
     EXPECT_EQ(typed_part(shown), "ab");
     EXPECT_EQ(shown.find("CHAT active", chat_start.size()), std::string::npos) << shown;
-    EXPECT_FALSE(chat_active);
+    EXPECT_FALSE(term::chat_active);
 }
 
 TEST_F(Chat, TheTimeLimitDoesNotEndIt) {
@@ -97,7 +98,7 @@ TEST_F(Chat, TheTimeLimitDoesNotEndIt) {
     EXPECT_FALSE(caller::end_requested);
     EXPECT_TRUE(caller::flag_on(caller::pcbsys.display_flag));
     EXPECT_EQ(caller::activity_code, '7');
-    caller::check_time_limit();  // once the chat is over, the time is up
+    term::check_time_limit();  // once the chat is over, the time is up
     EXPECT_TRUE(caller::end_requested);
 }
 
@@ -109,7 +110,7 @@ TEST_F(Chat, TheEndOfTheVisitEndsItWithItsMessage) {
     std::string shown = keys->shown();
     // The carrier check says why; the lost key itself is not shown.
     EXPECT_EQ(typed_part(shown), "ab\r\nCarrier Lost ...\r\n");
-    EXPECT_FALSE(chat_active);
+    EXPECT_FALSE(term::chat_active);
     EXPECT_TRUE(caller::end_requested);
 }
 

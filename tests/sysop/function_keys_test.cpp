@@ -16,7 +16,7 @@
 #include "support/capture.h"
 #include "support/dos_memory.h"
 #include "support/strings.h"
-#include "support/visit_warnings.h"
+#include "term/visit_warnings.h"
 #include "sysop/function_keys.h"
 #include "sysop/status_line.h"
 #include "term/key_input.h"
@@ -219,10 +219,10 @@ TEST_F(FunctionKeys, OtherKeysOnlyRedrawAndPickTheForm) {
     std::memcpy(&pcbsys_before, &pcbsys, sizeof pcbsys);
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.scan));
-        support::input_error_count = 5;
+        term::input_error_count = 5;
         sysop_key(c.scan);
         EXPECT_EQ(sysop::status_form, c.form);
-        EXPECT_EQ(support::input_error_count, 0);
+        EXPECT_EQ(term::input_error_count, 0);
     }
     pcbsys.printer_flag = pcbsys_before.printer_flag;  // the one key that acts
     EXPECT_EQ(std::memcmp(&pcbsys, &pcbsys_before, sizeof pcbsys), 0);

@@ -133,7 +133,7 @@ TEST_F(RecordFile, BufferLimitAndAFailedOpen) {
     rec_open(missing, dir.at("NO-SUCH-FILE"), 20, 53);
     EXPECT_TRUE(rec_status);
     EXPECT_EQ(missing.handle, -1);
-    EXPECT_EQ(missing.buffer, nullptr);
+    EXPECT_FALSE(missing.buffer);
     EXPECT_EQ(next(missing), "end");
     rec_close(missing);
     EXPECT_EQ(support::dos_maxavail(), free_before);

@@ -12,6 +12,7 @@
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
 #include "platform/pc_screen.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "sysop/status_line.h"
 #include "term/local_screen.h"
@@ -195,7 +196,7 @@ TEST_F(StatusLine, CallerFormMasksThePassword) {
 }
 
 TEST_F(StatusLine, DisplayOffClearsTheScreenAndHidesTheCursor) {
-    term::standard_output("some text for the caller");
+    support::standard_output("some text for the caller");
     draw_status_line(normal_form);
     ASSERT_NE(screen().row_text(row_1), "");
     pcbsys.display_flag = {' ', '0'};
@@ -214,9 +215,9 @@ TEST_F(StatusLine, DisplayOffClearsTheScreenAndHidesTheCursor) {
 TEST_F(StatusLine, TextAreaCursorAndColourComeBack) {
     term::goto_xy(10, 5);
     term::set_text_attr(0x1E);
-    term::standard_output("abc");
+    support::standard_output("abc");
     draw_status_line(normal_form);
-    term::standard_output("d");
+    support::standard_output("d");
     EXPECT_EQ(screen().text_at(5, 10, 4), "abcd");
     EXPECT_EQ(screen().cell(5, 13).foreground, 11);  // bright yellow
     EXPECT_EQ(platform::window_y2, term::text_rows);
@@ -233,7 +234,7 @@ TEST_F(StatusLine, LongValuesStayInTheirRows) {
     support::savestr(node_name, std::string(200, '9'));
     caller_name = "NAME\r\nWITH\bCONTROLS\a";
     term::goto_xy(1, 1);
-    term::standard_output("top row");
+    support::standard_output("top row");
     draw_status_line(normal_form);
     const auto& s = screen();
     EXPECT_EQ(s.row_text(1), "top row");  // nothing scrolled
@@ -265,7 +266,7 @@ TEST_F(StatusLine, CallerNeverReceivesTheRows) {
 TEST_F(StatusLine, InstalledBelowTheTextAndRemovedAtTheEnd) {
     term::full_window();
     for (int n = 1; n <= 25; ++n)
-        term::standard_output("line" + std::to_string(n) + (n < 25 ? "\r\n" : ""));
+        support::standard_output("line" + std::to_string(n) + (n < 25 ? "\r\n" : ""));
     sysop::install_status_line();
     const auto& s = screen();
     EXPECT_EQ(s.row_text(term::text_rows), "line25");

@@ -8,11 +8,17 @@
 
 #include "fixtures/module_state.h"
 #include "platform/clock.h"
+#include "platform/scan_codes.h"
 #include "term/caller_keys.h"
 
 using namespace term;
 
 namespace {
+
+namespace scan = platform::scan;
+
+// How keys() shows an extended key.
+std::string ext(std::uint8_t code) { return "<" + std::to_string(code) + ">"; }
 
 class CallerKeys : public testing::Test {
 protected:
@@ -23,7 +29,7 @@ protected:
     static std::string keys() {
         std::string out;
         while (std::optional<caller_key> k = next_caller_key())
-            out += k->scan ? "<" + std::to_string(k->scan) + ">" : std::string(1, static_cast<char>(k->byte));
+            out += k->scan ? ext(k->scan) : std::string(1, static_cast<char>(k->byte));
         return out;
     }
     // Bytes fed one at a time, as the key wait takes them from the port.
@@ -45,8 +51,8 @@ TEST_F(CallerKeys, ReadsApartInTimeMakeOneKeyOrSeveral) {
         std::string keys;
     };
     const timed_case cases[] = {
-        {"Home cut between reads", {"\x1b[", "1~"}, 40, "<71>"},
-        {"F1 cut after ESC", {"\x1b", "OP"}, 90, "<59>"},
+        {"Home cut between reads", {"\x1b[", "1~"}, 40, ext(scan::home)},
+        {"F1 cut after ESC", {"\x1b", "OP"}, 90, ext(scan::f1)},
         {"a lone ESC, then typing", {"\x1b", "[1~"}, 150, "\x1b[1~"},
         {"ESC then a letter at once", {"\x1bq"}, 0, "\x1bq"},
         {"a report cut in three", {"\x1b[3", "1;8", "0R!"}, 30, "!"},

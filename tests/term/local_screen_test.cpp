@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/pc_screen.h"
+#include "support/standard_output.h"
 #include "term/local_screen.h"
 
 using namespace term;
@@ -140,8 +141,8 @@ TEST_F(LocalScreen, ColourOperationsAndTheSavedAttribute) {
 
 TEST_F(LocalScreen, StandardOutputIsInterpretedOntoTheScreen) {
     fixtures::reset_modules();
-    standard_output_line("\x1b[1;32mready");
-    standard_output("next");
+    support::standard_output_line("\x1b[1;32mready");
+    support::standard_output("next");
     EXPECT_EQ(platform::screen_cell_at(1, 1).ch, 'r');
     EXPECT_EQ(platform::screen_cell_at(1, 1).attr, 0x0A);
     EXPECT_EQ(platform::screen_cell_at(1, 2).ch, 'n');

@@ -110,7 +110,7 @@ TEST_F(Output, ColourBuildersNeedGraphics) {
         EXPECT_EQ(c.build(), c.sequence);
         EXPECT_EQ(current_color, c.sequence);
     }
-    color_number_table[0] = "0;1;37";
+    caller::color_number_table[0] = "0;1;37";
     output_default_color();
     EXPECT_EQ(captured(), "\x1b[0;1;37m");
 }

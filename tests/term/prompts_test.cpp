@@ -10,7 +10,7 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
-#include "support/visit_warnings.h"
+#include "term/visit_warnings.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 #include "term/prompts.h"
@@ -216,10 +216,10 @@ TEST_F(Prompts, TwentyQuestionsEndTheVisit) {
     for (int q = 0; q < 25; ++q) answers += "?\r";
     keys.type(answers);
     line_count = 11;
-    support::input_error_count = 3;
+    term::input_error_count = 3;
     EXPECT_TRUE(more_check());
     EXPECT_TRUE(caller::end_requested);
-    EXPECT_EQ(support::input_error_count, 3);  // restored after the pause
+    EXPECT_EQ(term::input_error_count, 3);  // restored after the pause
     std::string shown = keys.shown();
     // The twentieth round ends the visit, and nobody is asked then.
     EXPECT_EQ(count(shown, "More:"), 19);

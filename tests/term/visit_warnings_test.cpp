@@ -8,10 +8,11 @@
 #include "support/capture.h"
 #include "support/dates.h"
 #include "support/log_output.h"
-#include "support/visit_warnings.h"
+#include "term/visit_warnings.h"
 #include "term/output.h"
 
-using namespace support;
+using namespace term;
+using support::close_capture, support::open_capture;
 
 namespace {
 

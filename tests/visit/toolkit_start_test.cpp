@@ -1,5 +1,5 @@
 // The toolkit's own start of a local visit on a PCBoard board.
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@ TEST(ToolkitStart, LocalStartIsTheSysopWithTheMinutesComputed) {
     record.replace(0, 25, "SOMEONE ELSE             ");
     dir.write("pcb/USERS", record);
     fixtures::reset_modules({"PORTICO.CFG", dir.at("pcb"), "LOCAL"});
-    caller::start_local();
+    visit::start_local();
     EXPECT_EQ(caller::caller_name, "SYSOP");
     EXPECT_EQ(caller::first_name, "SYSOP");
     EXPECT_EQ(caller::pcbsys.minutes_left, 120);  // not the blanks of an image never read

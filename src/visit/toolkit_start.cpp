@@ -1,4 +1,4 @@
-#include "caller/toolkit_start.h"
+#include "visit/toolkit_start.h"
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
@@ -12,12 +12,15 @@
 #include "support/dates.h"
 #include "support/fatal.h"
 #include "support/log_output.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "sysop/status_line.h"
 #include "term/local_screen.h"
 
-namespace caller {
+namespace visit {
+
+using namespace caller;
 
 void install_handlers() { platform::ignore_break(); }
 
@@ -29,9 +32,9 @@ void start_toolkit() {
     program_name = "Wicket";
     install_handlers();
     if (platform::arg_count() < 2) {
-        term::standard_output_line("");
-        term::standard_output_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");
-        term::standard_output_line("Example: wicket wicket.cnf c:\\pcb2 LOCAL");
+        support::standard_output_line("");
+        support::standard_output_line("Usage:   PROGRAM CONFIG_FILE SYSTEM_DIR [LOCAL]");
+        support::standard_output_line("Example: wicket wicket.cnf c:\\pcb2 LOCAL");
         support::report_error(" Invalid command parameters");
     }
     local_argument = last_argument_is_local();
@@ -106,4 +109,4 @@ void open_visit(bool open_debug_capture) {
                                               " (" + baud_text.str() + ") " + caller_name.str());
 }
 
-}  // namespace caller
+}  // namespace visit

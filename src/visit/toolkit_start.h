@@ -2,7 +2,7 @@
 // known caller onto the console and the line.
 #pragma once
 
-namespace caller {
+namespace visit {
 
 // The last command-line argument is exactly "LOCAL".
 inline bool local_argument = false;
@@ -25,4 +25,4 @@ void begin_local_visit();
 // status rows, the resource names, the capture file (when wanted) with its first line.
 void open_visit(bool open_debug_capture);
 
-}  // namespace caller
+}  // namespace visit
