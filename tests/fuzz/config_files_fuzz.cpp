@@ -6,7 +6,6 @@
 #include "fuzz_harness.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
-#include "term/output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -15,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::start_case({"PORTICO.CFG", "PCB\\"});
         fuzz::write_file("PCB/PCBOARD.DAT", bytes);
         fuzz::run([] { caller::read_pcboard_dat(); });
-        std::string_view colour = term::color_number_table[0];
+        std::string_view colour = caller::color_number_table[0];
         if (colour.size() > 12 || colour.find_first_not_of("0123456789;") != std::string_view::npos)
             fuzz::fail("default colour is no colour");
     } else {
