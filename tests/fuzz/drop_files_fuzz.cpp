@@ -9,13 +9,13 @@
 
 #include "caller/caller_state.h"
 #include "fuzz_harness.h"
-#include "menu/callinfo.h"
-#include "menu/door32_sys.h"
-#include "menu/door_sys.h"
-#include "menu/sfdoors.h"
-#include "menu/startup.h"
-#include "menu/userinfo.h"
-#include "menu/users_sys.h"
+#include "visit/callinfo.h"
+#include "visit/door32_sys.h"
+#include "visit/door_sys.h"
+#include "visit/sfdoors.h"
+#include "visit/visit_start.h"
+#include "visit/userinfo.h"
+#include "visit/users_sys.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ struct drop_file {
     std::size_t credit_line;  // from 1; 0: none
 };
 constexpr std::array<drop_file, 5> drop_files = {{
-    {"DOOR.SYS", menu::read_door_sys, menu::write_door_sys, 42},
-    {"SFDOORS.DAT", menu::read_sfdoors, menu::write_sfdoors, 0},
-    {"CALLINFO.BBS", menu::read_callinfo, menu::write_callinfo, 16},
-    {"USERINFO.DAT", menu::read_userinfo, menu::write_userinfo, 0},
-    {"DOOR32.SYS", menu::read_door32_sys, nullptr, 0},
+    {"DOOR.SYS", visit::read_door_sys, visit::write_door_sys, 42},
+    {"SFDOORS.DAT", visit::read_sfdoors, visit::write_sfdoors, 0},
+    {"CALLINFO.BBS", visit::read_callinfo, visit::write_callinfo, 16},
+    {"USERINFO.DAT", visit::read_userinfo, visit::write_userinfo, 0},
+    {"DOOR32.SYS", visit::read_door32_sys, nullptr, 0},
 }};
 
 // A file with line n made "0"; lines end in CR LF, CR or LF, each its own way, as the
@@ -63,14 +63,14 @@ void users_sys(std::string_view bytes) {
     fuzz::start_case({"PORTICO.CFG", "PCB"});
     fuzz::write_file("PCB/PCBOARD.DAT", "PCBoard version 14.5\r\n");
     fuzz::write_file("PCB/USERS.SYS", bytes);
-    menu::drop_path = "PCB";
+    visit::drop_path = "PCB";
     fuzz::run([] {
-        menu::check_pcboard_version();
-        if (menu::pcb_version == menu::pcboard_version::pcb_145)
-            menu::write_users_sys("PCB\\USERS.SYS");
+        visit::check_pcboard_version();
+        if (visit::pcb_version == visit::pcboard_version::pcb_145)
+            visit::write_users_sys("PCB\\USERS.SYS");
     });
     std::string expected(bytes);
-    if (menu::pcb_version == menu::pcboard_version::pcb_145 && expected.size() > 39)
+    if (visit::pcb_version == visit::pcboard_version::pcb_145 && expected.size() > 39)
         expected[39] = 1;
     if (fuzz::read_file("PCB/USERS.SYS") != expected) fuzz::fail("USERS.SYS not carried through");
 }

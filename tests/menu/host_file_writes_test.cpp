@@ -14,14 +14,15 @@
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "menu/callinfo.h"
+#include "visit/callinfo.h"
 #include "menu/door_menu.h"
-#include "menu/door_sys.h"
+#include "visit/door_sys.h"
 #include "menu/menu_config.h"
-#include "menu/sfdoors.h"
+#include "visit/sfdoors.h"
 #include "menu/startup.h"
-#include "menu/userinfo.h"
-#include "menu/users_sys.h"
+#include "visit/userinfo.h"
+#include "visit/users_sys.h"
+#include "visit/visit_start.h"
 #include "platform/clock.h"
 
 using fixtures::joined;
@@ -65,25 +66,25 @@ struct host_file {
     bool fatal = false;  // a failed write ends the program (the Parts' rule for PCBOARD.SYS)
 };
 
-bool drop_file_failed() { return menu::io_status == 101; }
+bool drop_file_failed() { return visit::io_status == 101; }
 
 const std::vector<host_file>& host_files() {
     static const std::vector<host_file> files = {
-        {"DOOR.SYS", door_sys_file(), {"PORTICO.CFG", "DOOR.SYS"}, menu::read_door_sys,
-         menu::write_door_sys, drop_file_failed},
+        {"DOOR.SYS", door_sys_file(), {"PORTICO.CFG", "DOOR.SYS"}, visit::read_door_sys,
+         visit::write_door_sys, drop_file_failed},
         {"SFDOORS.DAT", joined(samples::sfdoors()), {"PORTICO.CFG", "SFDOORS.DAT"},
-         menu::read_sfdoors, menu::write_sfdoors, drop_file_failed},
+         visit::read_sfdoors, visit::write_sfdoors, drop_file_failed},
         {"CALLINFO.BBS", joined(samples::callinfo()), {"PORTICO.CFG", "CALLINFO.BBS"},
-         menu::read_callinfo, menu::write_callinfo, drop_file_failed},
+         visit::read_callinfo, visit::write_callinfo, drop_file_failed},
         {"USERINFO.DAT", joined(samples::userinfo()), {"PORTICO.CFG", "USERINFO.DAT"},
-         menu::read_userinfo, menu::write_userinfo, drop_file_failed},
+         visit::read_userinfo, visit::write_userinfo, drop_file_failed},
         {"pcb/USERS.SYS", users_sys_file(), {"PORTICO.CFG", "./pcb"},
          [] {
-             menu::drop_path = "PCB";
-             menu::check_pcboard_version();
-             ASSERT_EQ(menu::pcb_version, menu::pcboard_version::pcb_145);
+             visit::drop_path = "PCB";
+             visit::check_pcboard_version();
+             ASSERT_EQ(visit::pcb_version, visit::pcboard_version::pcb_145);
          },
-         [] { users_sys_result = menu::write_users_sys("PCB\\USERS.SYS"); },
+         [] { users_sys_result = visit::write_users_sys("PCB\\USERS.SYS"); },
          [] { return users_sys_result == 101; }},
         {"pcb/PCBOARD.SYS", pcbsys_file(), {"PORTICO.CFG", "./pcb"}, caller::load_pcbsys,
          caller::save_pcbsys, nullptr, true},
@@ -188,7 +189,7 @@ TEST_F(HostFileWrites, ReadOnlyFileIsNotReplaced) {
         std::string console = fixtures::stdout_of(f.write);
         EXPECT_NE(console.find("DOS error [ACCESS DENIED]"), std::string::npos) << console;
         EXPECT_EQ(dir.read(f.name), f.bytes);
-        EXPECT_EQ(f.name == "pcb/USERS.SYS" ? users_sys_result : menu::io_status, 5);
+        EXPECT_EQ(f.name == "pcb/USERS.SYS" ? users_sys_result : visit::io_status, 5);
         EXPECT_TRUE(strays(f).empty());
     }
 }
