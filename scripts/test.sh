@@ -31,7 +31,9 @@ run_shuffled() {  # program seed
 }
 shuffled=()
 for program in build/tests/test_*; do
-    [[ -x "$program" && "$program" != *.cmake && "$program" != */test_e2e ]] && shuffled+=("$program")
+    # The end-to-end programs (the binary's and the example door's) are no unit programs.
+    [[ -x "$program" && "$program" != *.cmake && "$program" != */test_e2e &&
+        "$program" != */test_examples ]] && shuffled+=("$program")
 done
 failed=0
 running=0
