@@ -43,33 +43,37 @@ void close_launch_files() {
     door_handle = host_handle = -1;
 }
 
-// The copy of the door's batch file into the host's; a short write (a full disk) removes
-// the partial file, so the host finds none. True when the whole file was copied.
+// The copy of the door's batch file into the host's, whole or not at all: a short write
+// (a full disk) leaves the host's file as it was. True when the whole file was copied.
 bool copy_door() {
-    bool copied = true;
     std::vector<char> buffer(copy_block);
+    bool whole = true;
     while (!end_requested) {
         int got = support::raw_read(door_handle, buffer.data(), copy_block);
         if (got < 0) support::run_time_error(100);
         if (got == 0) break;
         int put = support::raw_write(host_handle, buffer.data(), static_cast<std::uint16_t>(got));
         if (put < got) {
-            menu_done = false;
-            term::show_macro_line("Error Opening door, Reenter your request!!");
-            support::raw_close(host_handle);
-            host_handle = -1;
-            support::dos_delete(host_batch);
-            copied = false;
+            whole = false;
             break;
         }
+    }
+    int host = host_handle;
+    host_handle = -1;
+    const bool copied = support::raw_finish(host, whole && !end_requested) == 0;
+    if (!copied && !end_requested) {
+        menu_done = false;
+        term::show_macro_line("Error Opening door, Reenter your request!!");
     }
     close_launch_files();
     return copied && !end_requested;
 }
 
-// A number of the door list; one too big for 32 bits is the largest, so that a door the
-// sysop shut stays shut, and the caller log says which line of the list holds it.
+// A number of the door list: its digits, 0 when it has none; one too big for 32 bits is
+// the largest, so that a door the sysop shut stays shut, and the caller log says which
+// line of the list holds it.
 std::int32_t door_need(std::string_view word) {
+    if (!support::has_digits(word)) return 0;
     std::optional<std::int32_t> n = support::digits_number(word);
     if (n) return *n;
     if (!visit::local_argument)
@@ -109,8 +113,10 @@ void menu_loop() {
         if (!end_requested) {
             term::take_command_word();
             // Only the first word chooses: the words behind it are dropped with the rest.
-            door_choice = support::digits_number(command_word)
-                              .value_or(std::numeric_limits<std::int32_t>::max());
+            door_choice = support::has_digits(command_word)
+                              ? support::digits_number(command_word)
+                                    .value_or(std::numeric_limits<std::int32_t>::max())
+                              : 0;
             char c = command_word.first();
             if (c == 'G') {
                 end_requested = true;
@@ -203,7 +209,7 @@ door_check find_door() {
 
     visit::io_status = static_cast<std::int16_t>(support::raw_reset(door_batch, door_handle));
     if (visit::io_status != 0) return door_check::not_found;
-    support::check_io(support::raw_rewrite(host_batch, host_handle));
+    support::check_io(support::raw_rewrite_whole(host_batch, host_handle));
     support::raw_copy_permissions(door_handle, host_handle);
     term::show_macro_line("Opening door " + door_batch.str() + ", Please wait .... ");
     return door_check::opened;

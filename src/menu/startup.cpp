@@ -8,6 +8,7 @@
 #include "support/delays.h"
 #include "sysop/sysop_terminals.h"
 #include "term/output.h"
+#include "visit/fatal_end.h"
 #include "visit/visit_end.h"
 #include "visit/visit_start.h"
 
@@ -47,6 +48,7 @@ void init_menu() {
 void start_visit() {
     visit::name_host();
     init_menu();
+    visit::note_crash_identity();
     if (end_requested) {
         term::ansi_clear_screen();
         visit::shutdown(user.security);
@@ -54,6 +56,8 @@ void start_visit() {
     visit::read_caller();
     if (!end_requested) read_menu_config();
     visit::start_host_toolkit(comm_mode == "INTERRUPT");
+    name_host_batch();
+    visit::note_crash_identity();
 }
 
 void portico_main() {

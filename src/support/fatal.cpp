@@ -21,6 +21,11 @@ bool ending = false;
 std::string failed_file_line;
 }  // namespace
 
+void init_fatal() {
+    ending = false;
+    failed_file_line.clear();
+}
+
 void note_failed_file(std::string_view file, std::string_view reason) {
     std::string name(file);
     platform::host_name host = platform::map_dos_name(name);

@@ -19,11 +19,13 @@ std::string hex4(std::uint16_t v);
 std::string real_text(double r, int width, int decimals);
 // Commas between groups of three digits; a final 'k' and a leading '-' are set aside.
 std::string thousands(std::string_view s);
-// The decimal digits of s, all other characters dropped, as a 32-bit number: 0 for no
-// digits, none when they make more than a 32-bit number holds.
+// The decimal digits of s, all other characters dropped, as a 32-bit number; none when
+// there are no digits or more than a 32-bit number holds.
 std::optional<std::int32_t> digits_number(std::string_view s);
-// The same with 0 for a number beyond 32 bits.
+// digits_number, 0 for none.
 std::int32_t digits_value(std::string_view s);
+// Whether s holds a decimal digit: what tells a word without a number from one too large.
+bool has_digits(std::string_view s);
 std::int16_t digits_value16(std::string_view s);
 std::uint16_t digits_value_word(std::string_view s);
 

@@ -151,10 +151,14 @@ TEST(TextFormats, DigitsValueDropsEverythingButDigits) {
     EXPECT_EQ(digits_value("2147483648"), 0);  // beyond 32 bits: not a number
     EXPECT_EQ(digits_number("2147483648"), std::nullopt);  // which digits_number tells apart
     EXPECT_EQ(digits_number("1 2 3"), 123);
-    EXPECT_EQ(digits_number("none"), 0);
     EXPECT_EQ(digits_value16("65537"), 1);     // the low 16 bits
     EXPECT_EQ(digits_value16("40000"), -25536);
     EXPECT_EQ(digits_value_word("40000"), 40000);
+    EXPECT_EQ(digits_number("a0b"), 0);
+    EXPECT_FALSE(digits_number("none"));
+    EXPECT_FALSE(digits_number("99999999999999999999999"));  // too large, not 0
+    EXPECT_TRUE(has_digits("a0b"));
+    EXPECT_FALSE(has_digits("none"));
 }
 
 TEST(TextFormats, PadToAndTrims) {
