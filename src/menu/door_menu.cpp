@@ -4,7 +4,6 @@
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
-#include "visit/toolkit_start.h"
 #include "display/display_file.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
@@ -18,6 +17,8 @@
 #include "term/key_input.h"
 #include "term/output.h"
 #include "term/prompts.h"
+#include "visit/toolkit_start.h"
+#include "visit/visit_start.h"
 
 namespace menu {
 
@@ -64,7 +65,7 @@ void copy_door() {
 
 void menu_loop() {
     if (end_requested) return;
-    io_status = 1;
+    visit::io_status = 1;
     do {
         if (input_line.empty()) {
             term::ansi_clear_screen();
@@ -100,7 +101,7 @@ void menu_loop() {
 void try_door() {
     if (end_requested) return;
     term::new_line();
-    io_status = 1;
+    visit::io_status = 1;
     door_check found = find_door();
     if (found == door_check::not_found || end_requested) {
         close_launch_files();
@@ -128,7 +129,7 @@ void try_door() {
         }
         return;
     }
-    if (io_status != 0) {
+    if (visit::io_status != 0) {
         close_launch_files();
         return;
     }
@@ -144,8 +145,8 @@ door_check find_door() {
 
     support::text_file list;
     support::assign_text(list, door_list);
-    io_status = static_cast<std::int16_t>(support::reset_text_plain(list));
-    if (io_status != 0) return door_check::not_found;
+    visit::io_status = static_cast<std::int16_t>(support::reset_text_plain(list));
+    if (visit::io_status != 0) return door_check::not_found;
     support::pstr<255> line;
     int read = 0;
     do {  // an empty file counts as one empty line
@@ -165,8 +166,8 @@ door_check find_door() {
     if (minutes_left() < support::digits_value(door_minutes)) return door_check::needs_time;
     if (end_requested) return door_check::not_found;
 
-    io_status = static_cast<std::int16_t>(support::raw_reset(door_batch, door_handle));
-    if (io_status != 0) return door_check::not_found;
+    visit::io_status = static_cast<std::int16_t>(support::raw_reset(door_batch, door_handle));
+    if (visit::io_status != 0) return door_check::not_found;
     support::check_io(support::raw_rewrite(host_batch, host_handle));
     support::raw_copy_permissions(door_handle, host_handle);
     term::show_macro_line("Opening door " + door_batch.str() + ", Please wait .... ");

@@ -6,11 +6,11 @@
 #include "display/display_file.h"
 #include "display/file_requests.h"
 #include "menu/door_menu.h"
-#include "menu/startup.h"
 #include "support/dates.h"
 #include "support/message_args.h"
 #include "support/paths.h"
 #include "term/output.h"
+#include "visit/visit_end.h"
 
 namespace menu {
 
@@ -49,7 +49,7 @@ void log_off() {
         term::log_line(caller_log_rule);
         display::move_file(support::path_join(system_dir, "EVENT.SYS"),
                            support::path_join(system_dir, "EVENT.BAT"));
-        event_ran = true;
+        visit::event_ran = true;
     }
     if (mark_sysop_exit && pcbsys.sysop_flag == ' ') pcbsys.sysop_flag = 'X';
     protocol_index = -77;  // no "Carrier Lost" from here on

@@ -219,9 +219,10 @@ void print_text(std::string_view text) {
     }
 }
 
-void log_line(std::string_view text) {
-    std::string line = with_macros(text);
-    if (caller::flag_on(caller::pcbsys.printer_flag)) print_text(line + "\r\n");
+void log_line(std::string_view text) { log_text(with_macros(text)); }
+
+void log_text(std::string_view line) {
+    if (caller::flag_on(caller::pcbsys.printer_flag)) print_text(std::string(line) + "\r\n");
     std::string_view log = support::saved_or_empty(caller::caller_log);
     if (log.empty()) return;
     support::text_file f;

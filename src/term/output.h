@@ -79,6 +79,8 @@ std::string x_code_sequence(std::string_view code);
 void print_text(std::string_view text);
 // One 62-character line (macros expanded) into the host's caller log.
 void log_line(std::string_view text);
+// The same with the line as it stands: what the caller typed goes to the log as typed.
+void log_text(std::string_view line);
 // Shown in white on its own line when `show`, always logged indented by six blanks.
 void show_and_log(std::string_view text, bool show);
 

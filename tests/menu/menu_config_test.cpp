@@ -107,23 +107,4 @@ TEST_F(MenuConfig, InitMenuBlanksTheSettings) {
     EXPECT_FALSE(menu_done);
 }
 
-TEST(DropKind, FirstNameFoundDecides) {
-    struct kind_case {
-        std::string_view path;
-        drop_file_kind kind;
-    };
-    constexpr kind_case cases[] = {
-        {"C:\\BBS\\DOOR.SYS", drop_file_kind::door_sys},
-        {"C:\\BBS\\SFDOORS.DAT", drop_file_kind::sfdoors_dat},
-        {"C:\\BBS\\CALLINFO.BBS", drop_file_kind::callinfo_bbs},
-        {"C:\\BBS\\USERINFO.DAT", drop_file_kind::userinfo_dat},
-        {"C:\\PCB", drop_file_kind::pcboard},
-        {"", drop_file_kind::pcboard},
-        {"C:\\DOOR.SYS\\SFDOORS.DAT", drop_file_kind::sfdoors_dat},
-        {"/SRV/BBS/NODE1/DOOR.SYS", drop_file_kind::door_sys},
-        {"c:\\bbs\\door.sys", drop_file_kind::pcboard},  // the start-up upper-cases first
-    };
-    for (const auto& c : cases) EXPECT_EQ(drop_kind_of(c.path), c.kind) << c.path;
-}
-
 }  // namespace

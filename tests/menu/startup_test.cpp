@@ -1,4 +1,4 @@
-// The start-up's own steps: the local defaults and the title screen.
+// The door menu's start-up: the title screen.
 #include <gtest/gtest.h>
 
 #include "caller/caller_state.h"
@@ -15,36 +15,6 @@ class Startup : public testing::Test {
 protected:
     void TearDown() override { platform::use_real_clock(); }
 };
-
-TEST_F(Startup, LocalDefaultsReplaceTheDropFilesCaller) {
-    fixtures::reset_modules({"menu.cfg", "C:\\BBS\\DOOR.SYS", "LOCAL"});
-    platform::use_test_clock(2026, 12, 21, 14, 5, 0);
-    set_field(pcbsys.full_name, "READ FROM THE FILE");
-    caller_name = "READ FROM THE FILE";
-    user.security = 50;
-    user.last_conference = 4;
-    menu::local_defaults();
-    EXPECT_EQ(com_port, -1);
-    EXPECT_EQ(exit_mode, 'K');
-    EXPECT_EQ(start_dir, platform::current_directory().substr(0, 50));
-    EXPECT_EQ(caller_name, " ");
-    EXPECT_EQ(first_name, " ");
-    EXPECT_EQ(baud_text, " ");
-    EXPECT_EQ(std::string(pcbsys.logon_time.data(), 5), "14:05");
-    EXPECT_EQ(pcbsys.logon_minute, 845);
-    EXPECT_EQ(std::string(pcbsys.full_name.data(), 25), std::string(25, ' '));
-    EXPECT_EQ(std::string(pcbsys.connect_speed.data(), 5), "     ");
-    EXPECT_EQ(std::string(pcbsys.caller_alarm_flag.data(), 2), "-1");
-    EXPECT_EQ(std::string(pcbsys.error_corrected_flag.data(), 2), "-1");
-    EXPECT_EQ(pcbsys.user_number, 1);
-    EXPECT_EQ(pcbsys.com_port, ' ');
-    EXPECT_EQ(pcbsys.time_allowed, 120);
-    EXPECT_EQ(pcbsys.conference, 4);
-    EXPECT_EQ(pcbsys.graphics_mode, 'Y');
-    EXPECT_EQ(user.security, 0);
-    EXPECT_EQ(user.page_length, 22);
-    EXPECT_TRUE(graphics_on);
-}
 
 TEST_F(Startup, TitleLinesStandInColumns32And34) {
     fixtures::reset_modules({"menu.cfg", "C:\\BBS\\DOOR.SYS"});

@@ -7,10 +7,10 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "menu/door_menu.h"
-#include "menu/startup.h"
 #include "menu/usage_log.h"
 #include "platform/clock.h"
 #include "term/output.h"
+#include "visit/visit_end.h"
 
 using namespace caller;
 
@@ -61,7 +61,7 @@ TEST_F(UsageLog, MidnightVisitLogsTwentyOneMinutes) {
     EXPECT_NE(shown.find("Bye JOHN DOE"), std::string::npos);
     EXPECT_LT(term::line_count, -9000);  // no page pausing for the rest of the run
     EXPECT_EQ(protocol_index, -77);
-    EXPECT_FALSE(menu::event_ran);
+    EXPECT_FALSE(visit::event_ran);
 }
 
 TEST_F(UsageLog, SameMinuteAndSameDay) {
@@ -95,7 +95,7 @@ TEST_F(UsageLog, DueEventMovesItsBatchFile) {
     event_start = "00:10";
     dir.write("EVENT.SYS", "run the event\r\n");
     menu::log_off();
-    EXPECT_TRUE(menu::event_ran);
+    EXPECT_TRUE(visit::event_ran);
     EXPECT_FALSE(dir.exists("EVENT.SYS"));
     EXPECT_EQ(dir.read("EVENT.BAT"), "run the event\r\n");
     std::string log = dir.read("CALLER");

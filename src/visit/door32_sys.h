@@ -1,0 +1,22 @@
+// The DOOR32.SYS drop file of the hosts that run doors on Linux: 11 lines that give the
+// caller's line (its type and handle), name, level, minutes and emulation. It is read at
+// start and never written back, since no host reads it again.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "visit/drop_file_lines.h"
+
+namespace visit {
+
+inline drop_file_text door32_sys_file;  // the file as read
+
+void read_door32_sys();
+
+// The line, as COMLINK names one, that a type (line 1) and a handle (line 2) give: a
+// handle that is an open socket or terminal is the line, with telnet for type 2; anything
+// else (hosts write 0 and -1 for a caller on standard input and output) is stdio.
+std::string door32_line_name(std::string_view type, std::string_view handle);
+
+}  // namespace visit

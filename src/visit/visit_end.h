@@ -1,0 +1,20 @@
+// The program's one exit routine, for every visit: the log-off work, the hang-up, the
+// caller's data written back to the host's files, the port and the screen restored.
+#pragma once
+
+#include <cstdint>
+
+namespace visit {
+
+inline bool event_ran = false;  // the scheduled event was started during log-off
+// The log-off work for a PCBoard caller whose visit is ending: the application's,
+// registered after init_visit_end; none does nothing.
+inline void (*log_off_work)() = nullptr;
+
+// No event run, no log-off work.
+void init_visit_end();
+// Log-off work, hang-up, the caller's data written back, the port and screen restored,
+// then the process ends with exit_code.
+[[noreturn]] void shutdown(std::uint16_t exit_code);
+
+}  // namespace visit
