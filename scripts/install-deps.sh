@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and testing Portico need, when missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev)
+# clang and its runtime libraries (libFuzzer among them) build the fuzz targets.
+packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,90 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
+# ctest runs each case in a process of its own; each unit test program also runs whole,
+# its cases shuffled with a fixed seed (and a random one, which GoogleTest prints), so that
+# no case passes only on the state another left behind.
+run_shuffled() {  # program seed
+    local log
+    log=$(mktemp)
+    if ! PORTICO_BINARY="$PWD/build/portico" LOCALCON=none timeout 900 \
+        "$1" --gtest_shuffle --gtest_random_seed="$2" >"$log" 2>&1; then
+        echo "FAILED: $(basename "$1") shuffled with seed $2"
+        cat "$log"
+        rm -f "$log"
+        return 1
+    fi
+    echo "$(basename "$1") shuffled, $(grep -m1 -o 'with a seed of [0-9]*' "$log"): $(grep -m1 '^\[  PASSED  \]' "$log")"
+    rm -f "$log"
+}
+shuffled=()
+for program in build/tests/test_*; do
+    # The end-to-end programs (the binary's and the example door's) are no unit programs.
+    [[ -x "$program" && "$program" != *.cmake && "$program" != */test_e2e &&
+        "$program" != */test_examples ]] && shuffled+=("$program")
+done
+failed=0
+running=0
+# SHUFFLE_RANDOM=1 adds a random seed. It is off by default while two leaks between cases
+# are open: test_term's CallerEditing cases after some orders of the others (seeds 2 and
+# 51826), test_platform's Console.FramesAreBatchedAndAlwaysSentBeforeAWait (seed 33799).
+seeds="1"
+[ "${SHUFFLE_RANDOM:-0}" = 1 ] && seeds="1 0"
+for program in "${shuffled[@]}"; do
+    for seed in $seeds; do
+        run_shuffled "$program" "$seed" &
+        running=$((running + 1))
+        if [ "$running" -ge "$jobs" ]; then
+            wait -n || failed=1
+            running=$((running - 1))
+        fi
+    done
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+[ "$failed" -eq 0 ] || { echo "A shuffled unit test program failed."; exit 1; }
+
+# The fuzz targets of tests/fuzz, built with clang's libFuzzer under ASan and UBSan, each
+# for a bounded time (FUZZ_SECONDS, 20 by default) from its seed corpus; a finding fails
+# the run and is kept in build-fuzz/findings/ (make it a row of the unit tests).
+fuzz_seconds=${FUZZ_SECONDS:-20}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPORTICO_FUZZ=ON -DPORTICO_TESTS=OFF -DPORTICO_BENCH=OFF
+cmake --build build-fuzz -j"$jobs"
+fuzz_work=$(mktemp -d)
+trap 'rm -rf "$fuzz_work"' EXIT
+mkdir -p build-fuzz/findings
+run_fuzz() {  # target
+    local log="$fuzz_work/$1.log"
+    mkdir -p "$fuzz_work/$1"
+    if ! UBSAN_OPTIONS=print_stacktrace=1 "build-fuzz/tests/fuzz/fuzz_$1" \
+        -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+        -artifact_prefix="$PWD/build-fuzz/findings/$1-" \
+        "$fuzz_work/$1" "$PWD/tests/fuzz/corpus/$1" >"$log" 2>&1; then
+        echo "FAILED: fuzz_$1"
+        tail -n 40 "$log"
+        return 1
+    fi
+    echo "fuzz_$1: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log")"
+}
+running=0
+for target in tests/fuzz/*_fuzz.cpp; do
+    target=$(basename "$target" _fuzz.cpp)
+    run_fuzz "$target" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+[ "$failed" -eq 0 ] || { echo "A fuzz target found a fault."; exit 1; }
+
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPORTICO_WERROR=ON \
     -DPORTICO_SANITIZE=ON -DPORTICO_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"

@@ -6,19 +6,21 @@
 #include <cstdint>
 
 #include "caller/host_images.h"
+#include "support/file_name.h"
 #include "support/numbers.h"
 #include "support/pstr.h"
 #include "support/text_file.h"
 
 namespace caller {
 
+using support::file_name;
 using support::pstr;
 
 // Identity, command line and modes.
 inline pstr<37> kit_version;    // the toolkit's version text, in the fatal-error log header
 inline pstr<20> program_name;   // in messages, the error log header and the status line
-inline pstr<50> config_file;    // first argument; "NONE" means none
-inline pstr<50> system_dir;     // second argument; a three-character one loses its last
+inline file_name<50> config_file;    // first argument; "NONE" means none
+inline file_name<50> system_dir;     // second argument; a three-character one loses its last
 inline pstr<255> command_word;  // the current command word of input_line
 inline std::int16_t command_number = 0;  // the digits of command_word
 inline pstr<255> input_line;    // the caller's typed line, commands stacked behind the first
@@ -30,11 +32,11 @@ inline bool graphics_on = false;  // the caller receives ANSI colour sequences
 inline std::int16_t com_port = 0;  // serial port number; -1 local for the foreign readers
 
 // Directories and file names.
-inline pstr<50> start_dir;      // current directory at start-up
-inline pstr<50> play_dir;       // copy of start_dir, for $PLAY$
+inline file_name<50> start_dir;      // current directory at start-up
+inline file_name<50> play_dir;       // copy of start_dir, for $PLAY$
 inline pstr<50> comspec;        // COMSPEC, the sysop's command interpreter
-inline pstr<50> door_bat_path;  // system_dir joined with $DOOR.BAT
-inline pstr<50> pcbsys_path;    // system_dir joined with PCBOARD.SYS
+inline file_name<50> door_bat_path;  // system_dir joined with $DOOR.BAT
+inline file_name<50> pcbsys_path;    // system_dir joined with PCBOARD.SYS
 
 // The caller.
 inline pstr<8> baud_text;       // connect speed as text

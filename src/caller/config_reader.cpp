@@ -22,7 +22,7 @@ void init_config_reader() {
 }
 
 void openfile(std::string_view name) {
-    name = name.substr(0, 65);
+    name = support::at_dos_width(name, 65);
     if (name.empty()) {
         config_open_ok = false;
         return;

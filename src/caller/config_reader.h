@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "support/dos_memory.h"
+#include "support/file_name.h"
 #include "support/pstr.h"
 #include "support/strings.h"
 #include "support/text_file.h"
@@ -18,7 +19,7 @@ constexpr std::uint32_t config_buffer_size = 8704;
 
 inline support::text_file config_text;   // the open configuration file
 inline support::dos_block config_buffer;  // its read buffer; present while open
-inline support::pstr<50> config_name;    // the open file's name, for the warning
+inline support::file_name<50> config_name;  // the open file's name, for the warning
 inline bool config_open_ok = false;      // the last openfile worked
 inline char comment_char = '#';          // ';' once a translation table has been read
 

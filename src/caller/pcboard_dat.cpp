@@ -1,9 +1,12 @@
 #include "caller/pcboard_dat.h"
 
+#include <algorithm>
+
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
 #include "platform/process.h"
 #include "support/capture.h"
+#include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/paths.h"
 #include "support/standard_output.h"
@@ -57,7 +60,24 @@ struct dat_line {
 support::pstr<10> colour_value;
 support::pstr<4> colour_bright;
 
+// A part of an ANSI colour sequence: digits and ';' only, so that nothing else of a
+// garbled file reaches the caller inside an escape sequence.
+bool colour_part(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
 }  // namespace
+
+std::string users_file_name(std::uint16_t code) {
+    std::string name = support::rtrim(support::saved_or_empty(users_file));
+    bool garbled = std::any_of(name.begin(), name.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 32; });
+    if (name.empty() || garbled) {
+        support::current_file_name = support::path_join(system_dir, "PCBOARD.DAT") + " line 29";
+        support::cant_open(code);
+    }
+    return name;
+}
 
 void read_pcboard_dat() {
     const dat_line lines[] = {
@@ -105,11 +125,14 @@ void read_pcboard_dat() {
     openfile(support::path_join(system_dir, "PCBOARD.DAT"));
     if (!config_open_ok) support::cant_open(108);
     max_conference = 0;
+    colour_value.clear();
+    colour_bright.clear();
     strip_bit7 = false;
     color_number_table = {"0",      "0;1;31", "0;1;32", "0;1;33", "0;1;34",
                           "0;1;35", "0;1;36", "0;1;37", "0"};
     std::size_t next = 0;
-    for (int n = 1; n <= last_line; ++n) {
+    // A file that ends early leaves the settings it does not reach at their defaults.
+    for (int n = 1; n <= last_line && !config_eof(); ++n) {
         if (next == std::size(lines) || lines[next].line != n) {
             skip_line();
             continue;
@@ -138,7 +161,8 @@ void read_pcboard_dat() {
         }
     }
     if (colour_bright == "1") colour_bright = "0;1";
-    color_number_table[0] = colour_bright.str() + ";" + colour_value.str();
+    if (colour_part(colour_bright) && colour_part(colour_value))
+        color_number_table[0] = colour_bright.str() + ";" + colour_value.str();
     support::standard_output("\x1b[" + color_number_table[0].str() + "m");
     closefile();
     if (network) support::appendstr(caller_log, support::saved_or_empty(node_name));

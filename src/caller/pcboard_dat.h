@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "support/pstr.h"
 #include "support/strings.h"
@@ -55,6 +56,9 @@ inline support::pstr<50> resource_name;  // $R$
 void reset_pcboard_settings();
 // Reads PCBOARD.DAT in system_dir; a file that cannot be opened is fatal (code 108).
 void read_pcboard_dat();
+// The USERS file's name from PCBOARD.DAT; none, or one holding control characters (a
+// garbled file), is fatal with "Can't open" and the code, naming PCBOARD.DAT's line 29.
+std::string users_file_name(std::uint16_t code);
 // The scratch, resource and mail names, then `support::capture_path`.
 void build_door_names();
 

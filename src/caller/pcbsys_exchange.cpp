@@ -20,6 +20,13 @@ constexpr std::uint16_t minus_one = 12589;  // "-1"
 // A failed read leaves nothing read, so the write-back writes nothing that was not.
 std::uint16_t read_count(int got) { return got < 0 ? 0 : static_cast<std::uint16_t>(got); }
 
+// The record's conference: its byte, or its word when the byte is 255 (so a conference
+// above 255 goes back to PCBOARD.SYS as the host wrote it, not as 255).
+std::int32_t user_conference() {
+    return user.last_conference == 255 ? static_cast<std::int32_t>(user.last_conference_word)
+                                       : user.last_conference;
+}
+
 }  // namespace
 
 void load_pcbsys() {
@@ -46,26 +53,27 @@ void load_pcbsys() {
 
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::read_record(support::saved_or_empty(users_file), index, user);
+    support::read_record(users_file_name(9999), index, user);
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
         security_level = user.expired_security;
-    int conference = user.last_conference == 255 ? static_cast<int>(user.last_conference_word)
-                                                 : user.last_conference;
+    int conference = user_conference();
     current_conference = static_cast<std::int16_t>(
         conference < 0 || conference > max_conference ? 0 : conference);
     caller_name = field_text(pcbsys.full_name);
 }
 
 void save_pcbsys() {
-    int handle = support::dos_create(pcbsys_path);
+    // Written whole or not at all: a write that fails ends the program (the fatal path
+    // removes the new file), and the host's file stays as it was.
+    int handle = support::dos_create_replacement(pcbsys_path);
     if (handle == -1) support::cant_open(112);
-    pcbsys.conf_word = user.last_conference;
+    pcbsys.conf_word = static_cast<std::uint16_t>(user_conference());
     // The image as long as the host's was, and the bytes it held beyond ours.
     support::write_exact(handle, support::bytes_of(pcbsys).first(pcbsys_len1));
     support::write_exact(handle, support::bytes_of(pcbsys_extra).first(pcbsys_len2));
-    support::dos_close(handle);
+    support::finish_exact(handle);
 }
 
 void save_pcbsys_logged_off() {
@@ -76,7 +84,7 @@ void save_pcbsys_logged_off() {
 void save_user() {
     current_conference = 0;
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::write_record(support::saved_or_empty(users_file), index, user);
+    support::write_record(users_file_name(9998), index, user);
 }
 
 }  // namespace caller

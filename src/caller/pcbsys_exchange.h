@@ -8,7 +8,7 @@ namespace caller {
 void load_pcbsys();
 // Reads record pcbsys.user_number of the USERS file (PCBOARD.DAT read first).
 void load_user();
-// Writes the bytes read back (no more than were read).
+// Writes the bytes read back (no more than were read), as the whole file or not at all.
 void save_pcbsys();
 // The image blanked from offset 9 for 119 bytes, then save_pcbsys.
 void save_pcbsys_logged_off();

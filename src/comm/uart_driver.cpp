@@ -47,13 +47,15 @@ void empty_tx_ring() {
     tx_count = 0;
 }
 
-// An environment override of the port table: its decimal digits read as one number, 0
-// when it has none or they do not fit the 16-bit setting.
+// An environment override of the port table: its decimal digits, 0 when it has none;
+// digits beyond 16 bits are reported and override nothing.
 std::uint16_t override_of(std::string_view name) {
-    std::string digits;
-    for (char c : platform::get_env(name))
-        if (c >= '0' && c <= '9') digits += c;
-    return platform::parse_number<std::uint16_t>(digits).value_or(0);
+    std::string value = platform::get_env(name);
+    std::optional<std::int32_t> v = support::digits_number(value);
+    if (v && *v <= 0xFFFF) return static_cast<std::uint16_t>(*v);
+    if (value.find_first_of("0123456789") != std::string::npos)
+        support::standard_output_line(std::string(name) + "=" + value + " is out of range: ignored");
+    return 0;
 }
 
 bool fifo_left_alone() { return support::env_on("NO16550"); }
@@ -122,6 +124,7 @@ void init_com() {
     platform::init_uart();
     platform::init_line_charset();
     bios_mode = true;
+    com_started = false;
     port_base = 0;
     port_irq = 0;
     vector_saved = false;
@@ -136,6 +139,7 @@ void init_com() {
 }
 
 void com_start() {
+    com_started = true;
     if (caller::local_mode) caller::com_port = 0;
     if (bios_mode)
         com_setup();

@@ -47,6 +47,7 @@ constexpr std::array<port_entry, 9> port_table = {{{0, 0},
 constexpr std::uint16_t max_irq = 7;  // the master interrupt controller's lines
 
 inline bool bios_mode = true;          // BIOS services (on) or the interrupt-driven driver
+inline bool com_started = false;       // com_start ran (the caller's line is reachable)
 inline std::uint16_t port_base = 0;    // I/O base of the UART
 inline std::uint16_t port_irq = 0;     // its interrupt request line
 inline bool vector_saved = false;      // our handler is installed; saved_vector to restore

@@ -42,7 +42,7 @@ constexpr std::array<suffix_form, 4> suffix_order = {{
 }};
 
 // The name (50 characters) with "G" and a language (4) after it.
-using file_name = pstr<64>;
+using file_name = support::file_name<64>;
 
 // One display. Everything is local to the call, so a display started from inside
 // another (a sysop key, "?" at "More:") has its own.

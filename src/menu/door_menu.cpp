@@ -1,5 +1,6 @@
 #include "menu/door_menu.h"
 
+#include <limits>
 #include <vector>
 
 #include "caller/caller_state.h"
@@ -34,29 +35,40 @@ int host_handle = -1;
 
 void log(std::string_view text) { term::show_and_log(text, false); }
 
+// A level or minutes word of the door list: its digits, 0 when it has none; digits beyond
+// 32 bits ask more than any caller has, not nothing.
+std::int64_t door_requirement(std::string_view word) {
+    if (word.find_first_of("0123456789") == std::string_view::npos) return 0;
+    std::optional<std::int32_t> v = support::digits_number(word);
+    return v ? *v : std::numeric_limits<std::int64_t>::max();
+}
+
 void close_launch_files() {
     if (door_handle >= 0) support::raw_close(door_handle);
     if (host_handle >= 0) support::raw_close(host_handle);
     door_handle = host_handle = -1;
 }
 
-// The copy of the door's batch file into the host's; a short write (a full disk) removes
-// the partial file, so the host finds none.
+// The copy of the door's batch file into the host's, whole or not at all: a short write
+// (a full disk) leaves the host's file as it was.
 void copy_door() {
     std::vector<char> buffer(copy_block);
+    bool whole = true;
     while (!end_requested) {
         int got = support::raw_read(door_handle, buffer.data(), copy_block);
         if (got < 0) support::run_time_error(100);
         if (got == 0) break;
         int put = support::raw_write(host_handle, buffer.data(), static_cast<std::uint16_t>(got));
         if (put < got) {
-            menu_done = false;
-            term::show_macro_line("Error Opening door, Reenter your request!!");
-            support::raw_close(host_handle);
-            host_handle = -1;
-            support::dos_delete(host_batch);
+            whole = false;
             break;
         }
+    }
+    int host = host_handle;
+    host_handle = -1;
+    if (support::raw_finish(host, whole && !end_requested) != 0 && !end_requested) {
+        menu_done = false;
+        term::show_macro_line("Error Opening door, Reenter your request!!");
     }
     close_launch_files();
 }
@@ -162,13 +174,13 @@ door_check find_door() {
     if (door_minutes.empty()) door_minutes = "0";
     if (door_security.empty()) door_security = std::to_string(user.security);
 
-    if (user.security < support::digits_value(door_security)) return door_check::needs_security;
-    if (minutes_left() < support::digits_value(door_minutes)) return door_check::needs_time;
+    if (user.security < door_requirement(door_security)) return door_check::needs_security;
+    if (minutes_left() < door_requirement(door_minutes)) return door_check::needs_time;
     if (end_requested) return door_check::not_found;
 
     visit::io_status = static_cast<std::int16_t>(support::raw_reset(door_batch, door_handle));
     if (visit::io_status != 0) return door_check::not_found;
-    support::check_io(support::raw_rewrite(host_batch, host_handle));
+    support::check_io(support::raw_rewrite_whole(host_batch, host_handle));
     support::raw_copy_permissions(door_handle, host_handle);
     term::show_macro_line("Opening door " + door_batch.str() + ", Please wait .... ");
     if (!visit::local_argument) log("Opened DOOR (" + door_batch.str() + ") at " + support::sys_time());

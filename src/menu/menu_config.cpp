@@ -10,14 +10,6 @@
 
 namespace menu {
 
-// Upper-cased; cut before its first full stop when it names a .BAT (the stop may lie in a
-// directory name); the node on a multi-node board; then ".BAT".
-static std::string normalise_host_batch(std::string_view name) {
-    std::string batch = support::upcase_str(name);
-    if (batch.find(".BAT") != std::string::npos) batch.erase(batch.find('.'));
-    if (caller::network) batch += support::saved_or_empty(caller::node_name);
-    return batch + ".BAT";
-}
 
 void read_menu_config() {
     support::text_file f;
@@ -25,8 +17,14 @@ void read_menu_config() {
     support::check_io(support::reset_text(f));
     for (support::pstr<255>* setting : menu_settings)
         *setting = support::text_eof(f) ? std::string() : support::read_line(f);
-    host_batch = normalise_host_batch(host_batch);
     support::close_text(f);
+}
+
+void name_host_batch() {
+    std::string batch = support::upcase_str(host_batch);
+    if (batch.find(".BAT") != std::string::npos) batch.erase(batch.find('.'));
+    if (caller::network) batch += support::saved_or_empty(caller::node_name);
+    host_batch = batch + ".BAT";
 }
 
 }  // namespace menu

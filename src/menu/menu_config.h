@@ -21,5 +21,10 @@ inline const std::array<support::pstr<255>*, 6> menu_settings = {
 
 // Reads config_file once; a file that cannot be opened is a run-time error.
 void read_menu_config();
+// host_batch as the file to write: upper-cased; cut before its first full stop when it
+// names a .BAT (the stop may lie in a directory name); the node on a multi-node board;
+// then ".BAT". Called once the board has said whether it runs several nodes (PCBOARD.DAT,
+// or the drop file).
+void name_host_batch();
 
 }  // namespace menu

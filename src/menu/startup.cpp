@@ -7,6 +7,7 @@
 #include "menu/usage_log.h"
 #include "support/delays.h"
 #include "term/output.h"
+#include "visit/fatal_end.h"
 #include "visit/visit_end.h"
 #include "visit/visit_start.h"
 
@@ -40,6 +41,7 @@ void init_menu() {
 void portico_main() {
     visit::name_host();
     init_menu();
+    visit::note_crash_identity();
     if (end_requested) {
         term::ansi_clear_screen();
         visit::shutdown(user.security);
@@ -47,6 +49,8 @@ void portico_main() {
     visit::read_caller();
     if (!end_requested) read_menu_config();
     visit::open_toolkit(comm_mode == "INTERRUPT");
+    name_host_batch();
+    visit::note_crash_identity();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);

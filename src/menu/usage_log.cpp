@@ -10,6 +10,7 @@
 #include "support/message_args.h"
 #include "support/paths.h"
 #include "term/output.h"
+#include "term/prompts.h"
 #include "visit/visit_end.h"
 
 namespace menu {
@@ -38,10 +39,11 @@ void log_off() {
     term::line_count = -10000;  // non-stop for the rest of the run, but no "NS"
     if (!quick) {
         // The visit is ending, which stops every display at its first line; the log-off
-        // screen is the one shown regardless, so the wish to end waits until it is done.
-        end_requested = false;
+        // screen is the one shown regardless, and without checking the carrier and the time
+        // again, which would log the end a second time.
+        term::display_after_end = true;
         display::display_file(support::saved_or_empty(closing_file), display::display_mode::listing);
-        end_requested = true;
+        term::display_after_end = false;
     }
     usage_log(static_cast<std::int16_t>(used));
     if (check_event(false)) {

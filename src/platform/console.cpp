@@ -168,6 +168,8 @@ void console_open() {
     last_frame_ms = 0;
     size_changed = 0;
     register_hooks();
+    // No console has no size: a size seen by an earlier opening is not this one's.
+    console_rows_seen = console_cols_seen = 0;
     std::string name = get_env("LOCALCON");
     if (name == "none") return;
     if (name.empty()) name = "/dev/tty";
@@ -175,7 +177,6 @@ void console_open() {
     if (fd < 0) return;
     console_fd = fd;
     console_state = console_mode::pending;
-    console_rows_seen = console_cols_seen = 0;
     winsize ws{};
     if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &ws) == 0) {
         console_rows_seen = ws.ws_row;

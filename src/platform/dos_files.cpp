@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -22,6 +25,11 @@ constexpr int handle_limit = 255;  // FILES=255
 struct slot {
     int fd = -1;
     short whole_file_lock = F_UNLCK;  // the lock that the sharing mode took
+    // A replacement: the file it is to replace and its own name until then.
+    std::string target, temp;
+    bool target_existed = false;
+    struct stat target_stat{};  // the old file's mode and owner
+    bool mode_given = false;    // copy_permissions gave it its mode: the old file's yields
 };
 std::array<slot, handle_limit> slots;
 
@@ -115,8 +123,46 @@ dos_result install(int fd, short whole_file_lock) {
         ::close(fd);
         return {0, dos_too_many_open_files};
     }
-    slots[static_cast<std::size_t>(h)] = {fd, whole_file_lock};
+    slots[static_cast<std::size_t>(h)] = slot{};
+    slots[static_cast<std::size_t>(h)].fd = fd;
+    slots[static_cast<std::size_t>(h)].whole_file_lock = whole_file_lock;
     return {h, 0};
+}
+
+// A replacement still open when the process ends (a fatal error during the write) was
+// never completed: its file goes.
+void abandon_all_replacements() {
+    for (int h = first_file_handle; h < handle_limit; ++h)
+        if (!slots[static_cast<std::size_t>(h)].temp.empty()) abandon_replacement(h);
+}
+
+bool read_only(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The file a name stands for: a symbolic link is followed, so that the file it names is
+// replaced rather than the link.
+std::string replaced_path(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void sync_directory(const std::string& path) {
+    int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -245,6 +291,7 @@ dos_result seek_file(int handle, std::int32_t offset, int method) {
 std::uint16_t close_file(int handle) {
     slot* s = slot_of(handle);
     if (!s) return dos_invalid_handle;
+    if (!s->temp.empty()) ::unlink(s->temp.c_str());
     int rc = ::close(s->fd);
     *s = slot{};
     return rc == 0 || errno == EINTR ? 0 : dos_error(errno, "");
@@ -333,7 +380,75 @@ void copy_permissions(int from, int to) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(b->fd, st.st_mode & 07777 & ~mask);
+    b->mode_given = true;
 }
+
+dos_result create_replacement(std::string_view name) {
+    host_name host = map_dos_name(name);
+    if (host.error) return {0, host.error};
+    std::string target = replaced_path(host.path);
+    struct stat st{};
+    bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed) {
+        // Only a regular file is replaced: a device or a pipe that a host names stays.
+        if (!S_ISREG(st.st_mode) || read_only(target, st)) return {0, 5};
+        int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        bool held = old >= 0 && conflicting_lock(old, F_WRLCK, sharing_probe, 1);
+        if (old >= 0) ::close(old);
+        if (held) return {0, 5};
+    } else if (!parent_exists(target)) {
+        return {0, 3};
+    }
+    std::string temp = directory_of(target) + "/.portico-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return {0, dos_error(errno, target)};
+    dos_result r = install(fd, F_UNLCK);
+    if (!r.ok()) {
+        ::unlink(temp.c_str());
+        return r;
+    }
+    static bool hook_added = false;
+    if (!hook_added) add_exit_hook(abandon_all_replacements);
+    hook_added = true;
+    slot& s = slots[static_cast<std::size_t>(r.value)];
+    s.target = target;
+    s.temp = temp;
+    s.target_existed = existed;
+    s.target_stat = st;
+    return r;
+}
+
+std::uint16_t commit_replacement(int handle) {
+    slot* s = slot_of(handle);
+    if (!s || s->temp.empty()) return 6;
+    int error = 0;
+    if (s->target_existed) {
+        // Only a privileged process may give a file away; the mode stays either way.
+        if (s->target_stat.st_uid != ::geteuid() || s->target_stat.st_gid != ::getegid()) {
+            int ignored = ::fchown(s->fd, s->target_stat.st_uid, s->target_stat.st_gid);
+            (void)ignored;
+        }
+    }
+    // A mode that copy_permissions chose stays; otherwise the old file's, or a new file's.
+    if (!s->mode_given && s->target_existed) {
+        ::fchmod(s->fd, s->target_stat.st_mode & 07777);
+    } else if (!s->mode_given) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(s->fd, 0666 & ~mask);
+    }
+    if (::fsync(s->fd) != 0) error = errno;
+    if (!error && ::rename(s->temp.c_str(), s->target.c_str()) != 0) error = errno;
+    if (!error) {
+        sync_directory(s->target);
+        s->temp.clear();
+    }
+    std::string target = s->target;
+    close_file(handle);
+    return error ? dos_error(error, target) : 0;
+}
+
+void abandon_replacement(int handle) { close_file(handle); }
 
 std::uint16_t change_dir(std::string_view name) {
     host_name host = map_dos_name(name);

@@ -60,4 +60,17 @@ std::uint16_t change_dir(std::string_view name);
 // The permission bits of handle `from` given to handle `to`, less the process's umask.
 void copy_permissions(int from, int to);
 
+// A file written whole or not at all: the new contents go to a file of their own in the
+// same directory, which replaces `name` only once it is complete and on the disk, so a
+// full disk or a crash leaves the old file as it was. An existing file that is
+// read-only (no write permission at all, or none for this process) or that another node
+// holds open with a sharing lock is error 5, and stays as it is.
+dos_result create_replacement(std::string_view name);
+// Flushes the new file to the disk, gives it the old file's permission bits (and owner,
+// where the process may), puts it in the old one's place and closes the handle; on any
+// failure the new file is removed and the old one kept. 0 or a DOS error code.
+std::uint16_t commit_replacement(int handle);
+// Closes the handle and removes the new file (close_file does the same).
+void abandon_replacement(int handle);
+
 }  // namespace platform

@@ -22,8 +22,14 @@ std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() 
 
 void init_dos_memory() {
     std::size_t bytes = default_pool_bytes;
-    std::optional<std::size_t> asked = parse_number<std::size_t>(get_env("DOSMEM"));
-    if (asked && *asked <= max_pool_bytes) bytes = *asked;
+    std::string v = get_env("DOSMEM");
+    std::optional<std::size_t> asked = parse_number<std::size_t>(v);
+    dos_memory_warning.clear();
+    if (asked && *asked <= max_pool_bytes)
+        bytes = *asked;
+    else if (!v.empty())
+        dos_memory_warning = "DOSMEM=" + v + " is not a size of at most " +
+                             std::to_string(max_pool_bytes) + " bytes: ignored";
     pool.assign(bytes / 16 * 16, 0);
     used.clear();
 }

@@ -6,11 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
 constexpr std::size_t default_pool_bytes = 512 * 1024;
 constexpr std::size_t max_pool_bytes = 1024 * 1024;
+
+// Why DOSMEM was not taken (not a number, or above max_pool_bytes); empty when it was
+// taken or is unset. The pool then has its default size.
+inline std::string dos_memory_warning;
 
 // Empties the pool and sizes it from DOSMEM.
 void init_dos_memory();

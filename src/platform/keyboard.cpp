@@ -30,7 +30,9 @@ void decode(bool timed_out) {
             key_sources[key_count] = key_sources[key_count + 1] = console_keys;
             key_buffer[key_count++] = 0;
             key_buffer[key_count++] = k.value;
-        } else if (k.kind == key_kind::byte) {
+        } else if (k.kind == key_kind::byte && k.value != 0) {
+            // A NUL (Ctrl-@, Ctrl-Space) would start an extended key and make the next key
+            // a scan code: it is a key without an action.
             key_sources[key_count] = console_keys;
             key_buffer[key_count++] = k.value == del ? backspace : k.value;
         }

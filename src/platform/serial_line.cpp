@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/charset_codec.h"
+#include "platform/crash_signals.h"
 #include "platform/end_signals.h"
 #include "platform/line_charset.h"
 #include "platform/process.h"
@@ -284,6 +285,7 @@ bool line_open() {
     if (!exit_hook_registered) {
         exit_hook_registered = true;
         add_exit_hook(line_close);
+        on_crash(give_back_descriptors);
     }
     std::signal(SIGPIPE, SIG_IGN);  // a caller who goes is an error from write, not a death
     std::string name = get_env("COMLINK");

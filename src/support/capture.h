@@ -1,12 +1,13 @@
 // The debug capture file: a copy of the caller's output and of the diagnostic lines.
 #pragma once
 
+#include "support/file_name.h"
 #include "support/pstr.h"
 #include "support/text_file.h"
 
 namespace support {
 
-inline pstr<50> capture_path;  // CAPFILE, else the door's name with ".OUT"
+inline file_name<50> capture_path;  // CAPFILE, else the door's name with ".OUT"
 inline text_file capture_file;
 inline bool capture_open = false;
 

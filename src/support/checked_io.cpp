@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "support/dos_files.h"
+#include "support/file_name.h"
 #include "support/fatal.h"
 #include "support/message_args.h"
 
@@ -34,7 +35,7 @@ std::uint16_t size_of(std::span<const std::byte> bytes) {
 }  // namespace
 
 int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
-    int handle = dos_open(name.substr(0, 64), mode);
+    int handle = dos_open(at_dos_width(name, 64), mode);
     if (handle == -1) cant_open(code);
     return handle;
 }
@@ -60,6 +61,14 @@ void write_exact(int handle, std::span<const std::byte> from) {
         support::msg_arg6 = count;
         report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
     }
+}
+
+void finish_exact(int handle) {
+    if (dos_finish_replacement(handle, true) == 0) return;
+    name_failed_file(handle);
+    support::msg_arg5 = 65535;
+    support::msg_arg6 = 0;
+    report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
 }
 
 void read_record(std::string_view name, std::uint16_t index, std::span<std::byte> record) {

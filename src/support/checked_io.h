@@ -30,6 +30,10 @@ int open_file_or_fail(std::string_view name, int mode, std::uint16_t code);
 // All of the bytes (at most 65535), or the program ends.
 void read_exact(int handle, std::span<std::byte> into);
 void write_exact(int handle, std::span<const std::byte> from);
+// A replacement (dos_create_replacement) written with write_exact put in the old file's
+// place; when the disk will not take it the old file stays and, as for a short write, the
+// program ends with WRITE FAILURE (AX=65535: the call failed, CX=0).
+void finish_exact(int handle);
 // Fixed-size records counted from 0, of the record's size. Writing record n of a file of
 // n records appends.
 void read_record(std::string_view name, std::uint16_t index, std::span<std::byte> record);

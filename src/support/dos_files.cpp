@@ -83,10 +83,11 @@ int dos_open(std::string_view name, int mode) {
     return -1;
 }
 
-static int create(std::string_view name, bool truncate) {
+static int create(std::string_view name, bool truncate, bool replacement = false) {
     last_open_error = platform::dos_file_not_found;
     if (!prepare_name(name)) return -1;
-    platform::dos_result r = platform::create_file(current_file_name, truncate);
+    platform::dos_result r = replacement ? platform::create_replacement(current_file_name)
+                                         : platform::create_file(current_file_name, truncate);
     if (!r.ok()) {
         last_open_error = r.error;
         report(r.error, dos_operation::creat);
@@ -99,6 +100,20 @@ static int create(std::string_view name, bool truncate) {
 
 int dos_create(std::string_view name) { return create(name, true); }
 int dos_create_keeping(std::string_view name) { return create(name, false); }
+int dos_create_replacement(std::string_view name) { return create(name, true, true); }
+
+int dos_finish_replacement(int handle, bool whole) {
+    constexpr int disk_write_error = 101;
+    std::uint16_t error = disk_write_error;
+    if (whole)
+        error = platform::commit_replacement(handle);
+    else
+        platform::abandon_replacement(handle);
+    if (error == 0) return 0;
+    current_file_name = name_of_handle(handle);
+    report(error, dos_operation::write);
+    return disk_write_error;
+}
 
 int dos_read(int handle, void* buffer, std::uint16_t count) {
     for (int attempt = 1; attempt <= RETRY_COUNT; ++attempt) {

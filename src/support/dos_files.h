@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/file_name.h"
 #include "support/pstr.h"
 
 namespace support {
 
 inline std::int16_t RETRY_COUNT = 5;       // attempts for opens and reads
-inline pstr<64> current_file_name;         // the name given to the last operation
-inline std::array<pstr<64>, 9> handle_names;  // names opened under handles 2 to 10
+inline file_name<64> current_file_name;    // the name given to the last operation
+inline std::array<file_name<64>, 9> handle_names;  // names opened under handles 2 to 10
 inline std::uint16_t last_dos_error = 0;   // the last reported DOS error
 inline bool write_failed = false;          // the last dos_write wrote fewer bytes than asked
 // The position the last dos_seek or dos_seek_record returned.
@@ -33,6 +34,13 @@ int dos_open(std::string_view name, int mode);
 int dos_create(std::string_view name);
 // dos_create that keeps the bytes of a file that exists after all.
 int dos_create_keeping(std::string_view name);
+// A file written whole or not at all (platform::create_replacement): the handle, or -1
+// reported as dos_create reports; last_open_error says why.
+int dos_create_replacement(std::string_view name);
+// When `whole` (every write was complete), the replacement takes the old file's place;
+// otherwise, or when that fails, it is removed and the old file kept. 0, or the I/O
+// result 101 (disk write error) after a report under WRITE. Closes the handle.
+int dos_finish_replacement(int handle, bool whole);
 int dos_read(int handle, void* buffer, std::uint16_t count);
 // The bytes written, or -1 when the call failed.
 int dos_write(int handle, const void* buffer, std::uint16_t count);

@@ -14,6 +14,8 @@ namespace {
 bool ending = false;
 }  // namespace
 
+void init_fatal() { ending = false; }
+
 void fatal_error(std::string_view text) {
     if (ending) platform::exit_process(99);
     ending = true;

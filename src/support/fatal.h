@@ -12,6 +12,8 @@ namespace support {
 // The error log, in the current directory.
 constexpr std::string_view error_log_name = "$door.err";
 
+// No fatal error under way.
+void init_fatal();
 // The fatal end of the visit; it does not return. Unregistered, the text goes to standard
 // output before the exit.
 inline void (*fatal_hook)(std::string_view text) = nullptr;

@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "support/file_name.h"
 #include "support/numbers.h"
 #include "support/pstr.h"
 
 namespace support {
 
 inline pstr<128> msg_arg2;
-inline pstr<128> msg_arg3;
-inline pstr<128> msg_arg4;
+inline file_name<128> msg_arg3;  // names a file in most messages
+inline file_name<128> msg_arg4;
 inline std::uint16_t msg_arg5 = 0;
 inline std::uint16_t msg_arg6 = 0;
 inline std::int32_t msg_arg7 = 0;

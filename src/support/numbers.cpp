@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/checked_number.h"
+
 namespace support {
 
 std::string int_text(std::int16_t v) { return std::to_string(v); }
@@ -49,17 +51,14 @@ std::string thousands(std::string_view s) {
     return sign + text + suffix;
 }
 
-std::int32_t digits_value(std::string_view s) {
-    std::int64_t v = 0;
-    bool any = false;
-    for (char c : s) {
-        if (c < '0' || c > '9') continue;
-        any = true;
-        v = v * 10 + (c - '0');
-        if (v > std::numeric_limits<std::int32_t>::max()) return 0;
-    }
-    return any ? static_cast<std::int32_t>(v) : 0;
+std::optional<std::int32_t> digits_number(std::string_view s) {
+    std::string digits;
+    for (char c : s)
+        if (c >= '0' && c <= '9') digits += c;
+    return platform::parse_number<std::int32_t>(digits);
 }
+
+std::int32_t digits_value(std::string_view s) { return digits_number(s).value_or(0); }
 
 std::int16_t digits_value16(std::string_view s) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(digits_value(s)));

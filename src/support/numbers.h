@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,10 @@ std::string hex4(std::uint16_t v);
 std::string real_text(double r, int width, int decimals);
 // Commas between groups of three digits; a final 'k' and a leading '-' are set aside.
 std::string thousands(std::string_view s);
-// The decimal digits of s, all other characters dropped, as a 32-bit number; no digits, or
-// more than a 32-bit number holds, gives 0.
+// The decimal digits of s, all other characters dropped, as a 32-bit number; none when
+// there are no digits or more than a 32-bit number holds.
+std::optional<std::int32_t> digits_number(std::string_view s);
+// digits_number, 0 for none.
 std::int32_t digits_value(std::string_view s);
 std::int16_t digits_value16(std::string_view s);
 std::uint16_t digits_value_word(std::string_view s);

@@ -1,13 +1,11 @@
 #include "support/paths.h"
 
+#include "support/file_name.h"
 #include "support/strings.h"
 
 namespace support {
 
-static std::string at_most_50(std::string s) {
-    if (s.size() > 50) s.resize(50);
-    return s;
-}
+static std::string at_most_50(std::string s) { return std::string(at_dos_width(s, 50)); }
 
 std::string path_join(std::string_view dir, std::string_view name) {
     std::string out(dir);

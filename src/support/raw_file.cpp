@@ -14,6 +14,18 @@ std::uint16_t raw_rewrite(std::string_view name, int& handle) {
     return r.error;
 }
 
+std::uint16_t raw_rewrite_whole(std::string_view name, int& handle) {
+    platform::dos_result r = platform::create_replacement(name);
+    handle = r.ok() ? static_cast<int>(r.value) : -1;
+    return r.error;
+}
+
+std::uint16_t raw_finish(int handle, bool whole) {
+    if (whole) return platform::commit_replacement(handle);
+    platform::abandon_replacement(handle);
+    return 101;
+}
+
 int raw_read(int handle, void* buffer, std::uint16_t count) {
     platform::dos_result r = platform::read_file(handle, buffer, count);
     return r.ok() ? static_cast<int>(r.value) : -1;

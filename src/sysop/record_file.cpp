@@ -10,7 +10,7 @@ namespace sysop {
 
 namespace {
 
-constexpr int read_write = 2;
+constexpr int read_only = 0;
 
 // A fill at the file's current position; a read error counts as the end of the file.
 void fill(rec_file& f) {
@@ -27,7 +27,7 @@ void init_rec_files() {
 void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
               std::uint16_t record_length) {
     f.name = name;
-    f.handle = support::dos_open(f.name, read_write);
+    f.handle = support::dos_open(f.name, read_only);
     f.record_length = std::max<std::uint16_t>(record_length, 1);
     f.capacity = static_cast<std::uint16_t>(
         std::min<std::uint32_t>(capacity, rec_buffer_limit / f.record_length));

@@ -10,6 +10,7 @@
 
 #include "support/checked_io.h"
 #include "support/dos_memory.h"
+#include "support/file_name.h"
 #include "support/pstr.h"
 
 namespace sysop {
@@ -18,7 +19,7 @@ namespace sysop {
 constexpr std::uint32_t rec_buffer_limit = 65024;
 
 struct rec_file {
-    support::pstr<64> name;
+    support::file_name<64> name;
     int handle = -1;             // -1 when the open failed
     std::uint16_t capacity = 0;  // records the buffer holds
     std::uint16_t record_length = 0;
@@ -34,7 +35,8 @@ struct rec_file {
 inline bool rec_status = false;
 
 void init_rec_files();
-// Opens for reading and writing, shared; capacity is cut to what fits in the limit.
+// Opens for reading, shared (a file the door may read but not write is read all the same);
+// capacity is cut to what fits in the limit.
 void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
               std::uint16_t record_length);
 // The next record into `into` (its first record_length bytes) with rec_status off, or

@@ -84,7 +84,10 @@ void force_more() {
     line_count = static_cast<std::int16_t>(caller::user.page_length + 1);
 }
 
+void init_prompts() { display_after_end = false; }
+
 bool more_check() {
+    if (display_after_end) return line_count >= 1000;
     // A display without line ends comes here too: the host's end signal stops it.
     comm::carrier_check();
     check_time_limit();

@@ -5,6 +5,12 @@
 
 namespace term {
 
+// On while the log-off screen is shown: a display goes on although the visit is ending,
+// and nothing checks the carrier or the time again (each event is logged once).
+inline bool display_after_end = false;
+
+void init_prompts();
+
 // "(... used, ... left) " in colour, before a prompt.
 void show_time_prefix(bool with_used);
 // "$YELLOW$" prompt " $GREEN$" options, without a line end; nothing once the visit is ending.
@@ -22,7 +28,8 @@ void press_enter();
 void pause_if_needed();
 // The next more_check finds the page full.
 void force_more();
-// At a full page asks "More:"; true when the display is to stop.
+// At a full page asks "More:"; true when the display is to stop (at once when the visit is
+// ending, unless display_after_end).
 bool more_check();
 
 }  // namespace term

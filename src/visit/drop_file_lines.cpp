@@ -5,8 +5,8 @@
 
 #include "platform/dos_errors.h"
 #include "support/dos_files.h"
-#include "support/runtime_error.h"
 #include "support/text_file.h"
+#include "support/whole_file.h"
 
 namespace visit {
 
@@ -196,17 +196,10 @@ int read_drop_file(std::string_view name, drop_file_text& text, drop_file_shape&
 }
 
 int write_drop_file(std::string_view name, const drop_file_text& text) {
-    support::text_file f;
-    support::assign_text(f, name);
-    int result = support::rewrite_text(f);
-    if (result != 0) return result;
-    for (const drop_file_line& line : text.lines) {
-        support::write_text(f, line.text);
-        support::write_text(f, line.end);
-    }
-    support::write_text(f, text.rest);
-    support::check_io(support::close_text(f));
-    return 0;
+    std::string bytes;
+    for (const drop_file_line& line : text.lines) bytes += line.text + line.end;
+    bytes += text.rest;
+    return support::write_whole_file(name, bytes);
 }
 
 }  // namespace visit

@@ -108,8 +108,9 @@ enum class drop_file_shape { ok, empty, too_large, no_line_end };
 // Reads the named file whole (up to drop_file_max_size bytes and one more); the I/O
 // result, 0 when it was read. `shape` says whether what was read can be a drop file.
 int read_drop_file(std::string_view name, drop_file_text& text, drop_file_shape& shape);
-// Writes the file's lines, each with its own line end, then the rest; the I/O result of
-// the create, 0 when written. Every drop file goes back through here.
+// Writes the file's lines, each with its own line end, then the rest, as the whole file or
+// not at all; 0 when written, else the I/O result (5: the file is read-only, 101: the disk
+// is full). Every drop file goes back through here.
 int write_drop_file(std::string_view name, const drop_file_text& text);
 
 }  // namespace visit

@@ -82,7 +82,9 @@ void write_named_drop_file(const drop_file_text& text,
     if (!text.read_ok) return;
     drop_file_text out = text;
     update(out);
-    io_status = static_cast<std::int16_t>(write_drop_file(platform::arg(2), out));
+    std::string name = platform::arg(2);
+    io_status = static_cast<std::int16_t>(write_drop_file(name, out));
+    log_drop_fault(name, "2");
 }
 
 char port_character(std::string_view port_line) {

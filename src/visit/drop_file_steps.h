@@ -29,7 +29,8 @@ bool read_named_drop_file(const drop_file_kind_rules& rules, drop_file_text& tex
 // LOCAL start takes what there is.
 bool lines_fit(drop_file_text& text, const drop_file_kind_rules& rules, std::size_t level_line);
 // Writes a file read at start back to it, once `update` has brought its lines up to date;
-// io_status is the result. A file that was not read is not written: its blank lines would
+// io_status is the result, and a failure is logged in DRPFAULT.ERR. A file that was not
+// read is not written: its blank lines would
 // replace what the host wrote.
 void write_named_drop_file(const drop_file_text& text,
                            const std::function<void(drop_file_text& out)>& update);

@@ -6,6 +6,7 @@
 #include "comm/uart_driver.h"
 #include "display/macros.h"
 #include "platform/console.h"
+#include "platform/crash_signals.h"
 #include "platform/end_signals.h"
 #include "platform/process.h"
 #include "support/capture.h"
@@ -18,13 +19,22 @@
 
 namespace visit {
 
+namespace {
+// The log header after its date and time.
+std::string identity_template() {
+    return "($NODE$) @USER@ in " + caller::program_name.str() + " " + caller::kit_version.str();
+}
+}  // namespace
+
 void init_fatal_end() { support::fatal_hook = fatal_end; }
+
+void note_crash_identity() {
+    platform::set_crash_identity(display::expand_macros(identity_template()));
+}
 
 void fatal_end(std::string_view text) {
     std::string message = display::expand_macros(text.substr(0, 255));
-    std::string header = display::expand_macros("@SYSDATE@ @SYSTIME@ ($NODE$) @USER@ in " +
-                                                caller::program_name.str() + " " +
-                                                caller::kit_version.str());
+    std::string header = display::expand_macros("@SYSDATE@ @SYSTIME@ " + identity_template());
     support::text_file log;
     support::assign_text(log, support::error_log_name);
     if (support::append_text(log) == 0) {
@@ -33,6 +43,11 @@ void fatal_end(std::string_view text) {
         support::close_text(log);
     }
 
+    // A fatal error early in the start (a USERS file missing) comes before the port is
+    // opened: the caller's line is there all the same, and the caller is told. Nothing
+    // that follows is a lost carrier.
+    if (!caller::local_mode && !comm::com_started) comm::com_start();
+    caller::protocol_index = -77;
     platform::console_attach();
     term::new_line();
     support::standard_output_line(header);

@@ -10,6 +10,8 @@ namespace visit {
 // fatal_error ends here from now on.
 void init_fatal_end();
 [[noreturn]] void fatal_end(std::string_view text);
+// Gives the crash handler the log header's node, caller and program as they are now.
+void note_crash_identity();
 // Up to 15 seconds for the operator to read the message; a key ends it at once.
 void delay_prompt();
 

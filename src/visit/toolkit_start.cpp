@@ -79,16 +79,19 @@ void begin_local_visit() {
 void start_local() {
     begin_local_visit();
     baud_text = "Local";
-    caller_name = "SYSOP";
     first_name = "SYSOP";
     graphics_on = false;
     pcbsys.graphics_mode = 'N';
     read_pcboard_dat();
     load_user();
+    // The user record names no caller for a local visit (load_user takes the name from
+    // PCBOARD.SYS, which this start does not read): the sysop it is.
+    caller_name = "SYSOP";
     if (local_graphics) {
         graphics_on = true;
         pcbsys.graphics_mode = 'Y';
     }
+    minutes_left();  // for the first display, which shows them
 }
 
 void open_visit(bool open_debug_capture) {

@@ -12,9 +12,11 @@
 #include "platform/serial_line.h"
 #include "support/capture.h"
 #include "support/dos_files.h"
+#include "support/fatal.h"
 #include "support/log_output.h"
 #include "support/message_args.h"
 #include "support/raw_file.h"
+#include "support/standard_output.h"
 #include "support/strings.h"
 #include "sysop/chat.h"
 #include "sysop/function_keys.h"
@@ -24,6 +26,7 @@
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
+#include "term/prompts.h"
 #include "term/visit_warnings.h"
 #include "visit/callinfo.h"
 #include "visit/door32_sys.h"
@@ -44,11 +47,14 @@ void init_modules() {
     platform::init_dos_memory();
     term::screen_init();
     term::init_output();
+    if (!platform::dos_memory_warning.empty())
+        support::standard_output_line(platform::dos_memory_warning);
     init_fatal_end();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
     support::init_debug_trace();
     support::init_dos_files();
+    support::init_fatal();
     support::init_message_args();
     init_caller_state();
     init_config_reader();
@@ -60,6 +66,7 @@ void init_modules() {
     term::init_visit_warnings();
     init_time_accounting();
     term::init_key_input();
+    term::init_prompts();
     sysop::init_function_keys();
     sysop::init_chat();
     sysop::init_rec_files();

@@ -7,6 +7,7 @@
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
 #include "caller/pcboard_dat.h"
+#include "caller/pcbsys_exchange.h"
 #include "comm/uart_driver.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
@@ -144,9 +145,52 @@ TEST_F(PcboardDat, ShortFileGivesDefaults) {
     fixtures::reset_modules({"PORTICO.CFG", dir.at("pcb")});
     fixtures::stdout_of([] { read_pcboard_dat(); });
     EXPECT_EQ(*sysop_name, "SYSOP");
-    EXPECT_EQ(*users_file, "\x1a");  // past the end every value is the end mark
+    EXPECT_FALSE(users_file);  // past the end a setting keeps its default: none
     EXPECT_FALSE(event_enabled);
     EXPECT_EQ(keyboard_timeout, 0);
+    EXPECT_EQ(archive_ext, ".ZIP");
+}
+
+TEST_F(PcboardDat, MissingOrGarbledColoursKeepTheDefault) {
+    // A file cut to 100 lines, and colour lines that are no colour: the default colour
+    // goes out, never the end mark or the garbage inside an escape sequence.
+    std::string cut;
+    for (int n = 1; n <= 100; ++n) cut += (n == 97 ? "DOOR 5" : "") + std::string("\r\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"cut to 100 lines", cut},
+        {"garbled", pcboard_dat({{110, "3\x1b[2J"}, {111, "\x01"}})},
+        {"empty", pcboard_dat({})},
+    };
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        dir.write("pcb/PCBOARD.DAT", contents);
+        fixtures::reset_modules({"PORTICO.CFG", dir.at("pcb")});
+        std::string console = fixtures::stdout_of([] { read_pcboard_dat(); });
+        EXPECT_EQ(color_number_table[0], "0");
+        EXPECT_NE(console.find("\x1b[0m"), std::string::npos) << console;
+        EXPECT_EQ(console.find('\x1a'), std::string::npos);
+        if (name == "cut to 100 lines") {
+            EXPECT_EQ(*fkey_text[0], "DOOR 5");
+            EXPECT_FALSE(fkey_text[4]);  // line 101 is not in the file
+        }
+    }
+}
+
+TEST_F(PcboardDat, UsersFileThatIsNoNameNamesTheLine) {
+    for (std::string line : {std::string(), std::string("\x01\x02garbage")}) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        dir.write("pcb/PCBOARD.DAT", pcboard_dat({{29, line}}));
+        fixtures::reset_modules({"PORTICO.CFG", "PCB\\"});
+        fixtures::stdout_of([] { read_pcboard_dat(); });
+        std::remove(dir.at(support::error_log_name).c_str());
+        EXPECT_EXIT(load_user(), testing::ExitedWithCode(99), "");
+        EXPECT_NE(dir.read(support::error_log_name)
+                      .find(" Error: [9,999] Can't open: PCB\\PCBOARD.DAT line 29\r\n"),
+                  std::string::npos)
+            << dir.read(support::error_log_name);
+        ASSERT_EQ(::chdir("/"), 0);
+    }
 }
 
 TEST_F(PcboardDat, BinaryAndOversizedFilesAreReadAsFarAsTheyGo) {

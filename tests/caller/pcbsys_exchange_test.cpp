@@ -94,6 +94,23 @@ TEST_F(PcbsysExchange, ReadCountsAndWriteBack) {
     }
 }
 
+TEST_F(PcbsysExchange, ConferenceAbove255GoesBackAsTheHostWroteIt) {
+    // The record's conference byte 255 says that the number is in its word: 300.
+    std::string original = pcbsys_file(144);
+    original[142] = static_cast<char>(300 & 0xFF);
+    original[143] = static_cast<char>(300 >> 8);
+    start(original);
+    std::string users = dir.read("pcb/USERS");
+    users[400 + 192] = static_cast<char>(255);
+    users[400 + 398] = static_cast<char>(300 & 0xFF);
+    users[400 + 399] = static_cast<char>(300 >> 8);
+    dir.write("pcb/USERS", users);
+    load_pcbsys();
+    load_user();
+    save_pcbsys();
+    EXPECT_EQ(dir.read("pcb/PCBOARD.SYS"), original);
+}
+
 TEST_F(PcbsysExchange, LoggedOffBlanksTheCallerPart) {
     start(pcbsys_file(144));
     load_pcbsys();

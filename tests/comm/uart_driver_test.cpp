@@ -84,6 +84,8 @@ TEST_F(UartDriver, PortTableAndEnvironmentOverrides) {
         {5, "1000", nullptr, 1000, 0, 0},    {6, "744", "7", 744, 7, 6},
         {2, nullptr, "9", 0x2F8, 9, 0},      // beyond the master controller
         {9, nullptr, nullptr, 0, 0, 0},      {-1, nullptr, nullptr, 0, 0, 0},
+        // Beyond 16 bits: reported and ignored, never wrapped (65543 would be IRQ 7).
+        {2, nullptr, "65543", 0x2F8, 3, 2},  {1, "99999999999", nullptr, 0x3F8, 4, 1},
     };
     for (const port_case& c : cases) {
         SCOPED_TRACE(testing::Message() << "port " << c.port << " COMBASE " << (c.combase ? c.combase : "-"));

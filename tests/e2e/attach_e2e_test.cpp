@@ -124,7 +124,7 @@ TEST_F(AttachedSysop, ChatAndTheNodeListFromTheAttachedTerminalThenDetaching) {
     // The caller's visit goes on as it was.
     c->type("1\r");
     EXPECT_EQ(c->wait_exit(wait_ms), 50);
-    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 1\n");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 1\n");  // node 3 of a networked board
 }
 
 TEST_F(AttachedSysop, F8DisconnectsTheCallerAndTheClientSaysHowTheVisitEnded) {
@@ -281,7 +281,7 @@ TEST_F(AttachedSysop, TerminalThatStopsReadingNeverHoldsUpTheVisit) {
         << s.screen_text() << "\nfresh:\n" << fresh.screen_text();
     c->type("2\r");
     EXPECT_EQ(c->wait_exit(wait_ms), 50);
-    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 2\n");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 2\n");
 }
 
 TEST_F(AttachedSysop, ListingWithoutANodeAndTwoVisitsOnOneNode) {

@@ -3,6 +3,7 @@
 // and output on a pty, or a socket at the DOOR32.SYS handle's number), callers at the
 // console, and drop files that are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -151,6 +152,19 @@ TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
         EXPECT_EQ(v.step_screens.size(), 1u) << v.screen;
         EXPECT_EQ(board.read(file), joined(contents));
     }
+}
+
+TEST_F(DropFileVisits, ReadOnlyFileIsKeptAndTheFailureLogged) {
+    // The host made the drop file read-only: it stays byte for byte, DRPFAULT.ERR says
+    // why, and the visit ends as usual.
+    board.write("SFDOORS.DAT", joined(sfdoors_caller()));
+    ASSERT_EQ(::chmod(board.at("SFDOORS.DAT").c_str(), 0444), 0);
+    fixtures::visit_result v = run({"PORTICO.CFG", "C:\\SFDOORS.DAT"});
+    EXPECT_EQ(v.exit_code, 50) << v.screen;
+    EXPECT_EQ(board.read("SFDOORS.DAT"), joined(sfdoors_caller()));
+    EXPECT_EQ(board.read("DRPFAULT.ERR"),
+              "Could not write C:\\SFDOORS.DAT\r\nFilename = C:\\SFDOORS.DAT\r\nError is = DOS: File "
+              "access denied, (Trying to write to an RO file or directory full)\r\n");
 }
 
 TEST_F(DropFileVisits, LocalStartWithoutItsFileGoesOn) {

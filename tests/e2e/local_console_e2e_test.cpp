@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/test_board.h"
@@ -89,18 +90,33 @@ TEST_F(LocalConsole, LocalVisitShowsTitleMenuAndClosingThenGivesTheTerminalBack)
     EXPECT_EQ(console.mode_now(), console.original_mode());
 }
 
-TEST_F(LocalConsole, CrashSignalsGiveTheTerminalBackAndEndByTheirDefaultAction) {
-    for (int sig : {SIGSEGV, SIGABRT}) {
+TEST_F(LocalConsole, CrashEndsThroughTheFatalPathWithTheTerminalGivenBack) {
+    // A crash, provoked by the signal alone: exit code 99, a run-time error in the error
+    // log (200 for an arithmetic fault, 204 for the others), the terminal as it was.
+    const std::regex header(R"(\d\d-\d\d-\d\d \d\d:\d\d \(.*\) .* in Door 3\.40 of 04-01-91)");
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         SCOPED_TRACE(sig);
+        std::remove(board.at("$door.err").c_str());
         fixtures::pty_console console(local_visit());
-        // Raw mode, and the console served on its socket.
+        // At the prompt: raw mode, and the console served on its socket.
         ASSERT_TRUE(console.wait_until(
-            [&] { return console.mode_now().raw() && answers(board.at("run/node0.sock")); }, 10000));
+            [&] {
+                return console.screen_text().find("Enter the Door to open") != std::string::npos &&
+                       answers(board.at("run/node0.sock"));
+            },
+            10000));
         console.send_signal(sig);
-        EXPECT_EQ(console.wait_exit(10000), -1);
-        EXPECT_EQ(console.term_signal(), sig);
+        EXPECT_EQ(console.wait_exit(10000), 99);
         EXPECT_EQ(console.mode_now(), console.original_mode());
-        EXPECT_FALSE(board.exists("run/node0.sock"));
+        EXPECT_FALSE(board.exists("run/node0.sock"));  // the cleanups ran
+        std::string log = board.read("$door.err");
+        std::size_t end = log.find("\r\n");
+        ASSERT_NE(end, std::string::npos) << log;
+        EXPECT_TRUE(std::regex_match(log.substr(0, end), header)) << log;
+        std::string code = sig == SIGFPE ? "200" : "204";
+        EXPECT_TRUE(std::regex_match(log.substr(end + 2),
+                                     std::regex(" Runtime error: " + code + " PC=[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+            << log;
     }
 }
 

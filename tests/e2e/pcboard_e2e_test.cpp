@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "fixtures/pty_console.h"
+#include "fixtures/socket_caller.h"
+#include "fixtures/temp_dir.h"
 #include "fixtures/test_board.h"
 #include "fixtures/visit.h"
 
@@ -125,6 +127,54 @@ TEST_F(PcboardVisit, GoodbyeLogsOffAndBlanksPcbsys) {
     for (int n : {1, 4, 6, 20}) EXPECT_EQ(record(n), user_record(n)) << n;
 }
 
+TEST_F(PcboardVisit, RemoteCallersEndIsLoggedOnceAndTheLogOffScreenShown) {
+    // A caller on COM1 who hangs up at the prompt, and one whose time is up when the
+    // visit starts: each end is one line of the caller log, and the log-off screen is
+    // still shown.
+    dat({{52, "COM1"}});
+    auto remote = [](std::string bytes) { return bytes.replace(18, 5, "2400 "); };
+    for (std::string_view end : {"hang-up", "time up"}) {
+        SCOPED_TRACE(end);
+        std::remove(board.at("pcb/CALLER").c_str());
+        int logon = end == "hang-up" ? minute_now() : (minute_now() + 1440 - 101) % 1440;
+        board.write("pcb/PCBOARD.SYS", remote(pcbsys_file(144, 5, "JOHN DOE", logon)));
+        fixtures::socket_caller caller(options({"PORTICO.CFG", "C:\\PCB"}), false);
+        std::string_view logged = "Time Limit Exceeded!";
+        if (end == "hang-up") {
+            ASSERT_TRUE(caller.caller_sees("Enter the Door to open", 10000))
+                << caller.screen().screen_text();
+            caller.hang_up();
+            logged = "Carrier Lost ...";
+        }
+        EXPECT_EQ(caller.wait_exit(15000), 15) << caller.console().screen_text();
+        std::string log = board.read("pcb/CALLER");
+        std::size_t first = log.find(logged);
+        EXPECT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(logged, first + 1), std::string::npos) << log;
+        std::string shown = end == "hang-up" ? caller.console().screen_text()
+                                             : caller.screen().screen_text();
+        EXPECT_NE(shown.find("the log-off screen"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(PcboardVisit, FatalErrorBeforeThePortIsOpenReachesTheCaller) {
+    // The USERS file is missing: the start ends before it opens the port, and the remote
+    // caller still hears why; no carrier loss is logged.
+    dat({{29, "C:\\PCB\\NOUSERS"}, {52, "COM1"}});
+    std::string pcbsys = pcbsys_file(144, 5);
+    board.write("pcb/PCBOARD.SYS", pcbsys.replace(18, 5, "2400 "));
+    fixtures::socket_caller caller(options({"PORTICO.CFG", "C:\\PCB"}), false);
+    EXPECT_TRUE(caller.caller_sees("Fatal Error!  Returning to system...", 10000))
+        << caller.screen().screen_text();
+    EXPECT_NE(caller.received().find("Can't open: C:\\PCB\\NOUSERS"), std::string::npos)
+        << caller.received();
+    caller.console_type("\r");  // the operator's key ends the pause
+    EXPECT_EQ(caller.wait_exit(20000), 99);
+    EXPECT_EQ(board.read("pcb/CALLER").find("Carrier Lost"), std::string::npos)
+        << board.read("pcb/CALLER");
+    EXPECT_NE(board.read("$door.err").find("Can't open: C:\\PCB\\NOUSERS"), std::string::npos);
+}
+
 TEST_F(PcboardVisit, MultiNodeQuickLogOffAndLinuxPaths) {
     // Linux paths in lower case, and node 3 of a multi-node board.
     dat({{29, board.at("pcb/users")}, {30, board.at("pcb/caller")}, {47, board.at("pcb/logoff")},
@@ -215,6 +265,40 @@ TEST_F(PcboardVisit, BadHostFiles) {
 }
 
 // Sixteen nodes at once, each serving its own caller of one USERS file and one caller log.
+TEST_F(PcboardVisit, NodesOfANetworkedBoardEachWriteTheirOwnBatchFile) {
+    // Nodes 2 and 3 of one board, each with its caller opening a door at once: each node's
+    // batch file bears its number, so neither caller's door is the other's.
+    board.write("DOORS.LST", "doors/one.sh\r\ndoors/two.sh\r\n");
+    board.write("doors/two.sh", "door two\n");
+    for (int n : {2, 3}) {
+        std::string dir = "node" + std::to_string(n);
+        board.write(dir + "/PCBOARD.SYS", pcbsys_file(144, n, "CALLER " + std::to_string(n)));
+        std::string d;
+        for (int line = 1; line <= 150; ++line) {
+            std::string v = line == 1    ? "*** PCBoard Version     14.1 ***"
+                            : line == 29 ? "C:\\PCB\\USERS"
+                            : line == 30 ? "C:\\PCB\\CALLER"
+                            : line == 90 ? "-1"
+                            : line == 91 ? std::to_string(n)
+                                         : "";
+            d += v + "\r\n";
+        }
+        board.write(dir + "/PCBOARD.DAT", d);
+    }
+    std::vector<std::future<int>> runs;
+    for (int n : {2, 3})
+        runs.push_back(std::async(std::launch::async, [this, n] {
+            return fixtures::run_visit(options({"PORTICO.CFG", "C:\\NODE" + std::to_string(n)}),
+                                       std::to_string(n - 1) + "\r")
+                .exit_code;
+        }));
+    EXPECT_EQ(runs[0].get(), 12);
+    EXPECT_EQ(runs[1].get(), 13);
+    EXPECT_EQ(board.read("DOOR2.BAT"), "door one\n");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "door two\n");
+    EXPECT_FALSE(board.exists("DOOR.BAT"));
+}
+
 TEST_F(PcboardVisit, SixteenNodesShareUsersAndTheCallerLog) {
     constexpr int nodes = 16;
     for (int n = 1; n <= nodes; ++n) {

@@ -307,6 +307,17 @@ TEST_F(SysopConsole, F8ShowsWikdumpLogsAndEndsTheVisit) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
 }
 
+TEST_F(SysopConsole, NulFromTheTerminalIsNoKey) {
+    // Ctrl-@ then B: B is typed into the prompt, not taken as the scan code of F8.
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type(std::string_view("\0B", 2));
+    EXPECT_TRUE(wait_shows(c, "(G)oodbye? B")) << c.screen_text();
+    c.type("\rQ\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+    EXPECT_EQ(board.read("pcb/CALLER3").find("Automatic Disconnect"), std::string::npos);
+}
+
 TEST_F(SysopConsole, F2LeavesALocalCallerAlone) {
     fixtures::pty_console c(visit());
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
@@ -322,7 +333,7 @@ TEST_F(SysopConsole, ShiftF3TypesTheBoardsTextIntoTheMenu) {
     c.type(key::shift_f3);
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
     EXPECT_TRUE(shows(c, "DOOR 5")) << c.screen_text();
-    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 5\n");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 5\n");
 }
 
 TEST_F(SysopConsole, AltIFeedsKeysFromAFile) {
@@ -343,7 +354,7 @@ TEST_F(SysopConsole, AltIFeedsKeysFromAFile) {
     const file_case cases[] = {{"keys.txt", "echo door 4\n"}, {"binary.in", ""}};
     for (const auto& f : cases) {
         SCOPED_TRACE(f.name);
-        std::remove(board.at("DOOR.BAT").c_str());
+        std::remove(board.at("DOOR3.BAT").c_str());
         fixtures::pty_console c(visit());
         ASSERT_TRUE(at_prompt(c)) << c.screen_text();
         c.type(key::alt_i);
@@ -351,7 +362,7 @@ TEST_F(SysopConsole, AltIFeedsKeysFromAFile) {
         c.type(f.name + "\r");
         EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
         if (!f.door.empty()) {
-            EXPECT_EQ(board.read("DOOR.BAT"), f.door);
+            EXPECT_EQ(board.read("DOOR3.BAT"), f.door);
         }
     }
 }
@@ -375,7 +386,7 @@ TEST_F(SysopConsole, F5RunsTheShellOnTheConsoleInItsOwnMode) {
     ASSERT_TRUE(at_prompt(c)) << c.screen_text();
     c.type("1\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
-    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 1\n");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 1\n");
     EXPECT_EQ(c.mode_now(), c.original_mode());
 }
 
@@ -526,7 +537,7 @@ TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
     EXPECT_EQ(c.received().find("Type EXIT"), std::string::npos);  // for the sysop only
     c.type("1\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
-    EXPECT_EQ(board.read("DOOR.BAT"), "echo door 1\n");
+    EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 1\n");
 }
 
 // A help file of "~~" alone asks to go on at its end and starts again. When the keyboard

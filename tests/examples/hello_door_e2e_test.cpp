@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -72,6 +73,28 @@ TEST_F(HelloDoor, GreetsShowsAsksLogsAndWritesTheDropFileBack) {
         EXPECT_TRUE(back[18] == "60" || back[18] == "59") << back[18];
         back[18] = written[18];
         EXPECT_EQ(back, written);
+        EXPECT_GT(fs::last_write_time(board.at("DOOR.SYS")),
+                  fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+}
+
+TEST_F(HelloDoor, CallerWhoHangsUpAtThePromptIsLetGoAndWrittenBack) {
+    for (const std::string& binary : door_builds()) {
+        SCOPED_TRACE(binary);
+        board.write_door_sys({.port = "COM1:", .node = "1"});
+        std::remove(board.at("HELLO.LOG").c_str());
+        fs::last_write_time(board.at("DOOR.SYS"),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24));
+        fixtures::pty_console door(start(binary));
+        ASSERT_TRUE(
+            door.wait_until([&] { return shows(door, "What brings you here today?"); }, 15000))
+            << door.screen_text();
+        const auto hung_up = std::chrono::steady_clock::now();
+        door.hang_up();
+        EXPECT_EQ(door.wait_exit(15000), 50);
+        EXPECT_LT(std::chrono::steady_clock::now() - hung_up, std::chrono::seconds(5));
+        // The loss is logged, and no answer.
+        EXPECT_EQ(board.read("HELLO.LOG"), fixtures::log_entry("Carrier Lost ..."));
         EXPECT_GT(fs::last_write_time(board.at("DOOR.SYS")),
                   fs::file_time_type::clock::now() - std::chrono::hours(1));
     }

@@ -183,8 +183,14 @@ TEST_F(DoorMenu, DoorListOddities) {
     dir.write("DOORS.LST", list);
     std::string shown = run("1\r\r2\r\r3\r\rQ\r");
     EXPECT_EQ(count(shown, "not found, Please Reenter your request..."), 2);
-    // 200 digits are no number, so the door asks for no minutes.
-    EXPECT_EQ(dir.read("DOOR.BAT"), "door 3\r\n");
+    // 200 digits ask more minutes than any caller has, not none.
+    EXPECT_NE(shown.find("Insufficent time to open door"), std::string::npos);
+    EXPECT_FALSE(dir.exists("DOOR.BAT"));
+    dir.write("DOORS.LST", "doors/d3.bat 0 " + std::string(20, '9') + "\r\ndoors/d3.bat x y\r\n");
+    start({"PORTICO.CFG", "DOOR.SYS"});
+    shown = run("1\r\r2\rQ\r");
+    EXPECT_NE(shown.find("Insufficent security to open door"), std::string::npos);
+    EXPECT_EQ(dir.read("DOOR.BAT"), "door 3\r\n");  // words without digits ask nothing
     dir.write("DOORS.LST", "");
     start({"PORTICO.CFG", "DOOR.SYS"});
     shown = run("1\r\rQ\r");

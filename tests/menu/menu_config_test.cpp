@@ -22,6 +22,7 @@ protected:
         fixtures::reset_modules({dir.at("menu.cfg"), "C:\\BBS\\DOOR.SYS"});
         init_menu();
         read_menu_config();
+        name_host_batch();
     }
 
     fixtures::temp_dir dir;
@@ -47,11 +48,13 @@ TEST_F(MenuConfig, HostBatchIsNormalised) {
         SCOPED_TRACE(c.line);
         dir.write("menu.cfg", "BIOS\r\nT\r\nM\r\nC\r\n" + std::string(c.line) + "\r\nD\r\n");
         fixtures::reset_modules({dir.at("menu.cfg"), "C:\\BBS\\DOOR.SYS"});
+        read_menu_config();
+        // The board says that it runs several nodes after the configuration is read.
         if (!c.node.empty()) {
             caller::network = true;
             support::savestr(caller::node_name, c.node);
         }
-        read_menu_config();
+        name_host_batch();
         EXPECT_EQ(host_batch, c.batch);
     }
 }

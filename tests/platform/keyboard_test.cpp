@@ -66,6 +66,8 @@ TEST(KeyDecoder, CharactersBecomeTheirCodePage437Bytes) {
         {"\u00e9\u00c7\u2591\u00a0", "\x82\x80\xb0\xff"},
         {"\u20ac\U0001F600\u263A\u2191", ""},  // no byte shows them as typed characters
         {"\xff\x80\xc3(", "("},               // broken UTF-8 is dropped
+        // A NUL (Ctrl-@, Ctrl-Space) is no key: it would make the next key a scan code.
+        {std::string_view("\0B\0<\0", 5), "B<"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.raw)));

@@ -152,6 +152,9 @@ TEST(TextFormats, DigitsValueDropsEverythingButDigits) {
     EXPECT_EQ(digits_value16("65537"), 1);     // the low 16 bits
     EXPECT_EQ(digits_value16("40000"), -25536);
     EXPECT_EQ(digits_value_word("40000"), 40000);
+    EXPECT_EQ(digits_number("a0b"), 0);
+    EXPECT_FALSE(digits_number("none"));
+    EXPECT_FALSE(digits_number("99999999999999999999999"));  // too large, not 0
 }
 
 TEST(TextFormats, PadToAndTrims) {

@@ -13,6 +13,7 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/strings.h"
 #include "sysop/node_status.h"
@@ -203,6 +204,21 @@ TEST_F(NodeList, NoFileNoList) {
     support::savestr(caller::node_status_file, "");
     node_status_list();
     EXPECT_EQ(keys->shown(), "");
+}
+
+TEST_F(NodeList, FileTheDoorMayNotWriteIsReadAtOnce) {
+    // The host holds the file open denying writes to others (as a read-only file would
+    // refuse them): the list is read without a refused open or a pause.
+    dir.write("NODES.DAT", node_record("A", "2", "ANN", ""));
+    platform::dos_result held = platform::open_file(
+        dir.at("NODES.DAT"), platform::access_read | platform::share_deny_write);
+    ASSERT_TRUE(held.ok());
+    std::int64_t before = platform::monotonic_ms();
+    std::string console = fixtures::stdout_of([] { node_status_list(); });
+    EXPECT_EQ(console.find("DOS error"), std::string::npos) << console;
+    EXPECT_LT(platform::monotonic_ms() - before, 3000);
+    EXPECT_NE(keys->shown().find("Available for Chat"), std::string::npos) << keys->shown();
+    platform::close_file(static_cast<int>(held.value));
 }
 
 TEST_F(NodeList, NoAtMoreStopsTheListAndClosesTheFile) {

@@ -73,6 +73,14 @@ TEST_F(LocalKeyboard, FullBufferStopsTakingInputAndLosesNothing) {
     std::string typed;
     for (int i = 0; i < 200; ++i) typed += static_cast<char>('a' + i % 26);
     pty.type(typed);
+    // The pty hands typed bytes on in its own time: all of them are there before the
+    // program looks, or it may read them all on a later look and leave none waiting.
+    int pending = 0;
+    for (int tries = 0; tries < 200 && pending < static_cast<int>(typed.size()); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::ioctl(pty.slave(), FIONREAD, &pending);
+    }
+    ASSERT_EQ(pending, static_cast<int>(typed.size()));
     for (int i = 0; i < 5; ++i) platform::wait_for_input(platform::monotonic_ms() + 10);
     EXPECT_LE(platform::key_count, platform::key_buffer_size);
     int waiting = 0;

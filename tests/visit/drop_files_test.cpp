@@ -246,18 +246,22 @@ TEST_F(DropFiles, NothingIsReadOnceTheVisitIsEnding) {
     }
 }
 
-TEST_F(DropFiles, FileThatCannotBeCreatedAtExitIsLeftSilently) {
+TEST_F(DropFiles, FileThatCannotBeReplacedAtExitStaysAndIsLogged) {
     for (const host_file& h : {sfdoors, callinfo, userinfo}) {
         SCOPED_TRACE(h.io.name);
         io = h.io;
         read(joined(h.sample));
         std::filesystem::remove(dir.at(h.io.name));
-        std::filesystem::create_directory(dir.at(h.io.name));  // nothing can be created there
+        std::filesystem::create_directory(dir.at(h.io.name));  // no file to replace
         h.io.write();
-        EXPECT_NE(visit::io_status, 0);
+        EXPECT_EQ(visit::io_status, 5);
         EXPECT_TRUE(std::filesystem::is_directory(dir.at(h.io.name)));
-        EXPECT_FALSE(dir.exists("DRPFAULT.ERR"));
+        std::string name = dir.at(h.io.name);
+        EXPECT_EQ(dir.read("DRPFAULT.ERR"), "Could not write " + name + "\r\nFilename = " + name +
+                                                "\r\nError is = DOS: File access denied, (Trying "
+                                                "to write to an RO file or directory full)\r\n");
         std::filesystem::remove(dir.at(h.io.name));
+        std::filesystem::remove(dir.at("DRPFAULT.ERR"));
     }
 }
 

@@ -88,6 +88,52 @@ TEST_F(UsersSys, Version145CarriesUsersSysThroughWithTheReadMark) {
     }
 }
 
+TEST_F(UsersSys, EveryByteGoesBackWhateverTheHeaderSays) {
+    // Headers whose sizes do not add up to the file: bytes behind the declared blocks, and
+    // block sizes whose 16-bit products and sums wrap.
+    auto file = [](std::uint16_t w10, std::uint16_t w12, std::uint16_t w31, std::size_t size) {
+        std::string bytes = users_sys_file(0).substr(0, 40);
+        auto word = [&](std::size_t at, std::uint16_t v) {
+            bytes[at] = static_cast<char>(v & 0xFF);
+            bytes[at + 1] = static_cast<char>(v >> 8);
+        };
+        word(6, 0);
+        word(8, 0);
+        word(10, w10);
+        word(12, w12);
+        word(31, w31);
+        word(33, w31 ? 1 : 0);
+        for (std::size_t i = 40; i < size; ++i) bytes += static_cast<char>(i * 7);
+        return bytes;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"42 bytes, no blocks", file(0, 0, 0, 42)},
+        {"58 bytes, 10 declared", file(2, 5, 0, 58)},
+        {"65535 x 65535 wraps to 1", file(65535, 65535, 0, 60)},
+        {"65535 + 1 wraps to 0", file(0, 0, 65535, 47)},
+    };
+    for (const auto& [name, original] : cases) {
+        SCOPED_TRACE(name);
+        dir.write("pcb/USERS.SYS", original);
+        board("Version 14.5");
+        check_pcboard_version();
+        ASSERT_EQ(pcb_version, pcboard_version::pcb_145);
+        EXPECT_EQ(write_users_sys(dir.at("pcb/USERS.SYS")), 0);
+        std::string expected = original;
+        expected[39] = 1;
+        EXPECT_EQ(dir.read("pcb/USERS.SYS"), expected);
+    }
+}
+
+TEST_F(UsersSys, FileTooLargeToHoldIsNeverWrittenBack) {
+    std::string original = users_sys_file(218) + std::string(users_sys_rest_limit + 1, 'z');
+    dir.write("pcb/USERS.SYS", original);
+    board("Version 14.5");
+    check_pcboard_version();
+    EXPECT_EQ(pcb_version, pcboard_version::pcb_14x);
+    EXPECT_TRUE(users_sys.rest.empty());
+}
+
 TEST_F(UsersSys, ShortFileGoesBackAsRead) {
     std::string original = users_sys_file(218).substr(0, 100);
     dir.write("pcb/USERS.SYS", original);
