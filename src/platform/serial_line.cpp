@@ -149,12 +149,16 @@ bool open_device(const std::string& path) {
 }
 
 bool open_listener(std::string_view where) {
+    // The port is a number of 16 bits, checked here: the resolver would wrap a larger one.
     std::size_t colon = where.rfind(':');
-    if (colon == std::string_view::npos) {
+    std::optional<std::uint16_t> port_number;
+    if (colon != std::string_view::npos)
+        port_number = parse_number<std::uint16_t>(where.substr(colon + 1));
+    if (!port_number) {
         line_error = "no port in " + std::string(where);
         return false;
     }
-    std::string host(where.substr(0, colon)), port(where.substr(colon + 1));
+    std::string host(where.substr(0, colon)), port = std::to_string(*port_number);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

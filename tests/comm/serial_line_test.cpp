@@ -119,6 +119,19 @@ TEST_F(SerialLine, SerialDeviceIsRawWhileOpenAndRestoredAtClose) {
     EXPECT_EQ(pty.mode(), before);
 }
 
+TEST_F(SerialLine, ListenWantsAPortOfSixteenBits) {
+    for (std::string where : {"127.0.0.1:70000", "127.0.0.1:65536", "127.0.0.1:-1",
+                              "127.0.0.1:23x", "127.0.0.1:", "127.0.0.1"}) {
+        SCOPED_TRACE(where);
+        platform::line_close();
+        ::setenv("COMLINK", ("listen:" + where).c_str(), 1);
+        EXPECT_FALSE(platform::line_open());
+        EXPECT_EQ(platform::line_error, "listen:" + where + ": no port in " + where);
+        EXPECT_EQ(platform::line_listen_address(), "");
+    }
+    platform::line_close();
+}
+
 TEST_F(SerialLine, ListenAcceptsOneTelnetCallerAndOffersCharacterMode) {
     ::setenv("COMLINK", "listen:127.0.0.1:0", 1);
     ASSERT_TRUE(platform::line_open());

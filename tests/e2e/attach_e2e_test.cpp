@@ -293,7 +293,9 @@ TEST_F(AttachedSysop, ListingWithoutANodeAndTwoVisitsOnOneNode) {
     fixtures::pty_console list(attach({}));
     EXPECT_EQ(list.wait_exit(wait_ms), 0);
     EXPECT_TRUE(shows(list, "Visits served in " + board.at("run") + ":")) << list.screen_text();
-    EXPECT_TRUE(shows(list, "  3          JOHN DOE                     50    60     0:00"))
+    // A minute may turn while the two visits start.
+    EXPECT_TRUE(shows(list, "  3          JOHN DOE                     50    60     0:00") ||
+                shows(list, "  3          JOHN DOE                     50    59     0:01"))
         << list.screen_text();
     EXPECT_TRUE(shows(list, "  3-")) << list.screen_text();
     EXPECT_TRUE(shows(list, "Attach to one with: portico --attach NODE")) << list.screen_text();

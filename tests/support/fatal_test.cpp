@@ -10,6 +10,7 @@
 #include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/runtime_error.h"
+#include "support/standard_output.h"
 
 using namespace support;
 
@@ -104,6 +105,22 @@ TEST_F(Fatal, ShortWriteNamesTheFile) {
         },
         testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: WRITE FAILURE, FN=/dev/full AX=0 CX=4\r\n");
+}
+
+TEST_F(Fatal, WithoutTheToolkitsEndTheTextGoesToStandardOutput) {
+    // A program of the lower layers alone, which never started the toolkit's end, still
+    // stops with 99 and says why (on standard output, bound here to the death test's
+    // standard error); nothing else of the fatal end runs.
+    EXPECT_EXIT(
+        {
+            support::fatal_hook = nullptr;
+            support::standard_output_driver = [](std::string_view s) {
+                [[maybe_unused]] ssize_t n = ::write(2, s.data(), s.size());
+            };
+            fatal_error("no toolkit: $3$");
+        },
+        testing::ExitedWithCode(99), "^no toolkit: \\$3\\$\r\n$");
+    EXPECT_FALSE(dir.exists("$door.err"));
 }
 
 }  // namespace
