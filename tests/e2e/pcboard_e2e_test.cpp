@@ -43,14 +43,20 @@ fixtures::user_fields user(int n) {
 }
 std::string user_record(int n) { return fixtures::user_record(user(n)); }
 
+const fixtures::door_entry door_one{"doors/one.sh", "", "door one\n"};
+
 class PcboardVisit : public testing::Test {
 protected:
+    // The menu's files, with these doors.
+    static fixtures::menu_files menu(std::vector<fixtures::door_entry> doors) {
+        return {.title = "TITLE",
+                .menu = "MENU",
+                .closing = "CLOSING",
+                .host_batch = "door.bat",
+                .doors = std::move(doors)};
+    }
     void SetUp() override {
-        board.write_menu({.title = "TITLE",
-                          .menu = "MENU",
-                          .closing = "CLOSING",
-                          .host_batch = "door.bat",
-                          .doors = {{"doors/one.sh", "", "door one\n"}}});
+        board.write_menu(menu({door_one}));
         board.write("pcb/LOGOFF", "the log-off screen\r\n");
         std::vector<fixtures::user_fields> users;
         for (int n = 1; n <= 20; ++n) users.push_back(user(n));
@@ -264,26 +270,18 @@ TEST_F(PcboardVisit, BadHostFiles) {
     }
 }
 
-// Sixteen nodes at once, each serving its own caller of one USERS file and one caller log.
 TEST_F(PcboardVisit, NodesOfANetworkedBoardEachWriteTheirOwnBatchFile) {
     // Nodes 2 and 3 of one board, each with its caller opening a door at once: each node's
     // batch file bears its number, so neither caller's door is the other's.
-    board.write("DOORS.LST", "doors/one.sh\r\ndoors/two.sh\r\n");
-    board.write("doors/two.sh", "door two\n");
+    board.write_menu(menu({door_one, {"doors/two.sh", "", "door two\n"}}));
     for (int n : {2, 3}) {
         std::string dir = "node" + std::to_string(n);
         board.write(dir + "/PCBOARD.SYS", pcbsys_file(144, n, "CALLER " + std::to_string(n)));
-        std::string d;
-        for (int line = 1; line <= 150; ++line) {
-            std::string v = line == 1    ? "*** PCBoard Version     14.1 ***"
-                            : line == 29 ? "C:\\PCB\\USERS"
-                            : line == 30 ? "C:\\PCB\\CALLER"
-                            : line == 90 ? "-1"
-                            : line == 91 ? std::to_string(n)
-                                         : "";
-            d += v + "\r\n";
-        }
-        board.write(dir + "/PCBOARD.DAT", d);
+        board.write_pcboard_dat({{29, "C:\\PCB\\USERS"},
+                                 {30, "C:\\PCB\\CALLER"},
+                                 {90, "-1"},
+                                 {91, std::to_string(n)}},
+                                dir);
     }
     std::vector<std::future<int>> runs;
     for (int n : {2, 3})
@@ -299,6 +297,7 @@ TEST_F(PcboardVisit, NodesOfANetworkedBoardEachWriteTheirOwnBatchFile) {
     EXPECT_FALSE(board.exists("DOOR.BAT"));
 }
 
+// Sixteen nodes at once, each serving its own caller of one USERS file and one caller log.
 TEST_F(PcboardVisit, SixteenNodesShareUsersAndTheCallerLog) {
     constexpr int nodes = 16;
     for (int n = 1; n <= nodes; ++n) {
