@@ -48,11 +48,8 @@ for program in build/tests/test_*; do
 done
 failed=0
 running=0
-# SHUFFLE_RANDOM=1 adds a random seed. It is off by default while two leaks between cases
-# are open: test_term's CallerEditing cases after some orders of the others (seeds 2 and
-# 51826), test_platform's Console.FramesAreBatchedAndAlwaysSentBeforeAWait (seed 33799).
-seeds="1"
-[ "${SHUFFLE_RANDOM:-0}" = 1 ] && seeds="1 0"
+# Seed 0 is a random one; a failure prints it, so that the order can be run again.
+seeds="1 0"
 for program in "${shuffled[@]}"; do
     for seed in $seeds; do
         run_shuffled "$program" "$seed" &

@@ -17,10 +17,7 @@ std::vector<void (*)()> flush_hooks;
 void add_wait_source(wait_source source) { sources.push_back(source); }
 void add_flush_hook(void (*hook)()) { flush_hooks.push_back(hook); }
 
-void remove_wait_sources() {
-    sources.clear();
-    flush_hooks.clear();
-}
+void remove_flush_hook(void (*hook)()) { std::erase(flush_hooks, hook); }
 
 void wait_for_input(std::int64_t deadline_ms) {
     const std::uint64_t progress = wait_progress;

@@ -24,7 +24,8 @@ inline std::uint64_t wait_progress = 0;
 
 void add_wait_source(wait_source source);
 void add_flush_hook(void (*hook)());
-void remove_wait_sources();
+// The hook no longer runs (a test takes back what it added).
+void remove_flush_hook(void (*hook)());
 
 // Runs the flush hooks, then blocks until a source is ready or monotonic_ms() reaches
 // the deadline. Ready sources are served before it returns.

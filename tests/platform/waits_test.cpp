@@ -9,14 +9,8 @@ namespace {
 
 class Waits : public testing::Test {
 protected:
-    void SetUp() override {
-        platform::remove_wait_sources();
-        platform::use_test_clock(2026, 12, 21, 12, 0, 0);
-    }
-    void TearDown() override {
-        platform::remove_wait_sources();
-        platform::use_real_clock();
-    }
+    void SetUp() override { platform::use_test_clock(2026, 12, 21, 12, 0, 0); }
+    void TearDown() override { platform::use_real_clock(); }
 };
 
 TEST_F(Waits, WaitLastsUntilItsDeadline) {
@@ -27,15 +21,17 @@ TEST_F(Waits, WaitLastsUntilItsDeadline) {
 
 TEST_F(Waits, FlushWorkThatMovesBytesEndsTheWait) {
     static bool move = true;
-    platform::add_flush_hook([] {
+    void (*const mover)() = [] {
         if (move) ++platform::wait_progress;
-    });
+    };
+    platform::add_flush_hook(mover);
     std::int64_t start = platform::monotonic_ms();
     platform::wait_for_input(start + 1000);
     EXPECT_EQ(platform::monotonic_ms(), start);  // the caller looks again at once
     move = false;
     platform::wait_for_input(start + 1000);
     EXPECT_EQ(platform::monotonic_ms() - start, 1000);  // nothing moved: it blocks
+    platform::remove_flush_hook(mover);
 }
 
 }  // namespace

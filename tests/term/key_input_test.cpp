@@ -193,7 +193,7 @@ TEST_F(KeyInput, KeyboardTimeOutBeepsThenExpires) {
     wait_started = platform::monotonic_ms();
     fixtures::typed_keys keys;
     EXPECT_EQ(get_key(), lost_key);
-    platform::remove_wait_sources();
+    platform::remove_flush_hook(note_bells);
     EXPECT_EQ(bell_seconds, (std::vector<std::int64_t>{115, 118, 122, 150, 175, 178}));
     EXPECT_EQ((platform::monotonic_ms() - wait_started) / 1000, 180);
     EXPECT_TRUE(caller::end_requested);
@@ -220,7 +220,7 @@ TEST_F(KeyInput, NoTimeOutWithoutALimit) {
     wait_started = platform::monotonic_ms();
     fixtures::typed_keys keys;
     EXPECT_EQ(get_key(), lost_key);
-    platform::remove_wait_sources();
+    platform::remove_flush_hook(end_after_1000_seconds);
     EXPECT_GE(platform::monotonic_ms() - wait_started, 1000 * 1000);
     EXPECT_EQ(keys.shown().find("Keyboard Time Expired!"), std::string::npos);
 }
