@@ -2,9 +2,10 @@
 # Installs the Debian packages that building and testing Portico need, when missing.
 set -euo pipefail
 
-# clang and its runtime libraries (libFuzzer among them) build the fuzz targets.
+# clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man renders
+# the installed manual page.
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev man-db)
 
 missing=()
 for p in "${packages[@]}"; do
