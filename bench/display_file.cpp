@@ -41,8 +41,8 @@ void start_local_caller(bool local_screen) {
     menu::init_modules();
     caller::graphics_on = true;
     caller::first_name = "JOE";
-    caller::pcbsys.display_flag = local_screen ? caller::flag_field{'-', '1'}
-                                               : caller::flag_field{' ', '0'};
+    caller::pcbsys.display_flag =
+        local_screen ? caller::flag_field{'-', '1'} : caller::flag_field{' ', '0'};
     caller::pcbsys.logon_minute = support::minutes_now();
     caller::pcbsys.time_allowed = 600;
 }
@@ -69,7 +69,11 @@ void BM_ansi_display_non_stop(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ansi_display_non_stop)->Arg(0)->Arg(1)->ArgName("local_screen")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ansi_display_non_stop)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("local_screen")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

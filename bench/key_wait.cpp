@@ -75,7 +75,8 @@ void BM_get_key_idle_10s(benchmark::State& state) {
         benchmark::DoNotOptimize(term::get_key());
         cpu += cpu_seconds() - before;
     }
-    state.counters["cpu_percent_of_core"] = 100.0 * cpu / (10.0 * static_cast<double>(state.iterations()));
+    state.counters["cpu_percent_of_core"] =
+        100.0 * cpu / (10.0 * static_cast<double>(state.iterations()));
     state.counters["wakeups_per_second"] = static_cast<double>(wakeups) / 10.0;
     if (served) {
         platform::stop_serving();

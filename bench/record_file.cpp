@@ -42,8 +42,7 @@ void BM_read_node_file(benchmark::State& state) {
         sysop::rec_file f;
         sysop::rec_open(f, path, capacity, sizeof rec);
         int read = 0;
-        while (sysop::rec_read(f, rec), !sysop::rec_status)
-            ++read;
+        while (sysop::rec_read(f, rec), !sysop::rec_status) ++read;
         sysop::rec_close(f);
         if (read != nodes) state.SkipWithError("records missing");
         benchmark::DoNotOptimize(rec);

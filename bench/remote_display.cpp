@@ -4,8 +4,8 @@
 // same kind of line in the same run. The caller's side is drained by a thread; a run ends
 // when the caller has every byte. cpu_ms_per_MiB counts the sender's own CPU (the
 // program's thread, or cat), with_reader_ms_per_MiB the caller's reading as well.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -150,8 +150,8 @@ const art_file& art() {
 // The sender's own CPU (the program's thread, or cat) per MiB, and with the caller's
 // reading added, which is the same kind of work for both.
 void report(benchmark::State& state, double sender_cpu, std::size_t bytes) {
-    const double mib =
-        std::max(static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1 << 20), 1e-9);
+    const double mib = std::max(
+        static_cast<double>(bytes) * static_cast<double>(state.iterations()) / (1 << 20), 1e-9);
     state.counters["cpu_ms_per_MiB"] = 1000.0 * sender_cpu / mib;
     state.counters["with_reader_ms_per_MiB"] = 1000.0 * (sender_cpu + reader_cpu) / mib;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
@@ -184,7 +184,8 @@ std::size_t display_bytes() { return art().bytes + term::color_code(0).size(); }
 // What a UTF-8 caller receives of one display: the same, each CP437 glyph as UTF-8.
 std::size_t utf8_display_bytes() {
     std::ifstream in(art().path, std::ios::binary);
-    const std::string text = term::color_code(0) + std::string(std::istreambuf_iterator<char>(in), {});
+    const std::string text =
+        term::color_code(0) + std::string(std::istreambuf_iterator<char>(in), {});
     std::string out;
     platform::init_charset_codec();
     platform::append_utf8(out, text);
@@ -276,7 +277,8 @@ void BM_display_runs_over_pty_spread(benchmark::State& state) {
                 state.SkipWithError("the caller did not receive the whole display");
                 break;
             }
-            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
             runs.push_back(took.count());
         }
     }
@@ -294,7 +296,8 @@ void BM_display_runs_over_pty_spread(benchmark::State& state) {
 void BM_cat_to_remote_caller(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     line_pair line = open_line(kind);
-    if (kind == pty_line) {  // the pty as cat's terminal would be: raw, so the bytes pass as they are
+    if (kind ==
+        pty_line) {  // the pty as cat's terminal would be: raw, so the bytes pass as they are
         termios t{};
         ::tcgetattr(line.program, &t);
         ::cfmakeraw(&t);
@@ -326,11 +329,31 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
 }  // namespace
 
 // 0: socketpair, 1: pty, 2: TCP loopback.
-BENCHMARK(BM_display_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cat_to_remote_caller)->ArgName("line")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_display_to_remote_caller)
+    ->ArgName("line")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_cat_to_remote_caller)
+    ->ArgName("line")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_display_to_remote_caller_through_bios)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 0: CP437, 1: UTF-8.
-BENCHMARK(BM_display_to_remote_caller_charset)->ArgName("utf8")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_display_runs_over_pty_spread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_display_to_remote_caller_charset)
+    ->ArgName("utf8")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_display_runs_over_pty_spread)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -3,9 +3,10 @@
 set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man renders
-# the installed manual page.
+# the installed manual page; clang-format checks the sources' form.
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev
-          clang libclang-rt-14-dev man-db)
+          clang libclang-rt-14-dev man-db
+          clang-format)
 
 missing=()
 for p in "${packages[@]}"; do

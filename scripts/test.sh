@@ -8,6 +8,7 @@ scripts/install-deps.sh
 jobs=${JOBS:-$(nproc)}  # JOBS: fewer, when the machine is shared
 
 scripts/check-layers.sh  # no include from a higher layer
+scripts/check-format.sh  # every source as clang-format makes it
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON
 cmake --build build -j"$jobs"

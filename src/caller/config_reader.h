@@ -17,11 +17,11 @@ namespace caller {
 
 constexpr std::uint32_t config_buffer_size = 8704;
 
-inline support::text_file config_text;   // the open configuration file
-inline support::dos_block config_buffer;  // its read buffer; present while open
+inline support::text_file config_text;      // the open configuration file
+inline support::dos_block config_buffer;    // its read buffer; present while open
 inline support::file_name<50> config_name;  // the open file's name, for the warning
-inline bool config_open_ok = false;      // the last openfile worked
-inline char comment_char = '#';          // ';' once a translation table has been read
+inline bool config_open_ok = false;         // the last openfile worked
+inline char comment_char = '#';             // ';' once a translation table has been read
 
 void init_config_reader();
 void openfile(std::string_view name);

@@ -56,40 +56,40 @@ inline bool flag_on(const flag_field& f) { return f[0] == '-'; }
 
 // The first 144 bytes of PCBOARD.SYS.
 struct pcbsys_rec {
-    flag_field display_flag;          // 0
-    flag_field printer_flag;          // 2
-    flag_field page_bell_flag;        // 4
-    flag_field caller_alarm_flag;     // 6
-    char sysop_flag;                  // 8: blank, 'N' or 'X'
-    flag_field error_corrected_flag;  // 9
-    char graphics_mode;               // 11: 'Y', 'N' or '7'
-    char node_chat_status;            // 12
-    field<5> port_speed;              // 13
-    field<5> connect_speed;           // 18: digits or "Local"
-    u16le user_number;                // 23: record number in USERS, from 1
-    field<15> first_name;             // 25
-    field<12> password;               // 40
-    i16le logon_minute;               // 52: minutes after midnight
-    i16le time_used_today;            // 54
-    field<5> logon_time;              // 56: HH:MM
-    i16le time_allowed;               // 61
-    i16le download_kbytes;            // 63: 32767 means unlimited
-    std::uint8_t conference;          // 65
+    flag_field display_flag;                          // 0
+    flag_field printer_flag;                          // 2
+    flag_field page_bell_flag;                        // 4
+    flag_field caller_alarm_flag;                     // 6
+    char sysop_flag;                                  // 8: blank, 'N' or 'X'
+    flag_field error_corrected_flag;                  // 9
+    char graphics_mode;                               // 11: 'Y', 'N' or '7'
+    char node_chat_status;                            // 12
+    field<5> port_speed;                              // 13
+    field<5> connect_speed;                           // 18: digits or "Local"
+    u16le user_number;                                // 23: record number in USERS, from 1
+    field<15> first_name;                             // 25
+    field<12> password;                               // 40
+    i16le logon_minute;                               // 52: minutes after midnight
+    i16le time_used_today;                            // 54
+    field<5> logon_time;                              // 56: HH:MM
+    i16le time_allowed;                               // 61
+    i16le download_kbytes;                            // 63: 32767 means unlimited
+    std::uint8_t conference;                          // 65
     std::array<std::uint8_t, 5> conferences_joined;   // 66
     std::array<std::uint8_t, 5> conferences_scanned;  // 71
-    i16le conference_add_time;        // 76
-    i16le credit_minutes;             // 78
-    field<4> language;                // 80
-    field<25> full_name;              // 84: a first byte of 32 or less means nobody
-    i16le minutes_left;               // 109
-    std::uint8_t node_number;         // 111
-    field<5> event_time;              // 112
-    flag_field event_active;          // 117
+    i16le conference_add_time;                        // 76
+    i16le credit_minutes;                             // 78
+    field<4> language;                                // 80
+    field<25> full_name;                              // 84: a first byte of 32 or less means nobody
+    i16le minutes_left;                               // 109
+    std::uint8_t node_number;                         // 111
+    field<5> event_time;                              // 112
+    flag_field event_active;                          // 117
     std::array<std::uint8_t, 2> reserved_119;
     std::array<std::uint8_t, 4> memorized_message;  // 121
-    std::uint8_t com_port;            // 125
+    std::uint8_t com_port;                          // 125
     std::array<std::uint8_t, 16> rest_126;
-    u16le conf_word;                  // 142
+    u16le conf_word;  // 142
 };
 static_assert(sizeof(pcbsys_rec) == 144);
 static_assert(offsetof(pcbsys_rec, sysop_flag) == 8);
@@ -124,39 +124,39 @@ constexpr std::size_t pcbsys_extra_size = 1000;
 
 // One 400-byte record of the USERS file.
 struct user_rec {
-    field<25> name;                    // 0
-    field<24> city;                    // 25
-    field<12> password;                // 49
-    field<13> data_phone;              // 61
-    field<13> home_phone;              // 74
-    field<6> last_date_on;             // 87: YYMMDD
-    field<5> last_time_on;             // 93: HH:MM
-    char expert_mode;                  // 98: 'Y' expert
+    field<25> name;         // 0
+    field<24> city;         // 25
+    field<12> password;     // 49
+    field<13> data_phone;   // 61
+    field<13> home_phone;   // 74
+    field<6> last_date_on;  // 87: YYMMDD
+    field<5> last_time_on;  // 93: HH:MM
+    char expert_mode;       // 98: 'Y' expert
     std::array<std::uint8_t, 2> reserved_99;
-    field<6> last_dir_scan;            // 101: YYMMDD
-    std::uint8_t security;             // 107
-    u16le times_on;                    // 108
-    std::uint8_t page_length;          // 110
-    u16le uploads;                     // 111
-    u16le downloads;                   // 113
-    mbf_bytes day_bytes;               // 115: MBF double
-    field<30> comment;                 // 123
-    field<30> sysop_comment;           // 153
-    i16le minutes_today;               // 183
-    field<6> expiry_date;              // 185: YYMMDD; '0' first means none
-    std::uint8_t expired_security;     // 191
-    std::uint8_t last_conference;      // 192: 255 means see last_conference_word
+    field<6> last_dir_scan;                       // 101: YYMMDD
+    std::uint8_t security;                        // 107
+    u16le times_on;                               // 108
+    std::uint8_t page_length;                     // 110
+    u16le uploads;                                // 111
+    u16le downloads;                              // 113
+    mbf_bytes day_bytes;                          // 115: MBF double
+    field<30> comment;                            // 123
+    field<30> sysop_comment;                      // 153
+    i16le minutes_today;                          // 183
+    field<6> expiry_date;                         // 185: YYMMDD; '0' first means none
+    std::uint8_t expired_security;                // 191
+    std::uint8_t last_conference;                 // 192: 255 means see last_conference_word
     std::array<std::uint8_t, 5> conf_registered;  // 193
     std::array<std::uint8_t, 5> reserved_198;
-    std::array<std::uint8_t, 5> conf_scan;        // 203
-    mbf_bytes total_down_bytes;        // 208: MBF double
-    mbf_bytes total_up_bytes;          // 216: MBF double
+    std::array<std::uint8_t, 5> conf_scan;  // 203
+    mbf_bytes total_down_bytes;             // 208: MBF double
+    mbf_bytes total_up_bytes;               // 216: MBF double
     std::array<std::uint8_t, 169> reserved_224;
-    std::uint8_t conf_number;          // 393
-    std::uint8_t file_number;          // 394
+    std::uint8_t conf_number;  // 393
+    std::uint8_t file_number;  // 394
     std::uint8_t reserved_395;
-    u16le extra_kbytes;                // 396
-    u16le last_conference_word;        // 398
+    u16le extra_kbytes;          // 396
+    u16le last_conference_word;  // 398
 };
 static_assert(sizeof(user_rec) == 400);
 static_assert(offsetof(user_rec, city) == 25);

@@ -14,9 +14,9 @@
 namespace caller {
 
 void reset_pcboard_settings() {
-    for (saved_text* t : {&sysop_name, &users_file, &caller_log, &file_security_file,
-                          &node_status_file, &closing_file, &modem_off_hook, &node_name,
-                          &board_name})
+    for (saved_text* t :
+         {&sysop_name, &users_file, &caller_log, &file_security_file, &node_status_file,
+          &closing_file, &modem_off_hook, &node_name, &board_name})
         support::freestr(*t);
     for (saved_text& t : fkey_text) support::freestr(t);
     local_graphics = false;
@@ -142,14 +142,19 @@ void read_pcboard_dat() {
             case dat_kind::saved: read_saved(*static_cast<saved_text*>(l.target)); break;
             case dat_kind::flag: *static_cast<bool*>(l.target) = read_flag(); break;
             case dat_kind::number: *static_cast<std::int16_t*>(l.target) = read_number(); break;
-            case dat_kind::raw: *static_cast<support::pstr<4>*>(l.target) = read_raw(l.width); break;
-            case dat_kind::text: *static_cast<support::pstr<7>*>(l.target) = read_text(l.width); break;
+            case dat_kind::raw:
+                *static_cast<support::pstr<4>*>(l.target) = read_raw(l.width);
+                break;
+            case dat_kind::text:
+                *static_cast<support::pstr<7>*>(l.target) = read_text(l.width);
+                break;
             case dat_kind::colour_value: colour_value = read_raw(l.width); break;
             case dat_kind::colour_bright: colour_bright = read_raw(l.width); break;
             case dat_kind::version: {
                 std::string v = read_text(l.width);
                 if (v.substr(std::min<std::size_t>(20, v.size()), 2) != "14")
-                    support::standard_output_line("Warning: not tested with this version of PCBoard!");
+                    support::standard_output_line(
+                        "Warning: not tested with this version of PCBoard!");
                 break;
             }
             case dat_kind::port: {

@@ -19,27 +19,27 @@ inline saved_text users_file;          // the USERS file
 inline saved_text caller_log;          // the host's caller log; empty: none is written
 inline saved_text file_security_file;  // consulted before a file is shown or offered
 inline saved_text node_status_file;
-inline saved_text closing_file;        // shown when the caller leaves
-inline saved_text modem_off_hook;      // modem command that takes the line off hook
-inline bool ignore_cts = false;        // transmit without waiting for CTS
+inline saved_text closing_file;    // shown when the caller leaves
+inline saved_text modem_off_hook;  // modem command that takes the line off hook
+inline bool ignore_cts = false;    // transmit without waiting for CTS
 inline bool off_hook_at_exit = false;
-inline bool pass_all_chars = false;    // the line editor's input filter is off
-inline bool mark_sysop_exit = false;   // a blank sysop flag becomes 'X' at exit
-inline bool check_expiry = false;      // registration expiry dates are honoured
-inline std::int16_t keyboard_timeout = 0;  // minutes without a key; 0: no limit
-inline bool network = false;           // the board runs several nodes
-inline saved_text node_name;           // this node's number as text
+inline bool pass_all_chars = false;         // the line editor's input filter is off
+inline bool mark_sysop_exit = false;        // a blank sysop flag becomes 'X' at exit
+inline bool check_expiry = false;           // registration expiry dates are honoured
+inline std::int16_t keyboard_timeout = 0;   // minutes without a key; 0: no limit
+inline bool network = false;                // the board runs several nodes
+inline saved_text node_name;                // this node's number as text
 inline std::int16_t node_poll_seconds = 0;  // between looks for chat requests
 inline saved_text board_name;
-inline support::pstr<4> archive_ext;   // ".ZIP" until the host names another
+inline support::pstr<4> archive_ext;          // ".ZIP" until the host names another
 inline std::array<saved_text, 10> fkey_text;  // typed by Shift-F1 to Shift-F10
 inline bool event_enabled = false;
-inline support::pstr<7> event_start;   // HH:MM
+inline support::pstr<7> event_start;  // HH:MM
 inline std::int16_t event_lead = 0;
 inline bool event_no_reduction = false;
 inline std::int16_t printer_port = 0;  // 1 the first printer; 0 none
 inline std::int16_t max_conference = 0;
-inline bool strip_bit7 = false;        // graphics mode '7': the caller's bytes lose bit 7
+inline bool strip_bit7 = false;  // graphics mode '7': the caller's bytes lose bit 7
 // The colour parameters: 0 the default colour ("0" until PCBOARD.DAT gives one), 1 red,
 // 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8 gray.
 inline std::array<support::pstr<12>, 9> color_number_table;

@@ -59,8 +59,8 @@ void load_user() {
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
         security_level = user.expired_security;
     int conference = user_conference();
-    current_conference = static_cast<std::int16_t>(
-        conference < 0 || conference > max_conference ? 0 : conference);
+    current_conference =
+        static_cast<std::int16_t>(conference < 0 || conference > max_conference ? 0 : conference);
     caller_name = field_text(pcbsys.full_name);
 }
 

@@ -43,16 +43,17 @@ std::int16_t minutes_used() {
 }
 
 std::int16_t minutes_left() {
-    pcbsys.minutes_left = minutes_held(
-        std::int32_t{pcbsys.time_allowed} - minutes_used() + pcbsys.conference_add_time +
-        pcbsys.credit_minutes + pcbsys.time_used_today);
+    pcbsys.minutes_left =
+        minutes_held(std::int32_t{pcbsys.time_allowed} - minutes_used() +
+                     pcbsys.conference_add_time + pcbsys.credit_minutes + pcbsys.time_used_today);
     return pcbsys.minutes_left;
 }
 
 std::int16_t minutes_to_event() {
     if (!event_enabled) return 9999;
     std::string_view start = event_start;
-    int event = time_part(start.substr(0, 2)) * 60 + time_part(start.substr(std::min<std::size_t>(3, start.size()), 2));
+    int event = time_part(start.substr(0, 2)) * 60 +
+                time_part(start.substr(std::min<std::size_t>(3, start.size()), 2));
     if (event < pcbsys.logon_minute) event += 1440;
     int now = support::minutes_now();
     if (now < pcbsys.logon_minute) now += 1440;

@@ -6,7 +6,7 @@
 namespace comm {
 
 constexpr std::int32_t carrier_grace_ms = 1000;  // a drop this short ends the visit quietly
-constexpr std::int32_t hang_up_slow_ms = 5000;  // the modem still empties its buffer
+constexpr std::int32_t hang_up_slow_ms = 5000;   // the modem still empties its buffer
 constexpr std::int32_t hang_up_ms = 500;
 constexpr std::int32_t response_silence_seconds = 5;
 constexpr int off_hook_attempts = 6;

@@ -54,7 +54,8 @@ std::uint16_t override_of(std::string_view name) {
     std::optional<std::int32_t> v = support::digits_number(value);
     if (v && *v <= 0xFFFF) return static_cast<std::uint16_t>(*v);
     if (support::has_digits(value))
-        support::standard_output_line(std::string(name) + "=" + value + " is out of range: ignored");
+        support::standard_output_line(std::string(name) + "=" + value +
+                                      " is out of range: ignored");
     return 0;
 }
 
@@ -112,7 +113,8 @@ void queue_run(std::string_view text) {
 
 void send_through_bios(std::string_view text) {
     for (char c : text)
-        if (platform::bios_send(bios_port(), static_cast<std::uint8_t>(c)).ah & platform::bios_timed_out)
+        if (platform::bios_send(bios_port(), static_cast<std::uint8_t>(c)).ah &
+            platform::bios_timed_out)
             return;  // nothing answers, or the line stayed full past its time-out
 }
 
@@ -155,7 +157,8 @@ void com_start() {
     else
         platform::console_attach();
     if (port_usable() && !platform::line_listen_address().empty()) {
-        support::standard_output_line("Waiting for a telnet caller on " + platform::line_listen_address());
+        support::standard_output_line("Waiting for a telnet caller on " +
+                                      platform::line_listen_address());
         platform::line_accept_caller();
     }
     // Before the title: what the caller's terminal shows is known from here on.
@@ -295,15 +298,15 @@ bool com_carrier() {
 
 bool com_line_present() {
     if (caller::com_port == 0) return false;
-    std::uint8_t msr = bios_mode ? platform::bios_status(bios_port()).al
-                                 : port_in(port_base + platform::uart_msr);
+    std::uint8_t msr =
+        bios_mode ? platform::bios_status(bios_port()).al : port_in(port_base + platform::uart_msr);
     return msr & platform::msr_dsr;
 }
 
 void com_drop_dtr() {
     if (caller::com_port == 0) return;
-    port_out(port_base + platform::uart_mcr,
-             port_in(port_base + platform::uart_mcr) & static_cast<std::uint8_t>(~platform::mcr_dtr));
+    port_out(port_base + platform::uart_mcr, port_in(port_base + platform::uart_mcr) &
+                                                 static_cast<std::uint8_t>(~platform::mcr_dtr));
 }
 
 void com_raise_dtr() {

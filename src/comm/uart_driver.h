@@ -35,25 +35,18 @@ struct port_entry {
     std::uint16_t irq;
 };
 // By port number; a base or IRQ of 0: no such port.
-constexpr std::array<port_entry, 9> port_table = {{{0, 0},
-                                                    {1016, 4},
-                                                    {760, 3},
-                                                    {1000, 4},
-                                                    {744, 3},
-                                                    {0, 0},
-                                                    {0, 0},
-                                                    {744, 5},
-                                                    {1000, 5}}};
+constexpr std::array<port_entry, 9> port_table = {
+    {{0, 0}, {1016, 4}, {760, 3}, {1000, 4}, {744, 3}, {0, 0}, {0, 0}, {744, 5}, {1000, 5}}};
 constexpr std::uint16_t max_irq = 7;  // the master interrupt controller's lines
 
-inline bool bios_mode = true;          // BIOS services (on) or the interrupt-driven driver
-inline bool com_started = false;       // com_start ran (the caller's line is reachable)
-inline std::uint16_t port_base = 0;    // I/O base of the UART
-inline std::uint16_t port_irq = 0;     // its interrupt request line
-inline bool vector_saved = false;      // our handler is installed; saved_vector to restore
-inline platform::interrupt_handler saved_vector = nullptr;  // what the vector held at open
+inline bool bios_mode = true;        // BIOS services (on) or the interrupt-driven driver
+inline bool com_started = false;     // com_start ran (the caller's line is reachable)
+inline std::uint16_t port_base = 0;  // I/O base of the UART
+inline std::uint16_t port_irq = 0;   // its interrupt request line
+inline bool vector_saved = false;    // our handler is installed; saved_vector to restore
+inline platform::interrupt_handler saved_vector = nullptr;        // what the vector held at open
 inline std::uint8_t saved_lcr = 0, saved_ier = 0, saved_mcr = 0;  // the UART at open
-inline std::uint8_t saved_pic_mask = 0;  // the interrupt controller's mask at open
+inline std::uint8_t saved_pic_mask = 0;                // the interrupt controller's mask at open
 inline std::array<std::uint8_t, ring_size> rx_ring{};  // received, positions 1..3000
 inline int rx_in = 1, rx_out = 1, rx_count = 0;
 inline std::array<std::uint8_t, ring_size> tx_ring{};  // for the caller, positions 1..3000
@@ -61,8 +54,8 @@ inline int tx_in = 1, tx_out = 1, tx_count = 0;
 // A received byte equal to it pauses transmission: Ctrl-S after every send, xoff_none
 // while the caller types at a prompt.
 inline std::uint8_t xoff_char = ctrl_s;
-inline bool xoff_seen = false;   // transmission is paused
-inline bool tx_busy = false;     // re-entry guard of tx_service
+inline bool xoff_seen = false;  // transmission is paused
+inline bool tx_busy = false;    // re-entry guard of tx_service
 // Runs of the transmit ring move in one step wherever byte by byte would move them the same
 // way, to the same end state; off, every byte takes its own round (kept to compare with).
 inline bool bulk_transfer = true;

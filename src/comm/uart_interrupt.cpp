@@ -26,7 +26,9 @@ void com_interrupt() {
                 tx_service();
                 tx_burst();
                 break;
-            case 2: rx_service(); break;  // also the 16550's character time-out
+            case 2:
+                rx_service();
+                break;  // also the 16550's character time-out
             // A line-status interrupt is acknowledged by reading the line status; reading
             // the modem status would leave it pending and this loop would never end.
             case 3: port_in(port_base + platform::uart_lsr); break;
@@ -42,8 +44,9 @@ void tx_service() {
         tx_busy = false;
         return;
     }
-    bool allowed = tx_count != 0 && !xoff_seen &&
-                   (caller::ignore_cts || (port_in(port_base + platform::uart_msr) & platform::msr_cts));
+    bool allowed =
+        tx_count != 0 && !xoff_seen &&
+        (caller::ignore_cts || (port_in(port_base + platform::uart_msr) & platform::msr_cts));
     if (allowed) {
         std::uint8_t b = tx_ring[static_cast<std::size_t>(tx_out - 1)];
         tx_out = ring_next(tx_out);

@@ -269,11 +269,8 @@ void take_bytes(display_state& d) {
     }
     const unsigned char byte = d.buffer[d.next++];
     switch (byte) {
-        case '\r':
-            break;
-        case '\n':
-            show_line(d);
-            break;
+        case '\r': break;
+        case '\n': show_line(d); break;
         case end_of_file_mark:
             // Ended before the last line is handled: a "~" or "~~" there rewinds and
             // carries on, as it does anywhere else in the file.
@@ -281,8 +278,7 @@ void take_bytes(display_state& d) {
             d.at_end = true;
             show_fragment(d);
             break;
-        default:
-            add_char(d, static_cast<char>(byte));
+        default: add_char(d, static_cast<char>(byte));
     }
     if (!d.showing && d.at_end) {
         term::show_text_line("Sorry, help topic not available.");
@@ -324,8 +320,7 @@ void display_file(std::string_view name, display_mode mode) {
         d.showing = false;
     }
     // The end of the file handles the last line, so nothing is left over here.
-    while (d.running)
-        take_bytes(d);
+    while (d.running) take_bytes(d);
     support::dos_close(handle);
     support::dos_freemem(d.buffer);  // before the rows: they may show what is free
     term::redraw_status_rows();
@@ -333,12 +328,8 @@ void display_file(std::string_view name, display_mode mode) {
     if (term::line_count >= term::line_count_aborted) term::line_count = 1;
 }
 
-void show_display_file(std::string_view name) {
-    display_file(name, display_mode::plain);
-}
+void show_display_file(std::string_view name) { display_file(name, display_mode::plain); }
 
-void show_help_file(std::string_view name) {
-    display_file(name, display_mode::help);
-}
+void show_help_file(std::string_view name) { display_file(name, display_mode::help); }
 
 }  // namespace display

@@ -83,8 +83,9 @@ void xlat(std::string_view table) {
         std::string rest;
         if (support::dos_exists(name) && translate(name, rest)) {
             if (support::capture_open)
-                support::write_line(support::capture_file, "[xlat: from=" + command_word.str() + " to=" +
-                                                      rest + " " + input_line.str() + "]");
+                support::write_line(support::capture_file, "[xlat: from=" + command_word.str() +
+                                                               " to=" + rest + " " +
+                                                               input_line.str() + "]");
             command_word = rest;
             if (rest.rfind("DISP-", 0) == 0) {
                 support::pstr<255> request = rest.substr(5);

@@ -117,9 +117,10 @@ constexpr std::array<macro_entry, 71> macro_table = {{
     shows_setting("$NODE$", caller::node_name),
     shows("$CONFNUM$", [] { return number(caller::current_conference); }),
     shows_setting("@BOARDNAME@", caller::board_name),
-    shows("@BYTELIMIT@", [] {
-        return unlimited_downloads() ? text("Unlimited") : kilobytes(pcbsys.download_kbytes);
-    }),
+    shows("@BYTELIMIT@",
+          [] {
+              return unlimited_downloads() ? text("Unlimited") : kilobytes(pcbsys.download_kbytes);
+          }),
     shows("@BYTESLEFT@",
           [] { return unlimited_downloads() ? text("Unlimited") : kilobytes(kbytes_left()); }),
     shows("@CITY@", [] { return trimmed(user.city); }),
@@ -132,9 +133,9 @@ constexpr std::array<macro_entry, 71> macro_table = {{
     shows("@HOMEPHONE@", [] { return trimmed(user.home_phone); }),
     shows("@INCONF@", [] { return text(conference_name); }),
     shows("@LASTDATEON@", [] { return date(user.last_date_on); }),
-    shows("@LASTTIMEON@", [] {
-        return text(std::string_view(user.last_time_on.data(), user.last_time_on.size()));
-    }),
+    shows(
+        "@LASTTIMEON@",
+        [] { return text(std::string_view(user.last_time_on.data(), user.last_time_on.size())); }),
     // The caller count lives in the message base header, and no message base is named.
     shows("@NUMCALLS@", [] { return text("-1"); }),
     shows("@NUMTIMESON@", [] { return number(user.times_on); }),
@@ -175,7 +176,7 @@ constexpr std::array<macro_entry, 71> macro_table = {{
 }};
 
 constexpr std::size_t first_rescanned = 4;  // every pass of the scan starts here
-constexpr int restart_limit = 20;  // the count starts at 1: at most 19 restarts
+constexpr int restart_limit = 20;           // the count starts at 1: at most 19 restarts
 
 static_assert(macro_table.size() == 71);
 static_assert(std::all_of(macro_table.begin(), macro_table.end(), [](const macro_entry& e) {
@@ -221,8 +222,8 @@ void splice(work_line& line, std::size_t at, std::size_t n, std::string_view wit
     line_text out = line.text.view().substr(0, at);
     out += with;
     out += line.text.view().substr(at + n);
-    std::bitset<256> marks = (line.literal & first_bits(at)) |
-                             ((line.literal >> (at + n)) << (at + with.size()));
+    std::bitset<256> marks =
+        (line.literal & first_bits(at)) | ((line.literal >> (at + n)) << (at + with.size()));
     if (literal) marks |= first_bits(with.size()) << at;
     line.text = out;
     line.literal = marks & first_bits(line.text.size());

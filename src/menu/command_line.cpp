@@ -57,11 +57,8 @@ struct option_row {
 [[noreturn]] void attach() { platform::exit_process(platform::attach_console(platform::arg(2))); }
 
 constexpr option_row options[] = {
-    {"--help", show_usage},
-    {"-h", show_usage},
-    {"--version", show_version},
-    {"--run-doors", run_doors_visit},
-    {"--attach", attach},
+    {"--help", show_usage},           {"-h", show_usage},   {"--version", show_version},
+    {"--run-doors", run_doors_visit}, {"--attach", attach},
 };
 
 }  // namespace

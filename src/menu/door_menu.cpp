@@ -88,8 +88,8 @@ bool usable_door_batch() {
     std::int64_t size = platform::regular_file_size(door_batch);
     if (size >= 0 && size <= door_batch_limit) return true;
     if (!visit::local_argument && support::dos_exists(door_batch))
-        log("Can't open DOOR (" + door_batch.str() + "): " +
-            (size < 0 ? "not a regular file" : "larger than 4 MiB"));
+        log("Can't open DOOR (" + door_batch.str() +
+            "): " + (size < 0 ? "not a regular file" : "larger than 4 MiB"));
     return false;
 }
 
@@ -152,7 +152,8 @@ void try_door() {
         menu_done = false;
         term::show_macro_line("Insufficent security to open door .... ");
         term::press_enter();
-        if (!visit::local_argument) log("Insufficent security to open DOOR (" + door_batch.str() + ") ");
+        if (!visit::local_argument)
+            log("Insufficent security to open DOOR (" + door_batch.str() + ") ");
         return;
     }
     if (found == door_check::needs_time) {

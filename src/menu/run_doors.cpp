@@ -46,7 +46,8 @@ void visit_again(std::int16_t door_began) {
     platform::note_end_signal_again(hung_up);
     if (visit::drop_kind == visit::drop_file_kind::pcboard) return;
     const int door_minutes = (support::minutes_now() - door_began + minutes_a_day) % minutes_a_day;
-    caller::pcbsys.time_allowed = static_cast<std::int16_t>(caller::pcbsys.time_allowed - door_minutes);
+    caller::pcbsys.time_allowed =
+        static_cast<std::int16_t>(caller::pcbsys.time_allowed - door_minutes);
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ void log_off() {
         // screen is the one shown regardless, and without checking the carrier and the time
         // again, which would log the end a second time.
         term::display_after_end = true;
-        display::display_file(support::saved_or_empty(closing_file), display::display_mode::listing);
+        display::display_file(support::saved_or_empty(closing_file),
+                              display::display_mode::listing);
         term::display_after_end = false;
     }
     usage_log(static_cast<std::int16_t>(used));

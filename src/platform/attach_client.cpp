@@ -229,19 +229,18 @@ void print_visits(const std::string& dir, const std::vector<listed_visit>& visit
 }
 
 bool valid_label(std::string_view node) {
-    return !node.empty() && node.size() <= 20 &&
-           std::all_of(node.begin(), node.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      c == '-';
-           });
+    return !node.empty() && node.size() <= 20 && std::all_of(node.begin(), node.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               c == '-';
+    });
 }
 
 enum class session_end : std::uint8_t { ended, detached, terminal_gone, gone, refused };
 
 struct session {
     int fd = -1;
-    std::string in;        // from the visit, not yet a whole message
-    int passed_fd = -1;    // a descriptor that came with a message
+    std::string in;         // from the visit, not yet a whole message
+    int passed_fd = -1;     // a descriptor that came with a message
     int shell_master = -1;  // the pty of the sysop's shell, while it runs
     int exit_code = 0;
     std::string refusal;
@@ -346,7 +345,8 @@ session_end run_session(session& s) {
         pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {s.fd, POLLIN, 0}, {s.shell_master, POLLIN, 0}};
         // A key sequence begun waits the escape time-out for its rest.
         const timespec escape{0, escape_timeout_ms * 1'000'000L};
-        const int n = ::ppoll(p, s.shell_master >= 0 ? 3 : 2, raw_count > 0 ? &escape : nullptr, &waiting);
+        const int n =
+            ::ppoll(p, s.shell_master >= 0 ? 3 : 2, raw_count > 0 ? &escape : nullptr, &waiting);
         if (n < 0) continue;
         if (n == 0) {
             keyboard_escape_timeout();
@@ -390,7 +390,9 @@ session_end run_session(session& s) {
 
 int attach_to(const std::string& path, const std::string& label) {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        std::fprintf(stderr, "portico --attach: the sysop's terminal is needed on standard input and output\n");
+        std::fprintf(
+            stderr,
+            "portico --attach: the sysop's terminal is needed on standard input and output\n");
         return 1;
     }
     session s;
@@ -411,22 +413,22 @@ int attach_to(const std::string& path, const std::string& label) {
     if (end != session_end::ended) {
         // Below whatever the visit drew last, in the terminal's own colours.
         const winsize ws = terminal_size();
-        write_all(STDOUT_FILENO, "\x1b[0m\x1b[?25h\x1b[" + std::to_string(std::max<int>(ws.ws_row, 1)) + ";1H\r\n");
+        write_all(STDOUT_FILENO, "\x1b[0m\x1b[?25h\x1b[" +
+                                     std::to_string(std::max<int>(ws.ws_row, 1)) + ";1H\r\n");
     }
     restore_terminal();
     if (s.passed_fd >= 0) ::close(s.passed_fd);
     ::close(s.fd);
     switch (end) {
         case session_end::ended:
-            std::printf("The visit on node %s ended with exit code %d.\n", label.c_str(), s.exit_code);
+            std::printf("The visit on node %s ended with exit code %d.\n", label.c_str(),
+                        s.exit_code);
             return 0;
         case session_end::detached:
         case session_end::terminal_gone:
             std::printf("Detached from node %s; the visit goes on.\n", label.c_str());
             return 0;
-        case session_end::refused:
-            std::printf("%s\n", s.refusal.c_str());
-            return 1;
+        case session_end::refused: std::printf("%s\n", s.refusal.c_str()); return 1;
         case session_end::gone: break;
     }
     std::printf("The visit on node %s has gone.\n", label.c_str());
@@ -439,7 +441,8 @@ int attach_console(std::string_view node) {
     const std::string dir = console_run_dir();
     if (!node.empty()) {
         if (!valid_label(node)) {
-            std::fprintf(stderr, "portico --attach: no such node: %.*s\n", static_cast<int>(node.size()), node.data());
+            std::fprintf(stderr, "portico --attach: no such node: %.*s\n",
+                         static_cast<int>(node.size()), node.data());
             return 1;
         }
         return attach_to(console_socket_name(dir, node), std::string(node));

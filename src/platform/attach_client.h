@@ -8,7 +8,7 @@
 
 namespace platform {
 
-constexpr char detach_key = 0x1D;     // Ctrl-]
+constexpr char detach_key = 0x1D;      // Ctrl-]
 constexpr int listing_wait_ms = 2000;  // for a visit to say who is on
 
 // Attaches to the node's visit; without a node lists the live visits and attaches when

@@ -18,7 +18,8 @@ constexpr std::array<text_byte, 256> text_bytes = [] {
     std::array<text_byte, 256> t{};
     for (std::size_t b = 0; b < t.size(); ++b)
         t[b] = b >= 0x20 && b < 0x7F ? text_byte::plain : text_byte::glyph;
-    for (char c : {'\r', '\n', '\b', '\t', '\a', '\f'}) t[static_cast<std::uint8_t>(c)] = text_byte::control;
+    for (char c : {'\r', '\n', '\b', '\t', '\a', '\f'})
+        t[static_cast<std::uint8_t>(c)] = text_byte::control;
     t[esc] = text_byte::escape;
     return t;
 }();
@@ -82,7 +83,9 @@ void append_utf8(std::string& out, std::string_view in) {
         if (utf8_place == ansi_place::text) {
             // A run of plain text in one piece: most of a display is.
             std::size_t end = i;
-            while (end < in.size() && text_bytes[static_cast<std::uint8_t>(in[end])] == text_byte::plain) ++end;
+            while (end < in.size() &&
+                   text_bytes[static_cast<std::uint8_t>(in[end])] == text_byte::plain)
+                ++end;
             if (end > i) {
                 out.append(in.data() + i, end - i);
                 i = end;

@@ -16,12 +16,12 @@ enum class ansi_place : std::uint8_t { text, escape, control_sequence };
 
 // What the parameters of the control sequence being translated have done so far.
 struct sgr_progress {
-    bool colour_change = true;  // the bytes so far may end in 'm'
-    bool any_byte = false;      // a parameter byte has come
-    int value = 0;              // of the parameter being read
-    bool reset = false;         // a 0 (or an empty parameter) has come
+    bool colour_change = true;                    // the bytes so far may end in 'm'
+    bool any_byte = false;                        // a parameter byte has come
+    int value = 0;                                // of the parameter being read
+    bool reset = false;                           // a 0 (or an empty parameter) has come
     bool foreground = false, background = false;  // set since the last reset
-    bool extended = false;      // an extended colour's parameters follow: not looked at
+    bool extended = false;  // an extended colour's parameters follow: not looked at
 };
 
 inline ansi_place utf8_place = ansi_place::text;  // where the last write left off

@@ -52,9 +52,7 @@ std::int64_t monotonic_ms() { return virtual_clock ? virtual_mono_ms : real_mono
 
 std::int64_t host_monotonic_ms() { return real_mono_ms(); }
 
-std::uint32_t bios_ticks() {
-    return static_cast<std::uint32_t>(monotonic_ms() * 182 / 10000);
-}
+std::uint32_t bios_ticks() { return static_cast<std::uint32_t>(monotonic_ms() * 182 / 10000); }
 
 void sleep_until(std::int64_t deadline_ms) {
     if (virtual_clock) {

@@ -56,8 +56,7 @@ pid_t spawn(std::string& name, const shell_terminal& terminal) {
     posix_spawnattr_init(&attr);
     sigset_t defaults, none;
     sigemptyset(&defaults);
-    for (int sig : restored_signals)
-        sigaddset(&defaults, sig);
+    for (int sig : restored_signals) sigaddset(&defaults, sig);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);

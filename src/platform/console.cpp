@@ -80,7 +80,8 @@ void set_raw_mode() {
 // sysop's shell gets the terminal as terminals are, blocking.
 void set_blocking(bool blocking) {
     int flags = ::fcntl(console_fd, F_GETFL);
-    if (flags >= 0) ::fcntl(console_fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+    if (flags >= 0)
+        ::fcntl(console_fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
 void read_size() {
@@ -211,7 +212,8 @@ void console_lend() {
 void console_take_back() {
     if (!console_attached()) return;
     // A shell with job control may leave the terminal to a process group of its own.
-    if (foreground_when_lent && !in_foreground(console_fd)) give_foreground(console_fd, ::getpgrp());
+    if (foreground_when_lent && !in_foreground(console_fd))
+        give_foreground(console_fd, ::getpgrp());
     // The mode kept from the start, not whatever the other program left behind, is the
     // one given back at the end.
     if (mode_known) apply_raw_mode();
@@ -221,7 +223,8 @@ void console_take_back() {
 }
 
 bool console_is_terminal(int fd) {
-    struct stat ours {}, theirs {};
+    struct stat ours {
+    }, theirs{};
     if (console_fd < 0 || ::fstat(console_fd, &ours) != 0 || ::fstat(fd, &theirs) != 0)
         return false;
     if (S_ISCHR(ours.st_mode) && S_ISCHR(theirs.st_mode)) {

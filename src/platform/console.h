@@ -22,17 +22,17 @@ constexpr std::int64_t console_stall_ms = 2000;
 // Other terminals that show the screen (those attached through the console socket) take
 // their frames along with the console's; their server fills this in when it starts.
 struct screen_viewers {
-    bool (*any)() = nullptr;     // whether one is attached
-    void (*frame)() = nullptr;   // each its frame, unless it is behind
+    bool (*any)() = nullptr;      // whether one is attached
+    void (*frame)() = nullptr;    // each its frame, unless it is behind
     void (*repaint)() = nullptr;  // each drawn whole with its next frame
 };
 
 inline console_mode console_state = console_mode::none;  // open and waiting, or rendering
-inline int console_fd = -1;        // the terminal, -1 when there is none
+inline int console_fd = -1;                              // the terminal, -1 when there is none
 inline int console_rows_seen = 0;  // its size when opened; 0 when not a terminal
 inline int console_cols_seen = 0;
-inline terminal_view console_view;    // what it shows
-inline output_queue console_output;   // what it has not taken yet
+inline terminal_view console_view;      // what it shows
+inline output_queue console_output;     // what it has not taken yet
 inline std::int64_t last_frame_ms = 0;  // when the last frame was made
 inline screen_viewers other_viewers;    // the attached terminals, when served
 // Told once, after a console that stopped reading was dropped (the visit logs it).

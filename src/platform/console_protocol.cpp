@@ -15,7 +15,8 @@ void append_u16(std::string& out, int value) {
 
 int u16_at(std::string_view payload, std::size_t pos) {
     if (pos + 2 > payload.size()) return 0;
-    return static_cast<unsigned char>(payload[pos]) | static_cast<unsigned char>(payload[pos + 1]) << 8;
+    return static_cast<unsigned char>(payload[pos]) | static_cast<unsigned char>(payload[pos + 1])
+                                                          << 8;
 }
 
 std::string pack_message(attach_message type, std::string_view payload) {

@@ -297,7 +297,8 @@ void tend_terminals() {
         if (t.fd < 0) continue;
         if (t.role == terminal_role::greeting && monotonic_ms() - t.connected_ms >= greeting_ms) {
             drop_terminal(t);
-        } else if (t.closing && (t.out.bytes.empty() || queue_stalled_ms(t.out) >= attached_stall_ms)) {
+        } else if (t.closing &&
+                   (t.out.bytes.empty() || queue_stalled_ms(t.out) >= attached_stall_ms)) {
             drop_terminal(t);
         } else if (!t.keys.empty() && push_keys(t)) {
             ++wait_progress;

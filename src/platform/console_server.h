@@ -32,22 +32,22 @@ struct visit_about {
 enum class terminal_role : std::uint8_t { greeting, sysop, listing };
 
 struct attached_terminal {
-    int fd = -1;          // -1: the slot is free
-    int id = 0;           // its keys' source (keyboard.h)
+    int fd = -1;  // -1: the slot is free
+    int id = 0;   // its keys' source (keyboard.h)
     terminal_role role = terminal_role::greeting;
     std::int64_t connected_ms = 0;
     terminal_view view;
-    output_queue out;     // frames and messages it has not taken yet
-    std::string in;       // received, not yet a whole message
-    std::string keys;     // typed, waiting for room in the keyboard
+    output_queue out;      // frames and messages it has not taken yet
+    std::string in;        // received, not yet a whole message
+    std::string keys;      // typed, waiting for room in the keyboard
     bool closing = false;  // let go once out is sent (a listing answered, a refusal)
 };
 
-inline int listen_fd = -1;          // the socket, -1 when not served
-inline std::string socket_path;     // its name, removed on every way out
+inline int listen_fd = -1;       // the socket, -1 when not served
+inline std::string socket_path;  // its name, removed on every way out
 inline std::array<attached_terminal, max_attached> attached_terminals{};
-inline int typist_id = 0;           // the attached sysop whose keys count, 0 for none
-inline int next_terminal_id = 1;    // the id of the next terminal to connect
+inline int typist_id = 0;         // the attached sysop whose keys count, 0 for none
+inline int next_terminal_id = 1;  // the id of the next terminal to connect
 // What a listing says of the visit; filled in by the visit, which knows its caller.
 inline visit_about (*visit_about_hook)() = nullptr;
 

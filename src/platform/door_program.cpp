@@ -23,8 +23,8 @@ constexpr int door_signals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTTOU, SIGHUP, SIGTE
 void pass_end_signal(pid_t pid) { end_child(pid, true, end_signal, door_hang_up_ms); }
 
 // In the forked child: only async-signal-safe calls. Never returns.
-[[noreturn]] void start_door(const char* path, char* const argv[], char* const envp[],
-                             int line_fd, int terminal) {
+[[noreturn]] void start_door(const char* path, char* const argv[], char* const envp[], int line_fd,
+                             int terminal) {
     ::setpgid(0, 0);
     if (terminal >= 0) give_foreground(terminal, ::getpid());
     for (int sig : door_signals) ::signal(sig, SIG_DFL);

@@ -28,8 +28,8 @@ struct slot {
     // A replacement: the file it is to replace and its own name until then.
     std::string target, temp;
     bool target_existed = false;
-    struct stat target_stat{};  // the old file's mode and owner
-    bool mode_given = false;    // copy_permissions gave it its mode: the old file's yields
+    struct stat target_stat {};  // the old file's mode and owner
+    bool mode_given = false;     // copy_permissions gave it its mode: the old file's yields
 };
 std::array<slot, handle_limit> slots;
 
@@ -37,7 +37,7 @@ bool parent_exists(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return true;
     std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st{};
+    struct stat st {};
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -45,15 +45,12 @@ std::uint16_t dos_error(int e, const std::string& path) {
     last_host_error = e;
     last_host_path = path;
     switch (e) {
-        case ENOENT:
-            return parent_exists(path) ? dos_file_not_found : dos_path_not_found;
+        case ENOENT: return parent_exists(path) ? dos_file_not_found : dos_path_not_found;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP:
-            return dos_path_not_found;
+        case ELOOP: return dos_path_not_found;
         case EMFILE:
-        case ENFILE:
-            return dos_too_many_open_files;
+        case ENFILE: return dos_too_many_open_files;
         case EACCES:
         case EPERM:
         case EROFS:
@@ -63,16 +60,11 @@ std::uint16_t dos_error(int e, const std::string& path) {
         case EAGAIN:
         case EEXIST:
         case ENOTEMPTY:
-        case ENOSPC:
-            return dos_access_denied;
-        case EBADF:
-            return dos_invalid_handle;
-        case ENOMEM:
-            return dos_out_of_memory;
-        case EXDEV:
-            return dos_not_same_device;
-        default:
-            return dos_general_failure;
+        case ENOSPC: return dos_access_denied;
+        case EBADF: return dos_invalid_handle;
+        case ENOMEM: return dos_out_of_memory;
+        case EXDEV: return dos_not_same_device;
+        default: return dos_general_failure;
     }
 }
 
@@ -93,7 +85,7 @@ bool locking_unsupported(int e) { return e == ENOLCK || e == EINVAL || e == EOPN
 
 // F_OFD_SETLK on a range; 0, or DOS error 5 for a conflict.
 std::uint16_t set_lock(int fd, short type, off_t start, off_t length) {
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
@@ -110,7 +102,7 @@ constexpr off_t append_lock_length = off_t{1} << 61;
 
 // Whether another open file description holds a lock that conflicts with `type`.
 bool conflicting_lock(int fd, short type, off_t start, off_t length) {
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
@@ -145,7 +137,7 @@ bool read_only(const std::string& path, const struct stat& st) {
 // The file a name stands for: a symbolic link is followed, so that the file it names is
 // replaced rather than the link.
 std::string replaced_path(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) return path;
@@ -181,7 +173,7 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
     }
     int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {0, dos_error(errno, host.path)};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return {0, dos_access_denied};
@@ -302,7 +294,7 @@ std::uint16_t close_file(int handle) {
 std::uint16_t delete_file(std::string_view name) {
     host_name host = map_dos_name(name);
     if (host.error) return host.error;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(host.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dos_access_denied;
     if (::unlink(host.path.c_str()) != 0) return dos_error(errno, host.path);
     return 0;
@@ -313,7 +305,7 @@ std::uint16_t rename_file(std::string_view from, std::string_view to) {
     if (a.error) return a.error;
     host_name b = map_dos_name(to);
     if (b.error) return b.error;
-    struct stat st{};
+    struct stat st {};
     // DOS never renames over an existing file.
     if (::lstat(b.path.c_str(), &st) == 0) return dos_access_denied;
     if (::rename(a.path.c_str(), b.path.c_str()) != 0) return dos_error(errno, a.path);
@@ -343,7 +335,7 @@ bool find_first(std::string_view name) {
     std::string last = cut == std::string::npos ? dos : dos.substr(cut + 1);
     if (last.find_first_of("*?") == std::string::npos) {
         host_name host = map_dos_name(name);
-        struct stat st{};
+        struct stat st {};
         return !host.error && ::lstat(host.path.c_str(), &st) == 0;
     }
     std::string dir_part = cut == std::string::npos ? "" : dos.substr(0, cut + 1);
@@ -377,7 +369,7 @@ bool try_lock_appends(int handle) {
 void copy_permissions(int from, int to) {
     slot* a = slot_of(from);
     slot* b = slot_of(to);
-    struct stat st{};
+    struct stat st {};
     if (!a || !b || ::fstat(a->fd, &st) != 0) return;
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -389,7 +381,7 @@ dos_result create_replacement(std::string_view name) {
     host_name host = map_dos_name(name);
     if (host.error) return {0, host.error};
     std::string target = replaced_path(host.path);
-    struct stat st{};
+    struct stat st {};
     bool existed = ::stat(target.c_str(), &st) == 0;
     if (existed) {
         // Only a regular file is replaced: a device or a pipe that a host names stays.
@@ -461,7 +453,7 @@ std::uint16_t change_dir(std::string_view name) {
 
 std::int64_t regular_file_size(std::string_view name) {
     host_name host = map_dos_name(name);
-    struct stat st{};
+    struct stat st {};
     if (host.error || ::stat(host.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
 }

@@ -4,9 +4,10 @@
 // Sharing modes become advisory locks on open file descriptions, so that several nodes on
 // one machine, or on several machines sharing the board over NFS, behave as DOS nodes do:
 // a deny-write open takes a shared lock on the whole file, a deny-all or deny-read open an
-// exclusive one; an open that such a lock forbids is refused. A read checks its byte range against other holders' exclusive locks and a
-// write locks its byte range for the length of the write, so a record written by one node
-// is never read half-written by another. A lock that conflicts is dos_access_denied.
+// exclusive one; an open that such a lock forbids is refused. A read checks its byte range against
+// other holders' exclusive locks and a write locks its byte range for the length of the write, so a
+// record written by one node is never read half-written by another. A lock that conflicts is
+// dos_access_denied.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,8 @@ namespace {
 // Never destroyed: a block owned by a variable of static storage goes back at exit, when
 // the statics of this file may be gone already.
 std::vector<unsigned char>& pool = *new std::vector<unsigned char>;
-std::map<std::uint32_t, std::uint32_t>& used = *new std::map<std::uint32_t, std::uint32_t>;  // first paragraph -> paragraphs
+std::map<std::uint32_t, std::uint32_t>& used =
+    *new std::map<std::uint32_t, std::uint32_t>;  // first paragraph -> paragraphs
 
 std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() / 16); }
 }  // namespace

@@ -21,7 +21,7 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 static bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 

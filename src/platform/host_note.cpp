@@ -13,7 +13,8 @@ namespace {
 bool writer_registered = false;
 
 bool same_file(int a, int b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     return a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -14,27 +14,68 @@ struct raw_key {
 // The spellings of the keys that terminals send, a row each; synonyms are extra rows.
 constexpr raw_key raw_keys_table[] = {
     // xterm
-    {"\x1bOP", scan::f1}, {"\x1bOQ", scan::f2}, {"\x1bOR", scan::f3}, {"\x1bOS", scan::f4},
-    {"\x1b[15~", scan::f5}, {"\x1b[17~", scan::f6}, {"\x1b[18~", scan::f7}, {"\x1b[19~", scan::f8},
-    {"\x1b[20~", scan::f9}, {"\x1b[21~", scan::f10},
-    {"\x1b[1;2P", scan::shift_f1}, {"\x1b[1;2Q", scan::shift_f2}, {"\x1b[1;2R", scan::shift_f3}, {"\x1b[1;2S", scan::shift_f4},
-    {"\x1b[15;2~", scan::shift_f5}, {"\x1b[17;2~", scan::shift_f6}, {"\x1b[18;2~", scan::shift_f7}, {"\x1b[19;2~", scan::shift_f8},
-    {"\x1b[20;2~", scan::shift_f9}, {"\x1b[21;2~", scan::shift_f10},
-    {"\x1b[A", scan::up}, {"\x1b[B", scan::down}, {"\x1b[C", scan::right}, {"\x1b[D", scan::left},
-    {"\x1bOA", scan::up}, {"\x1bOB", scan::down}, {"\x1bOC", scan::right}, {"\x1bOD", scan::left},
-    {"\x1b[H", scan::home}, {"\x1b[F", scan::end}, {"\x1bOH", scan::home}, {"\x1bOF", scan::end},
+    {"\x1bOP", scan::f1},
+    {"\x1bOQ", scan::f2},
+    {"\x1bOR", scan::f3},
+    {"\x1bOS", scan::f4},
+    {"\x1b[15~", scan::f5},
+    {"\x1b[17~", scan::f6},
+    {"\x1b[18~", scan::f7},
+    {"\x1b[19~", scan::f8},
+    {"\x1b[20~", scan::f9},
+    {"\x1b[21~", scan::f10},
+    {"\x1b[1;2P", scan::shift_f1},
+    {"\x1b[1;2Q", scan::shift_f2},
+    {"\x1b[1;2R", scan::shift_f3},
+    {"\x1b[1;2S", scan::shift_f4},
+    {"\x1b[15;2~", scan::shift_f5},
+    {"\x1b[17;2~", scan::shift_f6},
+    {"\x1b[18;2~", scan::shift_f7},
+    {"\x1b[19;2~", scan::shift_f8},
+    {"\x1b[20;2~", scan::shift_f9},
+    {"\x1b[21;2~", scan::shift_f10},
+    {"\x1b[A", scan::up},
+    {"\x1b[B", scan::down},
+    {"\x1b[C", scan::right},
+    {"\x1b[D", scan::left},
+    {"\x1bOA", scan::up},
+    {"\x1bOB", scan::down},
+    {"\x1bOC", scan::right},
+    {"\x1bOD", scan::left},
+    {"\x1b[H", scan::home},
+    {"\x1b[F", scan::end},
+    {"\x1bOH", scan::home},
+    {"\x1bOF", scan::end},
     // VT220 and the Linux console
-    {"\x1b[1~", scan::home}, {"\x1b[4~", scan::end}, {"\x1b[2~", scan::insert}, {"\x1b[3~", scan::del},
-    {"\x1b[5~", scan::pg_up}, {"\x1b[6~", scan::pg_dn},
-    {"\x1b[[A", scan::f1}, {"\x1b[[B", scan::f2}, {"\x1b[[C", scan::f3}, {"\x1b[[D", scan::f4},
+    {"\x1b[1~", scan::home},
+    {"\x1b[4~", scan::end},
+    {"\x1b[2~", scan::insert},
+    {"\x1b[3~", scan::del},
+    {"\x1b[5~", scan::pg_up},
+    {"\x1b[6~", scan::pg_dn},
+    {"\x1b[[A", scan::f1},
+    {"\x1b[[B", scan::f2},
+    {"\x1b[[C", scan::f3},
+    {"\x1b[[D", scan::f4},
     {"\x1b[[E", scan::f5},
     // Shift-F1..F10 as F11..F20 (VT220, the Linux console, rxvt)
-    {"\x1b[23~", scan::shift_f1}, {"\x1b[24~", scan::shift_f2}, {"\x1b[25~", scan::shift_f3}, {"\x1b[26~", scan::shift_f4},
-    {"\x1b[28~", scan::shift_f5}, {"\x1b[29~", scan::shift_f6}, {"\x1b[31~", scan::shift_f7}, {"\x1b[32~", scan::shift_f8},
-    {"\x1b[33~", scan::shift_f9}, {"\x1b[34~", scan::shift_f10},
+    {"\x1b[23~", scan::shift_f1},
+    {"\x1b[24~", scan::shift_f2},
+    {"\x1b[25~", scan::shift_f3},
+    {"\x1b[26~", scan::shift_f4},
+    {"\x1b[28~", scan::shift_f5},
+    {"\x1b[29~", scan::shift_f6},
+    {"\x1b[31~", scan::shift_f7},
+    {"\x1b[32~", scan::shift_f8},
+    {"\x1b[33~", scan::shift_f9},
+    {"\x1b[34~", scan::shift_f10},
     // rxvt
-    {"\x1b[11~", scan::f1}, {"\x1b[12~", scan::f2}, {"\x1b[13~", scan::f3}, {"\x1b[14~", scan::f4},
-    {"\x1b[7~", scan::home}, {"\x1b[8~", scan::end},
+    {"\x1b[11~", scan::f1},
+    {"\x1b[12~", scan::f2},
+    {"\x1b[13~", scan::f3},
+    {"\x1b[14~", scan::f4},
+    {"\x1b[7~", scan::home},
+    {"\x1b[8~", scan::end},
 };
 
 // A complete row is found by its prefix, so none may begin another.
@@ -53,7 +94,8 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 key_sequence_match match_table(std::string_view raw) {
     bool partial = false;
     for (const raw_key& row : raw_keys_table) {
-        if (raw.starts_with(row.sequence)) return {key_match::complete, row.sequence.size(), row.scan};
+        if (raw.starts_with(row.sequence))
+            return {key_match::complete, row.sequence.size(), row.scan};
         if (row.sequence.starts_with(raw)) partial = true;
     }
     return {partial ? key_match::partial : key_match::not_a_key, 0, 0};

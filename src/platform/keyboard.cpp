@@ -24,7 +24,8 @@ void decode(bool timed_out) {
     std::size_t pos = 0;
     while (pos < raw_count && key_count + 2 <= key_buffer_size) {
         std::string_view rest(raw_keys.data() + pos, raw_count - pos);
-        decoded_key k = decode_key(rest, timed_out || rest.size() == raw_buffer_size, console_reading);
+        decoded_key k =
+            decode_key(rest, timed_out || rest.size() == raw_buffer_size, console_reading);
         if (k.length == 0) break;
         if (k.kind == key_kind::extended) {
             key_sources[key_count] = key_sources[key_count + 1] = console_keys;

@@ -29,10 +29,12 @@ void send_raw(std::string_view bytes) {
 // A report among what the caller sent is cut out of it: it is the terminal's, not a key.
 std::optional<int> take_report() {
     for (std::size_t i = line_input_start; i < line_input_end; ++i) {
-        std::string_view rest(reinterpret_cast<const char*>(line_input.data()) + i, line_input_end - i);
+        std::string_view rest(reinterpret_cast<const char*>(line_input.data()) + i,
+                              line_input_end - i);
         std::optional<position_report> r = read_position_report(rest);
         if (!r) continue;
-        std::memmove(line_input.data() + i, line_input.data() + i + r->length, rest.size() - r->length);
+        std::memmove(line_input.data() + i, line_input.data() + i + r->length,
+                     rest.size() - r->length);
         line_input_end -= r->length;
         return r->column;
     }
@@ -42,12 +44,14 @@ std::optional<int> take_report() {
 // Real time: the probe blocks, so a test's virtual clock would never move on.
 charset ask_terminal() {
     send_raw(probe);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(charset_probe_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(charset_probe_ms);
     while (line_connected && !end_signalled()) {
         if (std::optional<int> column = take_report())
             return *column == 2 || *column == 3 ? charset::utf8 : charset::cp437;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now()).count();
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0) break;
         pollfd p{line_in_fd, POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 100)));
@@ -77,8 +81,9 @@ void line_settle_charset() {
     init_line_charset();
     if (!line_connected) return;
     std::optional<charset_choice> set = charset_setting();
-    charset_choice choice = set ? *set : line_type == line_kind::listener ? charset_choice::automatic
-                                                                          : charset_choice::cp437;
+    charset_choice choice = set                                ? *set
+                            : line_type == line_kind::listener ? charset_choice::automatic
+                                                               : charset_choice::cp437;
     if (choice == charset_choice::automatic)
         line_charset = ask_terminal();
     else if (choice == charset_choice::utf8)
@@ -87,7 +92,8 @@ void line_settle_charset() {
 
 std::optional<position_report> read_position_report(std::string_view bytes) {
     int n = control_sequence_length(bytes);
-    if (n <= 0 || bytes[1] != '[' || bytes[static_cast<std::size_t>(n) - 1] != 'R') return std::nullopt;
+    if (n <= 0 || bytes[1] != '[' || bytes[static_cast<std::size_t>(n) - 1] != 'R')
+        return std::nullopt;
     std::string_view params = bytes.substr(2, static_cast<std::size_t>(n) - 3);
     std::size_t semicolon = params.find(';');
     if (semicolon == std::string_view::npos) return std::nullopt;

@@ -22,8 +22,9 @@ std::int64_t real_ms() {
 // One write of what the descriptor takes: false when it has gone.
 bool write_some(output_queue& q, int fd) {
     while (!q.bytes.empty()) {
-        ssize_t n = q.socket ? ::send(fd, q.bytes.data(), q.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                             : ::write(fd, q.bytes.data(), q.bytes.size());
+        ssize_t n = q.socket
+                        ? ::send(fd, q.bytes.data(), q.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                        : ::write(fd, q.bytes.data(), q.bytes.size());
         if (n > 0) {
             q.bytes.erase(0, static_cast<std::size_t>(n));
             q.taken_ms = real_ms();

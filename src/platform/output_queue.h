@@ -10,9 +10,9 @@
 namespace platform {
 
 struct output_queue {
-    std::string bytes;            // not yet taken
-    std::int64_t taken_ms = 0;    // when the other side last took some, or the queue emptied
-    bool socket = false;          // written with send(), which raises no SIGPIPE
+    std::string bytes;          // not yet taken
+    std::int64_t taken_ms = 0;  // when the other side last took some, or the queue emptied
+    bool socket = false;        // written with send(), which raises no SIGPIPE
 };
 
 enum class send_result : std::uint8_t { done, behind, failed };

@@ -18,7 +18,7 @@ constexpr int irq_vector_base = 8;                   // IRQ n arrives on vector 
 // What the BIOS leaves masked: IRQ 3, 4, 5 and 7, the serial and printer lines.
 constexpr std::uint8_t pic_boot_mask = 0xB8;
 
-inline bool interrupts_enabled = true;  // the processor's interrupt flag
+inline bool interrupts_enabled = true;                          // the processor's interrupt flag
 inline std::array<interrupt_handler, 256> interrupt_vectors{};  // null: the BIOS's own
 inline std::uint8_t pic_mask = pic_boot_mask;  // interrupt mask register, bit n masks IRQ n
 inline std::uint8_t pic_requests = 0;          // request register: edges not yet delivered

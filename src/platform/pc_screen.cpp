@@ -33,16 +33,15 @@ void scroll_window_up() {
         std::rotate(first, first + 1, screen_row_slot.begin() + window_y2);
     } else {
         for (int row = window_y1; row < window_y2; ++row)
-            std::copy_n(&screen_cell_at(window_x1, row + 1), width, &screen_cell_at(window_x1, row));
+            std::copy_n(&screen_cell_at(window_x1, row + 1), width,
+                        &screen_cell_at(window_x1, row));
     }
     std::fill(row_changed.begin() + (window_y1 - 1), row_changed.begin() + window_y2, true);
     blank_span(window_y2, window_x1, window_x2);
 }
 
 // The bytes the console acts on; every other byte is shown as its glyph.
-constexpr bool acts_on(std::uint8_t b) {
-    return b == cr || b == lf || b == bs || b == bel;
-}
+constexpr bool acts_on(std::uint8_t b) { return b == cr || b == lf || b == bs || b == bel; }
 
 void line_feed() {
     if (cursor_y < window_y2 - window_y1 + 1)
@@ -108,7 +107,8 @@ void screen_write(std::string_view bytes) {
                 // Characters up to the window's right edge in one row.
                 const int row = window_y1 + cursor_y - 1;
                 screen_cell* cell = &screen_cell_at(window_x1 + cursor_x - 1, row);
-                const auto* const stop = b + std::min<std::ptrdiff_t>(end - b, width - cursor_x + 1);
+                const auto* const stop =
+                    b + std::min<std::ptrdiff_t>(end - b, width - cursor_x + 1);
                 const auto* const first = b;
                 const std::uint8_t attr = screen_attr;
                 for (; b < stop && (*b > cr || !acts_on(*b)); ++b) *cell++ = {*b, attr};
@@ -132,7 +132,9 @@ void screen_clear_window() {
     mark_cursor();
 }
 
-void screen_clear_eol() { blank_span(window_y1 + cursor_y - 1, window_x1 + cursor_x - 1, window_x2); }
+void screen_clear_eol() {
+    blank_span(window_y1 + cursor_y - 1, window_x1 + cursor_x - 1, window_x2);
+}
 
 void screen_place_cursor(int col, int row) {
     placed_x = col;

@@ -29,14 +29,14 @@ inline std::array<screen_cell, screen_columns * max_screen_rows> screen_cells{};
 inline std::array<std::uint8_t, max_screen_rows> screen_row_slot{};
 inline int window_x1 = 1, window_y1 = 1;  // the window's top left corner, screen coordinates
 inline int window_x2 = screen_columns, window_y2 = min_screen_rows;  // its bottom right corner
-inline int cursor_x = 1, cursor_y = 1;    // the text cursor, 1-based within the window
-inline std::uint8_t screen_attr = 0x07;   // attribute of written and cleared cells
+inline int cursor_x = 1, cursor_y = 1;               // the text cursor, 1-based within the window
+inline std::uint8_t screen_attr = 0x07;              // attribute of written and cleared cells
 inline std::uint8_t video_mode = video_mode_colour;  // 7 on a monochrome adapter; 3 on Linux
-inline bool cursor_placed = false;        // the hardware cursor was put apart from the text cursor
-inline int placed_x = 1, placed_y = 1;    // where it was put, screen coordinates
+inline bool cursor_placed = false;      // the hardware cursor was put apart from the text cursor
+inline int placed_x = 1, placed_y = 1;  // where it was put, screen coordinates
 inline std::array<bool, max_screen_rows> row_changed{};  // rows changed since the renderer looked
-inline bool screen_changed = false;       // cells, cursor or a bell wait to be shown
-inline int bells_sounded = 0;             // bells since the renderer looked
+inline bool screen_changed = false;                      // cells, cursor or a bell wait to be shown
+inline int bells_sounded = 0;                            // bells since the renderer looked
 
 // A blank screen of the given rows (25 to 50), window the whole screen, attribute 07h.
 void init_pc_screen(int rows);
@@ -59,7 +59,8 @@ void screen_place_cursor(int col, int row);
 
 // 1-based screen coordinates.
 inline screen_cell& screen_cell_at(int col, int row) {
-    return screen_cells[static_cast<std::size_t>(screen_row_slot[static_cast<std::size_t>(row - 1)]) *
+    return screen_cells[static_cast<std::size_t>(
+                            screen_row_slot[static_cast<std::size_t>(row - 1)]) *
                             screen_columns +
                         static_cast<std::size_t>(col - 1)];
 }

@@ -85,8 +85,8 @@ inline std::uint8_t uart_lcr_value = 0x03;  // 8 data bits, no parity, 1 stop bi
 inline std::uint8_t uart_mcr_value = 0;
 inline std::uint8_t uart_scr_value = 0;
 inline std::uint8_t uart_divisor_low = 0x0C, uart_divisor_high = 0;  // kept, never applied
-inline bool uart_fifo_on = false;          // 16550 mode; off: one-byte holding registers
-inline std::size_t uart_rx_trigger = 1;    // FIFO level that raises the received interrupt
+inline bool uart_fifo_on = false;        // 16550 mode; off: one-byte holding registers
+inline std::size_t uart_rx_trigger = 1;  // FIFO level that raises the received interrupt
 inline std::array<wire_byte, uart_fifo_size> uart_rx_fifo{};  // oldest at uart_rx_head
 inline std::size_t uart_rx_head = 0, uart_rx_count = 0;
 inline std::array<std::uint8_t, uart_fifo_size> uart_tx_fifo{};  // waiting for the line

@@ -14,14 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 
+#include "platform/charset_codec.h"
 #include "platform/checked_number.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/charset_codec.h"
 #include "platform/crash_signals.h"
 #include "platform/end_signals.h"
 #include "platform/keyboard.h"
@@ -48,7 +48,7 @@ bool device_clocal = false;     // the device ignores its carrier line
 bool device_crtscts = false;    // the device uses RTS/CTS flow control
 bool exit_hook_registered = false;
 std::uint64_t bytes_written = 0;  // to tell a final flush that makes progress
-std::string translated;  // a batch as UTF-8, before telnet's framing
+std::string translated;           // a batch as UTF-8, before telnet's framing
 
 constexpr std::string_view telnet_prefix = "telnet:";
 constexpr std::string_view listen_prefix = "listen:";
@@ -59,8 +59,8 @@ bool fatal_errno(int e) { return e != EAGAIN && e != EWOULDBLOCK && e != EINTR; 
 // Raw mode: no echo, no line editing, no signals from keys, bytes as they are both ways.
 // The speed and the character format stay as the host set them.
 void set_raw(termios& t) {
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF | IXANY);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cc[VMIN] = 1;
@@ -255,8 +255,7 @@ void flush_waiting(std::int64_t patience_ms) {
 // it before the caller has read our last bytes.
 void discard_input() {
     char buf[line_read_size];
-    while (::read(line_in_fd, buf, sizeof buf) > 0) {
-    }
+    while (::read(line_in_fd, buf, sizeof buf) > 0) {}
 }
 
 // DTR dropped on a line without a modem: the caller is let go.
@@ -280,8 +279,9 @@ void disconnect() {
 // waiting (the console is in raw mode, so the key is no signal).
 bool sysop_gave_up() {
     keyboard_poll();
-    return std::find(key_buffer.begin(), key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count),
-                     std::uint8_t{3}) != key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count);
+    return std::find(
+               key_buffer.begin(), key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count),
+               std::uint8_t{3}) != key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count);
 }
 
 void check_end_signal() {
@@ -372,7 +372,8 @@ void line_accept_caller() {
     console_flush();
     while (!end_signalled() && !sysop_gave_up()) {
         // The console too, so that the sysop's Ctrl-C is seen at once.
-        pollfd p[2] = {{line_listen_fd, POLLIN, 0}, {console_attached() ? console_fd : -1, POLLIN, 0}};
+        pollfd p[2] = {{line_listen_fd, POLLIN, 0},
+                       {console_attached() ? console_fd : -1, POLLIN, 0}};
         if (::poll(p, 2, 1000) <= 0 || !(p[0].revents & POLLIN)) continue;
         int fd = ::accept4(line_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) continue;
@@ -415,7 +416,6 @@ bool line_make_room() {
     return !line_connected || line_batch_count < line_batch.size();
 }
 
-
 void line_flush() {
     check_end_signal();
     if (!line_connected) {
@@ -436,7 +436,6 @@ void line_flush() {
     else if (monotonic_ms() - line_progress_ms > line_stall_ms)
         line_hang_up();  // the caller stopped reading long ago
 }
-
 
 std::uint8_t line_take() {
     std::uint8_t b = line_input[line_input_start++];
@@ -490,9 +489,7 @@ void line_set_control(bool dtr, bool rts) {
     line_rts = rts;
     if (!line_connected) return;
     if (line_type == line_kind::device) {
-        auto set = [](bool on, int bit) {
-            ::ioctl(line_in_fd, on ? TIOCMBIS : TIOCMBIC, &bit);
-        };
+        auto set = [](bool on, int bit) { ::ioctl(line_in_fd, on ? TIOCMBIS : TIOCMBIC, &bit); };
         if (dtr != was_dtr) set(dtr, TIOCM_DTR);
         if (rts != was_rts) set(rts, TIOCM_RTS);
         line_modem_read_ms = -1;

@@ -28,7 +28,7 @@ constexpr std::int64_t line_stall_ms = 30000;   // no byte written for this long
 // connection, not by our memory.
 constexpr std::size_t line_wire_limit = 32768;
 constexpr std::int64_t line_final_flush_ms = 2000;  // at hang-up and exit, without progress
-constexpr std::int64_t modem_poll_ms = 20;      // a device's modem lines are read this often
+constexpr std::int64_t modem_poll_ms = 20;          // a device's modem lines are read this often
 
 enum class line_kind : std::uint8_t { none, stdio, descriptor, device, listener };
 
@@ -40,24 +40,24 @@ struct modem_lines {
 };
 
 inline line_kind line_type = line_kind::none;  // what COMLINK named; none: not opened
-inline bool line_telnet = false;      // the stream speaks telnet
-inline int line_in_fd = -1;           // where the caller's bytes are read
-inline int line_out_fd = -1;          // where bytes for the caller are written
-inline int line_listen_fd = -1;       // listen: the socket that waits for the caller
-inline bool line_connected = false;   // a caller is on the line and it is not gone
-inline bool line_is_socket = false;   // shut down rather than left when DTR drops
+inline bool line_telnet = false;               // the stream speaks telnet
+inline int line_in_fd = -1;                    // where the caller's bytes are read
+inline int line_out_fd = -1;                   // where bytes for the caller are written
+inline int line_listen_fd = -1;                // listen: the socket that waits for the caller
+inline bool line_connected = false;            // a caller is on the line and it is not gone
+inline bool line_is_socket = false;            // shut down rather than left when DTR drops
 inline bool line_dtr = true, line_rts = true;  // the control lines the UART drives
-inline modem_lines line_modem{};      // the device's lines when last read
-inline std::int64_t line_modem_read_ms = -1;  // when they were read
+inline modem_lines line_modem{};               // the device's lines when last read
+inline std::int64_t line_modem_read_ms = -1;   // when they were read
 inline std::array<char, line_batch_size> line_batch{};  // bytes from the UART, not encoded
 inline std::size_t line_batch_count = 0;
-inline std::string line_wire;         // encoded bytes for the descriptor
-inline std::size_t line_wire_sent = 0;  // of line_wire, already written
+inline std::string line_wire;              // encoded bytes for the descriptor
+inline std::size_t line_wire_sent = 0;     // of line_wire, already written
 inline std::int64_t line_progress_ms = 0;  // when output last moved or had nothing to do
 inline std::array<std::uint8_t, line_input_size> line_input{};  // received, for the UART
 inline std::size_t line_input_start = 0, line_input_end = 0;
-inline bool line_after_cr = false;    // the last byte received was CR (a NUL after it goes)
-inline std::string line_error;        // why the line could not be opened, when it could not
+inline bool line_after_cr = false;  // the last byte received was CR (a NUL after it goes)
+inline std::string line_error;      // why the line could not be opened, when it could not
 inline std::string line_default_name = "stdio";  // the line when COMLINK is unset (a drop
                                                  // file may name the host's)
 // The descriptors' own modes, to restore, are kept in serial_line.cpp with the termios

@@ -23,7 +23,13 @@ constexpr telnet_telopt_t options[] = {
 
 // libtelnet answers negotiations but says nothing when the peer refuses what we offered,
 // so the peer's DO ECHO and DONT ECHO are picked out of its bytes as they pass.
-enum class scan_place : std::uint8_t { data, command, option, subnegotiation, subnegotiation_command };
+enum class scan_place : std::uint8_t {
+    data,
+    command,
+    option,
+    subnegotiation,
+    subnegotiation_command
+};
 scan_place place = scan_place::data;
 unsigned char verb = 0;  // the negotiation verb whose option comes next
 
@@ -37,7 +43,7 @@ void watch_echo(const char* bytes, std::size_t n) {
             case scan_place::command:
                 verb = b;
                 place = b >= TELNET_WILL && b <= TELNET_DONT ? scan_place::option
-                        : b == TELNET_SB ? scan_place::subnegotiation
+                        : b == TELNET_SB                     ? scan_place::subnegotiation
                                          : scan_place::data;  // a command, or IAC IAC
                 break;
             case scan_place::option:

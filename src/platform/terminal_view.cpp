@@ -103,7 +103,8 @@ screen_cell wanted_cell(const terminal_view& v, const view_layout& l, const std:
         c = screen_cell_at(col, source);
     } else if (source == 0) {
         const auto i = static_cast<std::size_t>(col - 1);
-        c = {i < note.size() ? static_cast<std::uint8_t>(note[i]) : std::uint8_t{' '}, size_note_attr};
+        c = {i < note.size() ? static_cast<std::uint8_t>(note[i]) : std::uint8_t{' '},
+             size_note_attr};
     }
     const int watch_from = l.cols - static_cast<int>(v.watch_note.size()) + 1;
     if (row == l.rows && !v.watch_note.empty() && col >= std::max(watch_from, 1))
@@ -144,7 +145,8 @@ std::string view_frame(terminal_view& v) {
             continue;
         for (int col = 1; col <= l.cols; ++col) {
             const screen_cell cell = wanted_cell(v, l, note, row, col);
-            screen_cell& shown = v.shown[static_cast<std::size_t>((row - 1) * screen_columns + col - 1)];
+            screen_cell& shown =
+                v.shown[static_cast<std::size_t>((row - 1) * screen_columns + col - 1)];
             if (!all && cell == shown) continue;
             if (v.row != row || v.col != col) {
                 if (v.row == row && v.col > 0 && col > v.col) {

@@ -15,17 +15,17 @@
 namespace platform {
 
 constexpr std::string_view size_note = "The console needs 80x25";  // followed by the size
-constexpr std::uint8_t size_note_attr = 0x4F;   // bright white on red
-constexpr std::uint8_t watch_note_attr = 0x74;  // red on grey, in the status row
+constexpr std::uint8_t size_note_attr = 0x4F;                      // bright white on red
+constexpr std::uint8_t watch_note_attr = 0x74;                     // red on grey, in the status row
 
 struct terminal_view {
     int rows = 0, cols = 0;  // the terminal's size; 0 when not known (taken as the screen's)
     std::array<screen_cell, screen_columns * max_screen_rows> shown{};  // by terminal row
-    bool unknown = true;  // what it shows is not known: clear it and draw every cell
-    bool behind = false;  // it missed frames: every row is compared with the screen
-    int attr = -1;        // attribute of its colour state, -1 unknown
-    int col = 0, row = 0;        // its cursor, 0 when not known
-    bool cursor_visible = true;  // whether its cursor is showing
+    bool unknown = true;          // what it shows is not known: clear it and draw every cell
+    bool behind = false;          // it missed frames: every row is compared with the screen
+    int attr = -1;                // attribute of its colour state, -1 unknown
+    int col = 0, row = 0;         // its cursor, 0 when not known
+    bool cursor_visible = true;   // whether its cursor is showing
     std::string_view watch_note;  // shown at the right end of its last row, when not empty
 };
 

@@ -3,8 +3,8 @@
 #include <cassert>
 
 #include "support/dos_files.h"
-#include "support/file_name.h"
 #include "support/fatal.h"
+#include "support/file_name.h"
 #include "support/message_args.h"
 
 namespace support {

@@ -31,9 +31,9 @@ std::string error_text(std::uint16_t code) {
 
 void report(std::uint16_t code, dos_operation op) {
     last_dos_error = code;
-    write_log_output(" DOS error [" + error_text(code) + "] on file [" +
-                     current_file_name.str() + "] during [" +
-                     std::string(operation_names[static_cast<std::size_t>(op)]) + "]");
+    write_log_output(" DOS error [" + error_text(code) + "] on file [" + current_file_name.str() +
+                     "] during [" + std::string(operation_names[static_cast<std::size_t>(op)]) +
+                     "]");
     tick_delay(3000);
 }
 

@@ -12,11 +12,11 @@
 
 namespace support {
 
-inline std::int16_t RETRY_COUNT = 5;       // attempts for opens and reads
-inline file_name<64> current_file_name;    // the name given to the last operation
+inline std::int16_t RETRY_COUNT = 5;               // attempts for opens and reads
+inline file_name<64> current_file_name;            // the name given to the last operation
 inline std::array<file_name<64>, 9> handle_names;  // names opened under handles 2 to 10
-inline std::uint16_t last_dos_error = 0;   // the last reported DOS error
-inline bool write_failed = false;          // the last dos_write wrote fewer bytes than asked
+inline std::uint16_t last_dos_error = 0;           // the last reported DOS error
+inline bool write_failed = false;  // the last dos_write wrote fewer bytes than asked
 // The position the last dos_seek or dos_seek_record returned.
 inline std::int32_t last_seek_position = 0;
 // Why the last dos_open or dos_create failed (2: no such file), for the text files'

@@ -25,14 +25,15 @@ dos_block& dos_block::operator=(dos_block&& other) noexcept {
 dos_block::~dos_block() { dos_freemem(*this); }
 
 dos_block dos_getmem(std::uint32_t size) {
-    std::uint32_t paragraphs = static_cast<std::uint32_t>((static_cast<std::uint64_t>(size) + 15) / 16);
+    std::uint32_t paragraphs =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(size) + 15) / 16);
     unsigned char* block = platform::allocate_paragraphs(paragraphs);
     if (!block) {
         support::standard_output("\r\n");
         support::standard_output_line("dos_getmem: Can't allocate " + std::to_string(size) +
-                                   " bytes.");
+                                      " bytes.");
         support::standard_output_line("Largest available block is " +
-                                   std::to_string(dos_maxavail()) + " bytes.");
+                                      std::to_string(dos_maxavail()) + " bytes.");
         platform::exit_process(99);
     }
     std::memset(block, 0, static_cast<std::size_t>(paragraphs) * 16);

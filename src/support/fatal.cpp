@@ -33,7 +33,8 @@ void note_failed_file(std::string_view file, std::string_view reason) {
     if (!host.error && host.path != name) failed_file_line += " (" + host.path + ")";
     failed_file_line += ": ";
     if (host.error)
-        failed_file_line += "no such drive (DRIVE_" + upcase_str(name.substr(0, 1)) + " is not set)";
+        failed_file_line +=
+            "no such drive (DRIVE_" + upcase_str(name.substr(0, 1)) + " is not set)";
     else if (platform::last_host_error != 0 && platform::last_host_path == host.path)
         failed_file_line += std::strerror(platform::last_host_error);
     else

@@ -25,10 +25,10 @@ inline std::string_view at_dos_width(std::string_view name, std::size_t n) {
 
 template <std::size_t N>
 class file_name {
-public:
+  public:
     file_name() = default;
-    file_name(std::string_view s) { assign(s); }  // NOLINT: implicit, as assignment is
-    file_name(const char* s) { assign(s); }       // NOLINT
+    file_name(std::string_view s) { assign(s); }    // NOLINT: implicit, as assignment is
+    file_name(const char* s) { assign(s); }         // NOLINT
     file_name(const std::string& s) { assign(s); }  // NOLINT
 
     file_name& operator=(std::string_view s) {
@@ -60,7 +60,7 @@ public:
 
     friend bool operator==(const file_name& a, std::string_view b) { return a.view() == b; }
 
-private:
+  private:
     std::string text_;
 };
 

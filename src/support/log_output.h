@@ -9,8 +9,8 @@ namespace support {
 
 // The debug switch and where diagnostic lines go. The capture file takes them over while
 // it is open; init_caller_state leaves both as the debug switch set them.
-inline bool debug_trace = false;          // WIKDEBUG is "ON"
-inline text_file* log_output = nullptr;   // null: standard output
+inline bool debug_trace = false;         // WIKDEBUG is "ON"
+inline text_file* log_output = nullptr;  // null: standard output
 
 // Module initialisation, before the caller state: log_output is standard output and
 // debug_trace is on when WIKDEBUG is exactly "ON".

@@ -60,7 +60,9 @@ std::optional<std::int32_t> digits_number(std::string_view s) {
 
 std::int32_t digits_value(std::string_view s) { return digits_number(s).value_or(0); }
 
-bool has_digits(std::string_view s) { return s.find_first_of("0123456789") != std::string_view::npos; }
+bool has_digits(std::string_view s) {
+    return s.find_first_of("0123456789") != std::string_view::npos;
+}
 
 std::int16_t digits_value16(std::string_view s) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(digits_value(s)));
@@ -76,10 +78,9 @@ real48 real48_from(const mbf_double& x) { return {x[7], x[2], x[3], x[4], x[5], 
 
 double real48_value(const real48& r) {
     if (r[0] == 0) return 0.0;
-    std::uint64_t mantissa = (static_cast<std::uint64_t>(r[5] & 0x7F) << 32) |
-                             (static_cast<std::uint64_t>(r[4]) << 24) |
-                             (static_cast<std::uint64_t>(r[3]) << 16) |
-                             (static_cast<std::uint64_t>(r[2]) << 8) | r[1];
+    std::uint64_t mantissa =
+        (static_cast<std::uint64_t>(r[5] & 0x7F) << 32) | (static_cast<std::uint64_t>(r[4]) << 24) |
+        (static_cast<std::uint64_t>(r[3]) << 16) | (static_cast<std::uint64_t>(r[2]) << 8) | r[1];
     double v = std::ldexp(1.0 + std::ldexp(static_cast<double>(mantissa), -39), r[0] - 129);
     return (r[5] & 0x80) ? -v : v;
 }

@@ -18,12 +18,12 @@ template <std::size_t N>
 class pstr {
     static_assert(N >= 1 && N <= 255, "a length-prefixed text holds at most 255 characters");
 
-public:
+  public:
     static constexpr std::size_t capacity = N;
 
     pstr() = default;
-    pstr(std::string_view s) { assign(s); }  // NOLINT: implicit, as assignment is
-    pstr(const char* s) { assign(s); }       // NOLINT
+    pstr(std::string_view s) { assign(s); }    // NOLINT: implicit, as assignment is
+    pstr(const char* s) { assign(s); }         // NOLINT
     pstr(const std::string& s) { assign(s); }  // NOLINT
     template <std::size_t M>
     pstr(const pstr<M>& other) {  // NOLINT
@@ -84,7 +84,7 @@ public:
 
     friend bool operator==(const pstr& a, std::string_view b) { return a.view() == b; }
 
-private:
+  private:
     std::uint8_t len_ = 0;
     std::array<char, N> bytes_{};
 };

@@ -30,8 +30,8 @@ std::string_view code_meaning(std::uint16_t code) {
 }  // namespace
 
 std::string runtime_error_text(std::uint16_t code, std::uintptr_t address) {
-    std::string text = "Runtime error: " + std::to_string(code) + " PC=" +
-                       hex4(static_cast<std::uint16_t>(address >> 16)) + ":" +
+    std::string text = "Runtime error: " + std::to_string(code) +
+                       " PC=" + hex4(static_cast<std::uint16_t>(address >> 16)) + ":" +
                        hex4(static_cast<std::uint16_t>(address & 0xFFFF));
     if (text.size() > 128) text.resize(128);
     return text;

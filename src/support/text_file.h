@@ -21,11 +21,11 @@ struct text_file {
     std::array<char, 128> own_buffer{};
     char* buffer = nullptr;  // a larger buffer given by set_text_buffer, else own_buffer
     std::size_t buffer_size = 0;
-    std::size_t pos = 0;      // input: next byte; output: bytes waiting
-    std::size_t filled = 0;   // input: bytes in the buffer
-    bool drained = false;     // input: the file has no more bytes
-    int io_error = 0;         // output: a write failed since the open
-    bool plain = false;       // reads bypass the file layer's retries and diagnostics
+    std::size_t pos = 0;     // input: next byte; output: bytes waiting
+    std::size_t filled = 0;  // input: bytes in the buffer
+    bool drained = false;    // input: the file has no more bytes
+    int io_error = 0;        // output: a write failed since the open
+    bool plain = false;      // reads bypass the file layer's retries and diagnostics
 
     text_file() = default;
     text_file(const text_file&) = delete;

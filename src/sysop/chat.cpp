@@ -33,8 +33,7 @@ void chat_key(std::uint8_t key, std::uint8_t previous) {
         case '\n':
         case 26:
         case esc:
-        case term::no_key:
-            break;
+        case term::no_key: break;
         case ' ':
             if (column > break_column)
                 term::new_line();
@@ -45,9 +44,7 @@ void chat_key(std::uint8_t key, std::uint8_t previous) {
         case 127:
             if (column > 1) term::show_text("\b \b");
             break;
-        case '\r':
-            term::new_line();
-            break;
+        case '\r': term::new_line(); break;
         default:
             if ((previous == ' ' && column > wrap_column) || column > break_column)
                 term::new_line();

@@ -14,16 +14,16 @@
 #include "support/dos_memory.h"
 #include "support/standard_output.h"
 #include "support/text_file.h"
-#include "term/hooks.h"
-#include "term/visit_warnings.h"
 #include "sysop/chat.h"
 #include "sysop/dos_shell.h"
 #include "sysop/node_status.h"
 #include "sysop/status_line.h"
+#include "term/hooks.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 #include "term/prompts.h"
+#include "term/visit_warnings.h"
 
 namespace sysop {
 
@@ -38,9 +38,7 @@ void toggle_flag_field(caller::flag_field& field) {
     field = caller::flag_on(field) ? caller::flag_field{' ', '0'} : caller::flag_field{'-', '1'};
 }
 
-void toggle_char_field(char& field, char c) {
-    field = field == c ? ' ' : c;
-}
+void toggle_char_field(char& field, char c) { field = field == c ? ' ' : c; }
 
 void disconnect() {
     term::show_and_log("Automatic Disconnect Completed!", false);
@@ -54,15 +52,13 @@ void chat() {
 }
 
 // Below five minutes a key takes one minute, so that it never ends the visit at once.
-void take_time() {
-    caller::add_time_credit(pcbsys.minutes_left < 5 ? -60 : -300);
-}
+void take_time() { caller::add_time_credit(pcbsys.minutes_left < 5 ? -60 : -300); }
 
 // This build has no overlay manager and no 16-bit stack: their four figures and the stack
 // position are 0.
 void memory_report() {
-    support::standard_output_line("[A" + std::to_string(support::dos_maxavail()) + "/B0/R0/T0/L0]0/" +
-                               std::to_string(platform::heap_max_avail()));
+    support::standard_output_line("[A" + std::to_string(support::dos_maxavail()) +
+                                  "/B0/R0/T0/L0]0/" + std::to_string(platform::heap_max_avail()));
 }
 
 void toggle_capture() {

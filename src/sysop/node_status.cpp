@@ -56,9 +56,7 @@ void show_node(const node_rec& rec) {
 
 }  // namespace
 
-bool empty_node(const node_rec& rec) {
-    return rec.node[0] == ' ';
-}
+bool empty_node(const node_rec& rec) { return rec.node[0] == ' '; }
 
 void node_status_list() {
     rec_file f;

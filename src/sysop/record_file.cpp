@@ -20,9 +20,7 @@ void fill(rec_file& f) {
 
 }  // namespace
 
-void init_rec_files() {
-    rec_status = false;
-}
+void init_rec_files() { rec_status = false; }
 
 void rec_open(rec_file& f, std::string_view name, std::uint16_t capacity,
               std::uint16_t record_length) {

@@ -23,12 +23,12 @@ struct rec_file {
     int handle = -1;             // -1 when the open failed
     std::uint16_t capacity = 0;  // records the buffer holds
     std::uint16_t record_length = 0;
-    std::uint16_t buffer_size = 0;        // capacity * record_length bytes
-    support::dos_block buffer;  // taken only when the open succeeded
-    std::uint16_t first = 0;              // number (from 0) of the record at the buffer's start
-    std::uint16_t index = 0;              // next record to hand out, within the buffer
-    std::uint16_t count = 0;              // records in the buffer
-    bool look_back = false;               // the next fill starts a quarter capacity before
+    std::uint16_t buffer_size = 0;  // capacity * record_length bytes
+    support::dos_block buffer;      // taken only when the open succeeded
+    std::uint16_t first = 0;        // number (from 0) of the record at the buffer's start
+    std::uint16_t index = 0;        // next record to hand out, within the buffer
+    std::uint16_t count = 0;        // records in the buffer
+    bool look_back = false;         // the next fill starts a quarter capacity before
 };
 
 // The last rec_open failed, or the last rec_read found no further record.

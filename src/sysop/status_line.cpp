@@ -47,9 +47,7 @@ void put(std::string_view text) {
     platform::screen_write(shown);
 }
 
-void put(char c) {
-    put(std::string_view(&c, 1));
-}
+void put(char c) { put(std::string_view(&c, 1)); }
 
 // Left of column c blanks fill up to it; right of it, later text overwrites from c on.
 void move_to_column(int c) {
@@ -60,9 +58,7 @@ void move_to_column(int c) {
         put(std::string(static_cast<std::size_t>(c - x), ' '));
 }
 
-void line_end() {
-    term::goto_xy(1, term::text_rows + 2);
-}
+void line_end() { term::goto_xy(1, term::text_rows + 2); }
 
 void node_start() {
     if (!caller::network) {
@@ -124,9 +120,7 @@ void draw_help() {
     put("  F2=Lkout F3=Print F4=Page F5=DOS           F7=Alarm F8=Dump F9=Disp F10=Chat ");
 }
 
-char digit(int v) {
-    return static_cast<char>('0' + v % 10);
-}
+char digit(int v) { return static_cast<char>('0' + v % 10); }
 
 void draw_conferences() {
     if (status_form == conference_form && area_base + conferences_per_page < caller::max_conference)
@@ -200,18 +194,10 @@ void draw_status_line(status_form_kind form) {
         x = y = 1;
     } else {
         switch (form) {
-            case help_form:
-                draw_help();
-                break;
-            case conference_form:
-                draw_conferences();
-                break;
-            case caller_form:
-                draw_caller();
-                break;
-            default:
-                draw_normal();
-                break;
+            case help_form: draw_help(); break;
+            case conference_form: draw_conferences(); break;
+            case caller_form: draw_caller(); break;
+            default: draw_normal(); break;
         }
     }
     term::window_rows(term::text_rows);

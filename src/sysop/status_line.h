@@ -18,7 +18,7 @@ enum status_form_kind : std::uint8_t {
 constexpr std::string_view kit_short_version = "3.4";  // ends the help form
 
 inline status_form_kind status_form = normal_form;  // the form drawn last
-inline std::int16_t area_base = 0;              // first conference the conference form shows
+inline std::int16_t area_base = 0;                  // first conference the conference form shows
 
 // The normal form and the first conference page come next.
 void init_status_line();

@@ -32,8 +32,9 @@ void init_sysop_terminals() {
 
 void serve_sysop_terminals() {
     const std::string node =
-        caller::network ? std::to_string(support::digits_value(support::saved_or_empty(caller::node_name)))
-                        : "0";
+        caller::network
+            ? std::to_string(support::digits_value(support::saved_or_empty(caller::node_name)))
+            : "0";
     const platform::served_socket s = platform::serve_console(node);
     platform::visit_about_hook = about_visit;
     if (!s.error.empty())

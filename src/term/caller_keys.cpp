@@ -33,9 +33,10 @@ std::optional<caller_key> next_caller_key() {
     while (caller_raw_count > 0) {
         const std::int64_t now = platform::monotonic_ms();
         // A full buffer cannot wait for more: its front is taken as it stands.
-        const bool final = caller_raw_count == caller_raw.size() || now - caller_raw_since >= caller_escape_ms;
-        platform::decoded_key k =
-            platform::decode_key(std::string_view(caller_raw.data(), caller_raw_count), final, caller_reading());
+        const bool final =
+            caller_raw_count == caller_raw.size() || now - caller_raw_since >= caller_escape_ms;
+        platform::decoded_key k = platform::decode_key(
+            std::string_view(caller_raw.data(), caller_raw_count), final, caller_reading());
         if (k.length == 0) return std::nullopt;
         caller_raw_count -= k.length;
         std::memmove(caller_raw.data(), caller_raw.data() + k.length, caller_raw_count);

@@ -9,11 +9,11 @@
 
 namespace term {
 
-inline void (*sysop_key_hook)(std::uint8_t scan) = nullptr;      // an extended key, by scan code
-inline void (*status_rows_hook)() = nullptr;                     // the normal form drawn again
-inline void (*chat_request_hook)() = nullptr;                    // a look for other nodes' requests
+inline void (*sysop_key_hook)(std::uint8_t scan) = nullptr;  // an extended key, by scan code
+inline void (*status_rows_hook)() = nullptr;                 // the normal form drawn again
+inline void (*chat_request_hook)() = nullptr;                // a look for other nodes' requests
 inline std::string (*macro_hook)(std::string_view text) = nullptr;  // the text, macros expanded
-inline void (*help_hook)(std::string_view topic) = nullptr;      // a help file shown
+inline void (*help_hook)(std::string_view topic) = nullptr;         // a help file shown
 inline void (*translation_hook)(std::string_view table) = nullptr;  // input_line translated
 
 inline void act_on_sysop_key(std::uint8_t scan) {

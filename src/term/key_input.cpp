@@ -227,10 +227,12 @@ void flash(edited_line& e, std::string_view before, int arrows) {
         under += k < e.buffer.size() && cell_of(e, k).row == e.row ? shown(e, e.buffer[k]) : ' ';
     }
     const std::string back(static_cast<std::size_t>(n), '\b');
-    const std::string local = std::string(before) + std::string(static_cast<std::size_t>(n), '\x18') +
-                              back + under + back;
+    const std::string local = std::string(before) +
+                              std::string(static_cast<std::size_t>(n), '\x18') + back + under +
+                              back;
     std::string wire = local;
-    if (platform::line_charset == platform::charset::cp437) std::replace(wire.begin(), wire.end(), '\x18', '^');
+    if (platform::line_charset == platform::charset::cp437)
+        std::replace(wire.begin(), wire.end(), '\x18', '^');
     output_text_wire(local, echo_to_caller() ? std::string_view(wire) : std::string_view());
 }
 
@@ -374,14 +376,10 @@ void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
                 move_to(e, buffer.size());
                 while (!buffer.empty()) erase_at(e, buffer.size() - 1);
                 break;
-            case '\t':
-                do {
-                    add_char(e, ' ');
+            case '\t': do { add_char(e, ' ');
                 } while (static_cast<int>(buffer.size()) < max_len && buffer.size() % 4 != 0);
                 break;
-            case ctrl_k:
-                abort_output();
-                break;
+            case ctrl_k: abort_output(); break;
             case lost_key:
                 comm::carrier_check();
                 buffer = "\xE3";

@@ -19,8 +19,8 @@ constexpr std::uint8_t no_key = 0xFF;
 
 inline support::text_file input_file;  // keys the sysop feeds from a file
 inline bool input_file_active = false;
-inline bool last_key_remote = false;   // the last wait was polling the caller's line
-inline bool last_key_cr = false;       // the last key was CR: an LF now is the rest of its Enter
+inline bool last_key_remote = false;  // the last wait was polling the caller's line
+inline bool last_key_cr = false;      // the last key was CR: an LF now is the rest of its Enter
 // The PC scan code of the caller's key sequence that get_key last answered with no_key
 // (Home, an arrow, F1 ...); 0 for every other key.
 inline std::uint8_t last_key_scan = 0;

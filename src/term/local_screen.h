@@ -11,9 +11,9 @@
 
 namespace term {
 
-inline bool direct_video = true;    // off when PCB holds "/BIO" or OVCRT is set
-inline std::uint8_t text_rows = 23;  // rows for the caller's text: screen rows - 2
-inline bool cursor_moved = false;   // the ANSI interpreter moved the cursor by a command
+inline bool direct_video = true;      // off when PCB holds "/BIO" or OVCRT is set
+inline std::uint8_t text_rows = 23;   // rows for the caller's text: screen rows - 2
+inline bool cursor_moved = false;     // the ANSI interpreter moved the cursor by a command
 inline std::uint16_t saved_attr = 0;  // attribute saved by save_attr
 
 // First module to start: the console, its row count, the window, the ANSI state, and

@@ -25,11 +25,11 @@ namespace {
 
 // Indexed by the low nibble of a PC attribute: bit 0 blue, 1 green, 2 red, 3 bright.
 constexpr std::array<std::string_view, 16> foreground_table = {
-    ";30", ";34", ";32", ";36", ";31", ";35", ";33", "",
+    ";30",   ";34",   ";32",   ";36",   ";31",   ";35",   ";33",   "",
     ";1;30", ";1;34", ";1;32", ";1;36", ";1;31", ";1;35", ";1;33", ";1"};
 // Indexed by the high nibble: bits 0-2 colour, bit 3 blink.
 constexpr std::array<std::string_view, 16> background_table = {
-    "", ";44", ";42", ";46", ";41", ";45", ";43", ";47",
+    "",   ";44",   ";42",   ";46",   ";41",   ";45",   ";43",   ";47",
     ";5", ";5;44", ";5;42", ";5;46", ";5;41", ";5;45", ";5;43", ";5;47"};
 
 // A hexadecimal digit as the colour codes read it: 0-9 and A-F give 0-15; anything else

@@ -20,13 +20,13 @@ constexpr std::int16_t line_count_non_stop = -30000;  // "NS", $NONSTOP$: never 
 constexpr std::int16_t line_count_stopped = 1000;     // "N" at "More:"
 constexpr std::int16_t line_count_aborted = 2000;     // "^K" shown
 constexpr std::int16_t line_count_aborted_last = 8000;
-constexpr std::int16_t line_count_ctrl_k = 9000;      // a Ctrl-K arrived, "^K" not yet shown
-inline support::pstr<255> local_keys;    // sysop keys typed while output ran, oldest first
-inline support::pstr<255> current_line;  // written since the last text that began with CR
-inline support::pstr<30> current_color;  // the last colour sequence built
-inline bool printer_echo = false;        // every output text also goes to the printer
-inline std::int64_t keyboard_polled_ms = -1;  // when a local visit's output last looked at the keyboard
-
+constexpr std::int16_t line_count_ctrl_k = 9000;  // a Ctrl-K arrived, "^K" not yet shown
+inline support::pstr<255> local_keys;             // sysop keys typed while output ran, oldest first
+inline support::pstr<255> current_line;           // written since the last text that began with CR
+inline support::pstr<30> current_color;           // the last colour sequence built
+inline bool printer_echo = false;                 // every output text also goes to the printer
+inline std::int64_t keyboard_polled_ms =
+    -1;  // when a local visit's output last looked at the keyboard
 
 // The output variables at their initial values.
 void init_output();

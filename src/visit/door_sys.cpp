@@ -26,9 +26,7 @@ bool all_digits(std::string_view s) {
 }
 
 // The first n characters of line l, as a text line of that width holds them.
-std::string_view text(std::size_t l, std::size_t n) {
-    return door_sys_file.text(l, n);
-}
+std::string_view text(std::size_t l, std::size_t n) { return door_sys_file.text(l, n); }
 
 // The host that leaves out line 5 puts every later line one earlier: the caller's name
 // stands on line 9, where the caller alarm's flag belongs, after the page bell's flag.

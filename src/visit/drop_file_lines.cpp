@@ -12,12 +12,8 @@ namespace visit {
 
 namespace {
 
-bool blank(char c) {
-    return c == ' ' || c == '\t';
-}
-bool digit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -56,23 +52,19 @@ std::string in_case_of(std::string_view word, std::string_view model) {
 }  // namespace
 
 std::string_view without_blanks(std::string_view s) {
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return s;
 }
 
 std::int64_t leading_integer(std::string_view s) {
     constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
     std::size_t i = 0;
-    while (i < s.size() && blank(s[i]))
-        ++i;
+    while (i < s.size() && blank(s[i])) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     std::int64_t v = 0;
-    for (; i < s.size() && digit(s[i]); ++i)
-        v = std::min(v * 10 + (s[i] - '0'), limit);
+    for (; i < s.size() && digit(s[i]); ++i) v = std::min(v * 10 + (s[i] - '0'), limit);
     return negative ? -v : v;
 }
 
@@ -93,14 +85,12 @@ std::optional<bool> flag_value(std::string_view line) {
 
 std::string number_in_form(std::string_view line, std::int64_t value) {
     std::size_t start = 0;
-    while (start < line.size() && blank(line[start]))
-        ++start;
+    while (start < line.size() && blank(line[start])) ++start;
     std::size_t first = start;
     bool plus = first < line.size() && line[first] == '+';
     if (first < line.size() && (line[first] == '+' || line[first] == '-')) ++first;
     std::size_t end = first;
-    while (end < line.size() && digit(line[end]))
-        ++end;
+    while (end < line.size() && digit(line[end])) ++end;
     std::string digits = std::to_string(value < 0 ? -value : value);
     if (end == first) return (value < 0 ? "-" : "") + digits;
 
@@ -153,14 +143,17 @@ int read_drop_file(std::string_view name, drop_file_text& text, drop_file_shape&
     text = drop_file_text{};
     shape = drop_file_shape::ok;
     int handle = support::dos_open(name, 0);
-    if (handle < 0) return support::last_open_error != 0 ? support::last_open_error : platform::dos_file_not_found;
+    if (handle < 0)
+        return support::last_open_error != 0 ? support::last_open_error
+                                             : platform::dos_file_not_found;
     std::string bytes;
     char block[4096];
     while (bytes.size() <= drop_file_max_size) {
         int n = support::dos_read(handle, block, sizeof block);
         if (n < 0) {
             support::dos_close(handle);
-            return support::last_dos_error != 0 ? support::last_dos_error : platform::dos_access_denied;
+            return support::last_dos_error != 0 ? support::last_dos_error
+                                                : platform::dos_access_denied;
         }
         if (n == 0) break;
         bytes.append(block, static_cast<std::size_t>(n));

@@ -92,8 +92,7 @@ struct drop_file_text {
     void update_field(std::size_t n, const std::array<char, N>& field) {
         std::array<char, N> as_read;
         std::string_view t = text(n, N);
-        for (std::size_t i = 0; i < N; ++i)
-            as_read[i] = i < t.size() ? t[i] : ' ';
+        for (std::size_t i = 0; i < N; ++i) as_read[i] = i < t.size() ? t[i] : ' ';
         if (as_read != field) overlay(n, std::string_view(field.data(), N));
     }
 

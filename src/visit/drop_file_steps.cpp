@@ -113,9 +113,7 @@ void set_conference(std::int16_t conference) {
     current_conference = conference;
 }
 
-flag_field drop_flag(bool on) {
-    return on ? flag_field{'-', '1'} : flag_field{'0', '0'};
-}
+flag_field drop_flag(bool on) { return on ? flag_field{'-', '1'} : flag_field{'0', '0'}; }
 
 void set_caller_name(std::string_view name) {
     set_field(pcbsys.full_name, name);

@@ -57,8 +57,10 @@ void read_comm_method() {
     support::text_file config;
     support::assign_text(config, config_file);
     if (support::reset_text(config) != 0) support::cant_open(10000);
-    std::string first = support::upcase_str(support::text_eof(config) ? "" : support::read_line(config));
-    if (!local_mode && (first.rfind('I', 0) == 0 || first.rfind('H', 0) == 0)) comm::bios_mode = false;
+    std::string first =
+        support::upcase_str(support::text_eof(config) ? "" : support::read_line(config));
+    if (!local_mode && (first.rfind('I', 0) == 0 || first.rfind('H', 0) == 0))
+        comm::bios_mode = false;
     support::close_text(config);
 }
 
@@ -106,7 +108,8 @@ void open_visit(bool open_debug_capture) {
     command_word.clear();
     if (support::capture_open)
         support::write_line(support::capture_file, support::sys_date() + " " + support::sys_time() +
-                                              " (" + baud_text.str() + ") " + caller_name.str());
+                                                       " (" + baud_text.str() + ") " +
+                                                       caller_name.str());
 }
 
 }  // namespace visit

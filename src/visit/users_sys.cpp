@@ -79,7 +79,8 @@ std::int16_t read_users_sys(std::string_view name) {
     if (error) return static_cast<std::int16_t>(error);
     users_sys.header = read_block(handle, header_size);
     std::array<std::uint16_t, 4> sizes = block_sizes();
-    for (std::size_t i = 0; i < sizes.size(); ++i) users_sys.blocks[i] = read_block(handle, sizes[i]);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        users_sys.blocks[i] = read_block(handle, sizes[i]);
     bool whole = read_rest(handle, users_sys.rest);
     support::raw_close(handle);
     if (!whole) {

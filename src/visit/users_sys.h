@@ -16,7 +16,7 @@ namespace visit {
 struct users_sys_image {
     std::vector<std::uint8_t> header;  // 40 bytes
     std::array<std::vector<std::uint8_t>, 4> blocks;
-    std::vector<std::uint8_t> rest;    // the bytes after the blocks
+    std::vector<std::uint8_t> rest;  // the bytes after the blocks
 };
 inline users_sys_image users_sys;
 // A file with more than this behind its blocks is not held (it is never written back).

@@ -158,7 +158,8 @@ void start_host_toolkit(bool interrupt_driver) {
 }
 
 std::int16_t idle_minutes() {
-    std::optional<std::int16_t> n = platform::parse_number<std::int16_t>(platform::get_env("PORTICO_IDLE"));
+    std::optional<std::int16_t> n =
+        platform::parse_number<std::int16_t>(platform::get_env("PORTICO_IDLE"));
     if (!n || *n < 0) return default_idle_minutes;
     return std::min(*n, max_idle_minutes);
 }

@@ -6,19 +6,19 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
-#include "visit/toolkit_start.h"
 #include "fixtures/module_state.h"
 #include "platform/clock.h"
 #include "support/capture.h"
 #include "support/log_output.h"
 #include "term/output.h"
+#include "visit/toolkit_start.h"
 
 using namespace caller;
 
 namespace {
 
 class CallerState : public testing::Test {
-protected:
+  protected:
     void TearDown() override { platform::use_real_clock(); }
 };
 
@@ -32,12 +32,48 @@ TEST_F(CallerState, CommandLineSetsNamesAndModes) {
     const start_case cases[] = {
         {{}, "", "", "\\PCBOARD.SYS", "\\$DOOR.BAT", '-', false},
         {{"menu.cfg", "C:\\"}, "menu.cfg", "C:", "C:\\PCBOARD.SYS", "C:\\$DOOR.BAT", '-', false},
-        {{"m", "D:\\PCB"}, "m", "D:\\PCB", "D:\\PCB\\PCBOARD.SYS", "D:\\PCB\\$DOOR.BAT", '-', false},
-        {{"m", "c:\\pcb", "2G"}, "m", "c:\\pcb", "C:\\PCB\\PCBOARD.SYS", "C:\\PCB\\$DOOR.BAT", '2', true},
-        {{"m", "c:\\pcb", "G"}, "m", "c:\\pcb", "C:\\PCB\\PCBOARD.SYS", "C:\\PCB\\$DOOR.BAT", 'G', false},
-        {{"m", "c:\\pcb", "XYG"}, "m", "c:\\pcb", "C:\\PCB\\PCBOARD.SYS", "C:\\PCB\\$DOOR.BAT", 'X', false},
-        {{"m", "c:\\pcb", "2g"}, "m", "c:\\pcb", "C:\\PCB\\PCBOARD.SYS", "C:\\PCB\\$DOOR.BAT", '2', false},
-        {{"m", "/srv/bbs", "LOCAL"}, "m", "/srv/bbs", "/SRV/BBS\\PCBOARD.SYS", "/SRV/BBS\\$DOOR.BAT", 'L', false},
+        {{"m", "D:\\PCB"},
+         "m",
+         "D:\\PCB",
+         "D:\\PCB\\PCBOARD.SYS",
+         "D:\\PCB\\$DOOR.BAT",
+         '-',
+         false},
+        {{"m", "c:\\pcb", "2G"},
+         "m",
+         "c:\\pcb",
+         "C:\\PCB\\PCBOARD.SYS",
+         "C:\\PCB\\$DOOR.BAT",
+         '2',
+         true},
+        {{"m", "c:\\pcb", "G"},
+         "m",
+         "c:\\pcb",
+         "C:\\PCB\\PCBOARD.SYS",
+         "C:\\PCB\\$DOOR.BAT",
+         'G',
+         false},
+        {{"m", "c:\\pcb", "XYG"},
+         "m",
+         "c:\\pcb",
+         "C:\\PCB\\PCBOARD.SYS",
+         "C:\\PCB\\$DOOR.BAT",
+         'X',
+         false},
+        {{"m", "c:\\pcb", "2g"},
+         "m",
+         "c:\\pcb",
+         "C:\\PCB\\PCBOARD.SYS",
+         "C:\\PCB\\$DOOR.BAT",
+         '2',
+         false},
+        {{"m", "/srv/bbs", "LOCAL"},
+         "m",
+         "/srv/bbs",
+         "/SRV/BBS\\PCBOARD.SYS",
+         "/SRV/BBS\\$DOOR.BAT",
+         'L',
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "no arguments");
@@ -61,7 +97,8 @@ TEST_F(CallerState, InitialImagesSayLocalAt19200) {
     expected.replace(13, 5, "19200");
     expected.replace(18, 5, "Local");
     EXPECT_EQ(image, expected);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&user), sizeof user), std::string(400, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&user), sizeof user),
+              std::string(400, '\0'));
     EXPECT_EQ(pcbsys_len1, 144);
     EXPECT_EQ(pcbsys_len2, 0);
     EXPECT_EQ(kit_version, "3.40 of 04-01-91");

@@ -22,7 +22,7 @@ using namespace caller;
 namespace {
 
 class ConfigReader : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         closefile();
         platform::use_real_clock();
@@ -38,8 +38,9 @@ protected:
 };
 
 TEST_F(ConfigReader, LineReaders) {
-    open("   value   # note\r\n  value  \r\n-1\r\nYES\r\ny\r\n\r\n  42\r\n42 \r\n-7\r\nabc\r\n"
-         "123456789012\r\nlast");
+    open(
+        "   value   # note\r\n  value  \r\n-1\r\nYES\r\ny\r\n\r\n  42\r\n42 \r\n-7\r\nabc\r\n"
+        "123456789012\r\nlast");
     EXPECT_EQ(read_text(255), "value");
     EXPECT_EQ(read_text(255), "value  ");  // no comment: the trailing blanks stay
     EXPECT_TRUE(read_flag());
@@ -50,7 +51,7 @@ TEST_F(ConfigReader, LineReaders) {
     EXPECT_EQ(read_number(), 0);  // a trailing blank is not a number
     EXPECT_EQ(read_number(), -7);
     EXPECT_EQ(read_number(), 0);
-    EXPECT_EQ(read_number(), 0);  // 123456789 does not fit 16 bits
+    EXPECT_EQ(read_number(), 0);       // 123456789 does not fit 16 bits
     EXPECT_EQ(read_raw(255), "last");  // no final line end
     EXPECT_TRUE(config_eof());
     EXPECT_EQ(read_raw(255), "\x1a");
@@ -66,8 +67,9 @@ TEST_F(ConfigReader, FileWithoutLineEndsIsOneLine) {
 }
 
 TEST_F(ConfigReader, FieldReaders) {
-    open("ABCDEFGHIJKLM,c:\\files\\,# a comment line\r\n  12 levels,x\r\n"
-         "last,next\nafter\n");
+    open(
+        "ABCDEFGHIJKLM,c:\\files\\,# a comment line\r\n  12 levels,x\r\n"
+        "last,next\nafter\n");
     EXPECT_EQ(read_field(10), "ABCDEFGHIM");
     EXPECT_EQ(read_dir_field(), "C:\\FILES");
     EXPECT_EQ(read_number_field(), 12);  // the comment line was skipped
@@ -90,7 +92,7 @@ TEST_F(ConfigReader, SecondOpenWarns) {
 using fixtures::pcboard_dat;
 
 class PcboardDat : public testing::Test {
-protected:
+  protected:
     void TearDown() override { platform::use_real_clock(); }
     std::string read(std::map<int, std::string> lines) {
         dir.write("pcb/PCBOARD.DAT", pcboard_dat(std::move(lines)));
@@ -101,11 +103,25 @@ protected:
 };
 
 TEST_F(PcboardDat, Settings) {
-    std::string console = read({{1, "*** PCBoard Version 14.5 ***"}, {2, "THE SYSOP"}, {5, "-1"},
-                                {29, "C:\\PCB\\USERS"}, {30, "C:\\PCB\\CALLER"}, {52, "  COM2"},
-                                {57, "Y"}, {89, "3"}, {90, "-1"}, {91, "3"}, {94, "Demo Board"},
-                                {96, ".LZH1"}, {97, "DOOR 5"}, {106, "F10 TEXT"}, {110, "37"},
-                                {111, "1"}, {112, "-1"}, {113, "02:00 # the event"}, {114, "5"},
+    std::string console = read({{1, "*** PCBoard Version 14.5 ***"},
+                                {2, "THE SYSOP"},
+                                {5, "-1"},
+                                {29, "C:\\PCB\\USERS"},
+                                {30, "C:\\PCB\\CALLER"},
+                                {52, "  COM2"},
+                                {57, "Y"},
+                                {89, "3"},
+                                {90, "-1"},
+                                {91, "3"},
+                                {94, "Demo Board"},
+                                {96, ".LZH1"},
+                                {97, "DOOR 5"},
+                                {106, "F10 TEXT"},
+                                {110, "37"},
+                                {111, "1"},
+                                {112, "-1"},
+                                {113, "02:00 # the event"},
+                                {114, "5"},
                                 {119, "1"}});
     EXPECT_EQ(*sysop_name, "THE SYSOP");
     EXPECT_TRUE(local_graphics);
@@ -134,8 +150,7 @@ TEST_F(PcboardDat, Settings) {
 
 TEST_F(PcboardDat, OtherVersionsWarnAndPortNone) {
     std::string console = read({{1, "*** PCBoard Version 15.0 ***"}, {52, "NONE"}});
-    EXPECT_NE(console.find("Warning: not tested with this version of PCBoard!"),
-              std::string::npos);
+    EXPECT_NE(console.find("Warning: not tested with this version of PCBoard!"), std::string::npos);
     EXPECT_EQ(com_port, 0);
     EXPECT_FALSE(network);
 }

@@ -35,17 +35,17 @@ std::string users_file_of(int records) {
     std::string bytes;
     for (int r = 0; r < records; ++r) {
         std::string rec(400, static_cast<char>('a' + r));
-        rec[107] = static_cast<char>(10 + r);    // level
-        rec[191] = 5;                           // expired level
-        rec[192] = static_cast<char>(r);        // conference
-        rec.replace(185, 6, "991231");          // expires 1999-12-31
+        rec[107] = static_cast<char>(10 + r);  // level
+        rec[191] = 5;                          // expired level
+        rec[192] = static_cast<char>(r);       // conference
+        rec.replace(185, 6, "991231");         // expires 1999-12-31
         bytes += rec;
     }
     return bytes;
 }
 
 class PcbsysExchange : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(::chdir(dir.path().c_str()), 0); }
     void TearDown() override {
         ASSERT_EQ(::chdir("/"), 0);
@@ -70,7 +70,8 @@ TEST_F(PcbsysExchange, ReadCountsAndWriteBack) {
         std::size_t size;
         std::uint16_t len1, len2;
     };
-    for (const auto& c : {size_case{128, 128, 0}, {144, 144, 0}, {200, 144, 56}, {1200, 144, 1000}}) {
+    for (const auto& c :
+         {size_case{128, 128, 0}, {144, 144, 0}, {200, 144, 56}, {1200, 144, 1000}}) {
         SCOPED_TRACE(c.size);
         std::string original = pcbsys_file(c.size);
         start(original);
@@ -154,9 +155,9 @@ TEST_F(PcbsysExchange, ExpiryAndConference) {
         bool checked;
         int level;
     };
-    const expiry_case cases[] = {{"261221", true, 12},   // today: still the normal level
-                                 {"261220", true, 5},    // yesterday: expired
-                                 {"061220", true, 12},   // a leading 0 means none
+    const expiry_case cases[] = {{"261221", true, 12},  // today: still the normal level
+                                 {"261220", true, 5},   // yesterday: expired
+                                 {"061220", true, 12},  // a leading 0 means none
                                  {"261220", false, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
@@ -192,7 +193,7 @@ TEST_F(PcbsysExchange, RecordsAtTheEnd) {
 }
 
 TEST_F(PcbsysExchange, OddFilesReadAsFarAsTheyGo) {
-    start(std::string(10, '\xff'));  // a short binary PCBOARD.SYS
+    start(std::string(10, '\xff'));                               // a short binary PCBOARD.SYS
     EXPECT_EXIT(load_pcbsys(), testing::ExitedWithCode(99), "");  // no name: nobody
     start(pcbsys_file(144, 2));
     dir.write("pcb/USERS", users_file_of(2) + "partial");  // not a multiple of 400

@@ -16,7 +16,7 @@ using namespace caller;
 namespace {
 
 class TimeAccounting : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 
@@ -107,10 +107,10 @@ TEST_F(TimeAccounting, MinutesAndCreditsStopAtTheirLimit) {
         std::int16_t credit_after, left_after;
     };
     constexpr limit_case cases[] = {
-        {32767, 0, 0, 300, 5, 32767},           // the sysop's Up at the most there is
+        {32767, 0, 0, 300, 5, 32767},  // the sysop's Up at the most there is
         {32765, 0, 0, 300, 5, 32767},
-        {32000, 32767, 0, 300, 32767, 32767},   // the credit itself at its limit
-        {100, -32768, 0, -300, -32768, -32668}, // and at its lower one
+        {32000, 32767, 0, 300, 32767, 32767},    // the credit itself at its limit
+        {100, -32768, 0, -300, -32768, -32668},  // and at its lower one
         {-32768, -32768, -32768, 0, -32768, -32768},
         {32767, 32767, 32767, -300, 32762, 32767},
     };
@@ -143,8 +143,11 @@ TEST_F(TimeAccounting, TimeLimitEndsOnlyHostEnteredVisits) {
         bool chat;
         bool ends;
     };
-    for (const auto& c : {limit_case{'-', false, true}, {'N', false, true}, {'K', false, false},
-                          {'G', false, false}, {'-', true, false}}) {
+    for (const auto& c : {limit_case{'-', false, true},
+                          {'N', false, true},
+                          {'K', false, false},
+                          {'G', false, false},
+                          {'-', true, false}}) {
         fixtures::reset_modules();
         fixtures::start_visit(0);
         exit_mode = c.exit_mode;

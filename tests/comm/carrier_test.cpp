@@ -26,7 +26,7 @@ using namespace comm;
 namespace {
 
 class Carrier : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
         support::savestr(caller::caller_log, dir.at("CALLER"));
@@ -126,7 +126,7 @@ TEST_F(Carrier, HangUpWaitsForTheModemOnlyWhileTheCallerIsThere) {
 // A modem on a pty: it answers each command line the program sends with the script's
 // lines, before the program's next wait looks at the line.
 class ScriptedModem {
-public:
+  public:
     explicit ScriptedModem(fixtures::pty_pair& pty) : pty_(pty) {
         current = this;
         static bool hooked = false;
@@ -143,7 +143,7 @@ public:
     int commands = 0;  // off-hook commands received
     std::string heard;
 
-private:
+  private:
     void serve() {
         std::string got = pty_.read_master(20);
         heard += got;

@@ -1,8 +1,8 @@
 // The caller's Linux line under the UART: telnet both ways, CR NUL, a serial device (a
 // pty standing in), the listening socket, the ways a caller goes, and DTR on a socket.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -46,7 +46,7 @@ std::string read_fd(int fd, int timeout_ms) {
 }
 
 class SerialLine : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"}); }
     void TearDown() override {
         init_com();
@@ -73,22 +73,39 @@ TEST_F(SerialLine, TelnetEscapesIacOutAndTakesCommandsOutOfTheInput) {
     com_send("x\xFFy");
     EXPECT_EQ(line.received(), "x\xFF\xFFy");
     // IAC NOP, IAC WILL ECHO and a doubled IAC, each cut between two reads; CR NUL.
-    const std::string_view parts[] = {"a\xFF", "\xF1" "b\xFF", "\xFB", "\x01" "c\xFF",
-                                      "\xFF" "d\r", std::string_view("\0e", 2)};
+    const std::string_view parts[] = {"a\xFF",
+                                      "\xF1"
+                                      "b\xFF",
+                                      "\xFB",
+                                      "\x01"
+                                      "c\xFF",
+                                      "\xFF"
+                                      "d\r",
+                                      std::string_view("\0e", 2)};
     for (std::string_view part : parts) {
         line.send(part);
         fixtures::run_waits();
     }
-    EXPECT_EQ(keys(), "ab" "c\xFF" "d\re");
+    EXPECT_EQ(keys(),
+              "ab"
+              "c\xFF"
+              "d\re");
     EXPECT_EQ(line.received(), "\xFF\xFE\x01");  // DONT ECHO: the echo is ours
 }
 
 TEST_F(SerialLine, EnterIsOneCarriageReturnWhateverFollowsIt) {
     fixtures::caller_line line;
     start();
-    line.send(std::string("1\r\0" "2\r\n" "3\r", 8));
+    line.send(
+        std::string("1\r\0"
+                    "2\r\n"
+                    "3\r",
+                    8));
     fixtures::run_waits();
-    line.send(std::string("\0" "4\0", 3));  // CR and its NUL in two reads; a lone NUL stays
+    line.send(
+        std::string("\0"
+                    "4\0",
+                    3));  // CR and its NUL in two reads; a lone NUL stays
     fixtures::run_waits();
     EXPECT_EQ(keys(), std::string("1\r2\r\n3\r4\0", 9));
 }
@@ -101,7 +118,7 @@ TEST_F(SerialLine, SerialDeviceIsRawWhileOpenAndRestoredAtClose) {
     start();
     EXPECT_TRUE(pty.mode().raw());
     EXPECT_EQ(pty.mode().cflag, before.cflag);  // speed and format as found
-    EXPECT_TRUE(com_carrier());  // a pty has no modem lines: connected
+    EXPECT_TRUE(com_carrier());                 // a pty has no modem lines: connected
     com_send("to the modem\r\n");
     fixtures::run_waits();
     EXPECT_EQ(read_fd(pty.master(), 2000), "to the modem\r\n");  // no output processing
@@ -120,8 +137,8 @@ TEST_F(SerialLine, SerialDeviceIsRawWhileOpenAndRestoredAtClose) {
 }
 
 TEST_F(SerialLine, ListenWantsAPortOfSixteenBits) {
-    for (std::string where : {"127.0.0.1:70000", "127.0.0.1:65536", "127.0.0.1:-1",
-                              "127.0.0.1:23x", "127.0.0.1:", "127.0.0.1"}) {
+    for (std::string where : {"127.0.0.1:70000", "127.0.0.1:65536", "127.0.0.1:-1", "127.0.0.1:23x",
+                              "127.0.0.1:", "127.0.0.1"}) {
         SCOPED_TRACE(where);
         platform::line_close();
         ::setenv("COMLINK", ("listen:" + where).c_str(), 1);
@@ -287,9 +304,9 @@ TEST_F(SerialLine, CharacterSetTranslatesBeforeTelnetFramesTheBytes) {
     };
     const framing_case cases[] = {
         {"", "cp437", "\xC9\xFF"},
-        {"telnet:", "cp437", "\xC9\xFF\xFF"},              // IAC doubled
+        {"telnet:", "cp437", "\xC9\xFF\xFF"},  // IAC doubled
         {"", "utf8", "\u2554\u00A0"},
-        {"telnet:", "utf8", "\u2554\u00A0"},              // UTF-8 holds no IAC to double
+        {"telnet:", "utf8", "\u2554\u00A0"},  // UTF-8 holds no IAC to double
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + c.charset);
@@ -316,7 +333,8 @@ TEST_F(SerialLine, AutoCharsetAsksTheTerminalOnceAndKeepsWhatTheCallerTyped) {
         {"a CP437 terminal", "\x1b[5;4R", platform::charset::cp437, ""},
         {"a UTF-8 terminal showing it wide", "\x1b[5;3R", platform::charset::utf8, ""},
         {"typing around the report", "1\x1b[A\x1b[12;2R2\r", platform::charset::utf8, "1\x1b[A2\r"},
-        {"a report of another kind first", "\x1b[?6c\x1b[1;4R", platform::charset::cp437, "\x1b[?6c"},
+        {"a report of another kind first", "\x1b[?6c\x1b[1;4R", platform::charset::cp437,
+         "\x1b[?6c"},
         {"no answer", "3", platform::charset::cp437, "3"},
     };
     for (const auto& c : cases) {
@@ -378,9 +396,9 @@ TEST(PositionReport, ColumnOfAReportAtTheFront) {
         int column;
     };
     constexpr report_case cases[] = {
-        {"\x1b[24;2R", 7, 2}, {"\x1b[1;80Rx", 7, 80}, {"\x1b[;2R", 0, 0}, {"\x1b[2R", 0, 0},
-        {"\x1b[1;2;3R", 0, 0}, {"\x1b[1;2", 0, 0},  {"\x1b[1;2~", 0, 0}, {"x\x1b[1;2R", 0, 0},
-        {"\x1b[1;99999999999R", 0, 0},
+        {"\x1b[24;2R", 7, 2}, {"\x1b[1;80Rx", 7, 80}, {"\x1b[;2R", 0, 0},
+        {"\x1b[2R", 0, 0},    {"\x1b[1;2;3R", 0, 0},  {"\x1b[1;2", 0, 0},
+        {"\x1b[1;2~", 0, 0},  {"x\x1b[1;2R", 0, 0},   {"\x1b[1;99999999999R", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));

@@ -40,7 +40,8 @@ std::string as_text(const T& v) {
 
 machine_state snapshot(std::uint64_t progress_at_start, const std::string& received) {
     std::string rx_fifo;
-    for (const platform::wire_byte& b : platform::uart_rx_fifo) rx_fifo += static_cast<char>(b.value);
+    for (const platform::wire_byte& b : platform::uart_rx_fifo)
+        rx_fifo += static_cast<char>(b.value);
     return {
         {"tx_ring", as_text(comm::tx_ring)},
         {"rx_ring", as_text(comm::rx_ring)},
@@ -108,7 +109,8 @@ void set_cts(bool up) {
 const std::vector<step>& visit_steps() {
     static const std::vector<step> steps = {
         {"a screen that wraps the ring", [](fixtures::caller_line&) { send_texts(0, 14); }},
-        {"more than the line's batch before a wait", [](fixtures::caller_line&) { send_texts(14, 90); }},
+        {"more than the line's batch before a wait",
+         [](fixtures::caller_line&) { send_texts(14, 90); }},
         {"XOFF holds what follows",
          [](fixtures::caller_line& l) {
              l.send("\x13");
@@ -130,16 +132,19 @@ const std::vector<step>& visit_steps() {
              send_texts(124, 65);
          }},
         {"the XOFF released", [](fixtures::caller_line& l) { l.send("r"); }},
-        {"CTS low: the ring fills", [](fixtures::caller_line&) {
+        {"CTS low: the ring fills",
+         [](fixtures::caller_line&) {
              caller::ignore_cts = false;
              set_cts(false);
              send_texts(194, 10);
          }},
-        {"CTS up again", [](fixtures::caller_line&) {
+        {"CTS up again",
+         [](fixtures::caller_line&) {
              set_cts(true);
              send_texts(204, 2);
          }},
-        {"CTS ignored while low", [](fixtures::caller_line&) {
+        {"CTS ignored while low",
+         [](fixtures::caller_line&) {
              caller::ignore_cts = true;
              set_cts(false);
              send_texts(206, 4);
@@ -153,7 +158,8 @@ const std::vector<step>& visit_steps() {
              send_texts(214, 10);
              l.send("r\x0b");
          }},
-        {"output after the abort", [](fixtures::caller_line&) {
+        {"output after the abort",
+         [](fixtures::caller_line&) {
              term::line_count = 1;
              send_texts(224, 30);
          }},

@@ -27,7 +27,7 @@ using platform::port_out;
 namespace {
 
 class UartDriver : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"COMBASE", "COMIRQ", "NO16550"}) ::unsetenv(name);
         fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
@@ -60,7 +60,8 @@ protected:
     // Cuts the card off the line with RTS low: CTS reads low, nothing leaves the ring.
     void hold_cts_low() {
         caller::ignore_cts = false;
-        port_out(port_base + platform::uart_mcr, platform::mcr_loop | platform::mcr_out2 | platform::mcr_dtr);
+        port_out(port_base + platform::uart_mcr,
+                 platform::mcr_loop | platform::mcr_out2 | platform::mcr_dtr);
     }
 
     std::optional<fixtures::caller_line> line;
@@ -74,21 +75,28 @@ TEST_F(UartDriver, PortTableAndEnvironmentOverrides) {
         int base, irq, port_after;
     };
     const port_case cases[] = {
-        {1, nullptr, nullptr, 0x3F8, 4, 1},  {1, "1016", nullptr, 0x3F8, 4, 1},
+        {1, nullptr, nullptr, 0x3F8, 4, 1},
+        {1, "1016", nullptr, 0x3F8, 4, 1},
         {1, "3F8", nullptr, 38, 4, 1},       // only the digits count
         {1, "70000", "65540", 0x3F8, 4, 1},  // beyond 16 bits: the table's values
         {1, "99999999999999999999", nullptr, 0x3F8, 4, 1},
-        {2, nullptr, nullptr, 0x2F8, 3, 2},  {4, nullptr, "x0y", 0x2E8, 3, 4},
-        {7, nullptr, nullptr, 0x2E8, 5, 7},  {8, nullptr, nullptr, 0x3E8, 5, 8},
-        {5, nullptr, nullptr, 0, 0, 0},      // no table entry and no overrides
-        {5, "1000", nullptr, 1000, 0, 0},    {6, "744", "7", 744, 7, 6},
-        {2, nullptr, "9", 0x2F8, 9, 0},      // beyond the master controller
-        {9, nullptr, nullptr, 0, 0, 0},      {-1, nullptr, nullptr, 0, 0, 0},
+        {2, nullptr, nullptr, 0x2F8, 3, 2},
+        {4, nullptr, "x0y", 0x2E8, 3, 4},
+        {7, nullptr, nullptr, 0x2E8, 5, 7},
+        {8, nullptr, nullptr, 0x3E8, 5, 8},
+        {5, nullptr, nullptr, 0, 0, 0},  // no table entry and no overrides
+        {5, "1000", nullptr, 1000, 0, 0},
+        {6, "744", "7", 744, 7, 6},
+        {2, nullptr, "9", 0x2F8, 9, 0},  // beyond the master controller
+        {9, nullptr, nullptr, 0, 0, 0},
+        {-1, nullptr, nullptr, 0, 0, 0},
         // Beyond 16 bits: reported and ignored, never wrapped (65543 would be IRQ 7).
-        {2, nullptr, "65543", 0x2F8, 3, 2},  {1, "99999999999", nullptr, 0x3F8, 4, 1},
+        {2, nullptr, "65543", 0x2F8, 3, 2},
+        {1, "99999999999", nullptr, 0x3F8, 4, 1},
     };
     for (const port_case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "port " << c.port << " COMBASE " << (c.combase ? c.combase : "-"));
+        SCOPED_TRACE(testing::Message()
+                     << "port " << c.port << " COMBASE " << (c.combase ? c.combase : "-"));
         init_com();
         for (auto [name, value] : {std::pair{"COMBASE", c.combase}, {"COMIRQ", c.comirq}}) {
             if (value)
@@ -232,7 +240,8 @@ TEST_F(UartDriver, CtsLowStallsTheRingAndSendWaits) {
         hooked = true;
         platform::add_flush_hook([] {
             if (raise_at >= 0 && platform::monotonic_ms() >= raise_at) {
-                port_out(port_base + platform::uart_mcr, port_in(port_base + platform::uart_mcr) | platform::mcr_rts);
+                port_out(port_base + platform::uart_mcr,
+                         port_in(port_base + platform::uart_mcr) | platform::mcr_rts);
                 raise_at = -1;
             }
         });

@@ -30,7 +30,8 @@ namespace {
 
 // Everything the caller's side of the line receives while `show` runs, with the fast
 // paths on or off; `keys` are what the caller typed ahead.
-std::string received_by_caller(bool in_runs, std::string_view keys, const std::function<void()>& show) {
+std::string received_by_caller(bool in_runs, std::string_view keys,
+                               const std::function<void()>& show) {
     fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
     platform::use_real_clock();  // the caller reads in a thread of its own, in real time
     fixtures::start_visit(60);
@@ -109,7 +110,8 @@ TEST(CallerBytes, TheBenchmarksArtArrivesAsTheFileHoldsIt) {
 
 TEST(CallerBytes, TheSampleBoardsScreensAndHelpAreTheSameEitherWay) {
     fixtures::temp_dir board;
-    std::filesystem::copy(PORTICO_SAMPLE_BOARD, board.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(PORTICO_SAMPLE_BOARD, board.path(),
+                          std::filesystem::copy_options::recursive);
     auto show = [&] {
         display::show_display_file(board.at("TITLE"));
         display::show_display_file(board.at("MENU"));
@@ -121,9 +123,9 @@ TEST(CallerBytes, TheSampleBoardsScreensAndHelpAreTheSameEitherWay) {
     const std::string one_by_one = received_by_caller(false, "YES\r\r", show);
     EXPECT_EQ(in_runs, one_by_one);
     // The screens were shown in their graphics variants, macros and colour codes done.
-    for (std::string_view shown : {"Welcome to the Portico demo board, DEMO!", "DEMO CALLER, level 50",
-                                   "Enter or Y shows the next page.", "Thanks for calling, DEMO.",
-                                   "\x1b[0;1;44m"})
+    for (std::string_view shown :
+         {"Welcome to the Portico demo board, DEMO!", "DEMO CALLER, level 50",
+          "Enter or Y shows the next page.", "Thanks for calling, DEMO.", "\x1b[0;1;44m"})
         EXPECT_NE(in_runs.find(shown), std::string::npos) << shown;
     for (std::string_view gone : {"@X", "$NAME$", "N stops the display"})
         EXPECT_EQ(in_runs.find(gone), std::string::npos) << gone;

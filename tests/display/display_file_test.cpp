@@ -60,8 +60,7 @@ class DisplayFile : public testing::Test {
 };
 
 std::string lower(std::string s) {
-    for (char& ch : s)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;
 }
 
@@ -111,8 +110,7 @@ TEST_F(DisplayFile, VariantsInOrderOfPreference) {
         caller::language = c.language;
         // Written in lower case: the lookup finds them whatever the case.
         for (const auto* list : {&c.order, &c.never})
-            for (const auto& f : *list)
-                files.write(lower(f), f);
+            for (const auto& f : *list) files.write(lower(f), f);
         const std::string color = c.graphics ? "\x1b[0m" : "";
         for (const auto& expected : c.order) {
             keys().shown();
@@ -198,7 +196,8 @@ TEST_F(DisplayFile, PagePausesAndStops) {
     EXPECT_EQ(shown.substr(0, shown.rfind('\n', pause) + 1), ten_shown);
     EXPECT_EQ(shown.find("eleven"), std::string::npos);
     EXPECT_TRUE(shown.ends_with(" \r\r\n"));
-    EXPECT_EQ(term::line_count, term::line_count_stopped);  // that line end leaves the display stopped
+    EXPECT_EQ(term::line_count,
+              term::line_count_stopped);  // that line end leaves the display stopped
 }
 
 TEST_F(DisplayFile, LongLinesGoOutInPieces) {
@@ -219,8 +218,7 @@ TEST_F(DisplayFile, LongLinesGoOutInPieces) {
 
 TEST_F(DisplayFile, MegabyteWithoutLineFeed) {
     std::string contents(1 << 20, ' ');
-    for (std::size_t i = 0; i < contents.size(); ++i)
-        contents[i] = static_cast<char>('A' + i % 26);
+    for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>('A' + i % 26);
     const std::uint32_t free_before = support::dos_maxavail();
     term::line_count = 1;  // no line end goes out, so no pause comes
     const std::string shown = show(contents);
@@ -299,8 +297,7 @@ TEST_F(DisplayFile, HelpInsideADisplayHasItsOwnState) {
     ::setenv("DOSMEM", "64", 1);  // buffers of 16 and 12 bytes: both refill often
     platform::init_dos_memory();
     std::string lines;
-    for (int i = 1; i <= 14; ++i)
-        lines += "outer line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 14; ++i) lines += "outer line " + std::to_string(i) + "\n";
     term::line_count = 1;
     keys().type("?\r\ry\r");
     std::string shown = show(lines);
@@ -334,17 +331,36 @@ TEST_F(DisplayFile, RunsOfTextReadAsByteByByte) {
     std::mt19937 rng(437);
     // Runs of plain text between the bytes that mean more, colour codes cut at every
     // place, and lines about the 200-character limit.
-    const std::vector<std::string> pieces = {
-        "plain text ", std::string(150, 'r'), std::string(199, 's'), "\n", "\r\n", "\r", "@X1F",
-        "@X", "@", "X", "1F", "@X@X1F", "@@X0", "7", "$NAME$", "$NOMACS$\n", "$HELPFILE$\n",
-        "~\n", ":TOPIC\n", "\x1b[1;33m", "\x1a", "\xB0\xB1\xDB"};
+    const std::vector<std::string> pieces = {"plain text ",
+                                             std::string(150, 'r'),
+                                             std::string(199, 's'),
+                                             "\n",
+                                             "\r\n",
+                                             "\r",
+                                             "@X1F",
+                                             "@X",
+                                             "@",
+                                             "X",
+                                             "1F",
+                                             "@X@X1F",
+                                             "@@X0",
+                                             "7",
+                                             "$NAME$",
+                                             "$NOMACS$\n",
+                                             "$HELPFILE$\n",
+                                             "~\n",
+                                             ":TOPIC\n",
+                                             "\x1b[1;33m",
+                                             "\x1a",
+                                             "\xB0\xB1\xDB"};
     const display_mode modes[] = {display_mode::plain, display_mode::listing, display_mode::help};
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         std::string contents;
         const int count = std::uniform_int_distribution<int>(1, 60)(rng);
         for (int i = 0; i < count; ++i)
-            contents += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+            contents +=
+                pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
         const display_mode mode = modes[round % 3];
         const bool graphics = round % 2 == 0;
         const int page_length = round % 4 == 0 ? 0 : 10;

@@ -24,13 +24,14 @@ using namespace caller;
 namespace {
 
 class FileRequests : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
         fixtures::reset_modules();
         fixtures::start_visit(60);
-        dir.write("WIKXMORE", "; the board's own commands\r\n20 D DOOR 5   ; the doors\r\n"
-                              "0 NEWS DISP-NEWS.TXT\r\n0 BULL DISP-MISSING.TXT G\r\n");
+        dir.write("WIKXMORE",
+                  "; the board's own commands\r\n20 D DOOR 5   ; the doors\r\n"
+                  "0 NEWS DISP-NEWS.TXT\r\n0 BULL DISP-MISSING.TXT G\r\n");
         dir.write("NEWS.TXT", "today's news\r\n");
         dir.write("FSEC.LST", "");
         support::savestr(file_security_file, dir.at("FSEC.LST"));
@@ -55,7 +56,7 @@ protected:
 
 TEST_F(FileRequests, TranslationTable) {
     EXPECT_EQ(translated("D X", 20), "DOOR 5 X");
-    EXPECT_EQ(translated("D X", 10), "D X");  // below the line's level
+    EXPECT_EQ(translated("D X", 10), "D X");      // below the line's level
     EXPECT_EQ(translated("DOORS", 20), "DOORS");  // the whole word is compared
     EXPECT_EQ(translated("", 20), "");
     EXPECT_EQ(comment_char, ';');  // left so for every later read
@@ -84,11 +85,12 @@ TEST_F(FileRequests, LanguageVariantOfTheTable) {
 }
 
 TEST_F(FileRequests, FileSecurityList) {
-    dir.write("FSEC.LST", "# directory, pattern, level, password\r\n"
-                          "C:\\FILES,*.*,50,\r\n"
-                          ",SECRET.*,0,Sesame\r\n"
-                          ",FREE.TXT,0,FREE\r\n"
-                          ",HIGH.TXT,100,\r\n");
+    dir.write("FSEC.LST",
+              "# directory, pattern, level, password\r\n"
+              "C:\\FILES,*.*,50,\r\n"
+              ",SECRET.*,0,Sesame\r\n"
+              ",FREE.TXT,0,FREE\r\n"
+              ",HIGH.TXT,100,\r\n");
     user.expert_mode = 'Y';  // no pause after a refusal
     security_level = 60;
     EXPECT_TRUE(check_file_access("C:\\FILES\\ANY.ZIP", dir.at("FSEC.LST")));
@@ -123,11 +125,12 @@ TEST_F(FileRequests, FileSecurityList) {
 // Requests named with their directory, as DOS names or Linux paths, meet the records for
 // that directory and those for any; case counts for neither.
 TEST_F(FileRequests, FileSecurityListOnNamesWithADirectory) {
-    dir.write("FSEC.LST", "C:\\FILES,*.*,50,\r\n"
-                          "/bbs/secret,*.*,100,\r\n"
-                          "bulls/,SYSOP.TXT,100,\r\n"
-                          ",HIGH.TXT,100,\r\n"
-                          ",*.EXE,80,\r\n");
+    dir.write("FSEC.LST",
+              "C:\\FILES,*.*,50,\r\n"
+              "/bbs/secret,*.*,100,\r\n"
+              "bulls/,SYSOP.TXT,100,\r\n"
+              ",HIGH.TXT,100,\r\n"
+              ",*.EXE,80,\r\n");
     user.expert_mode = 'Y';  // no pause after a refusal
     struct access_case {
         std::string_view file;
@@ -135,16 +138,26 @@ TEST_F(FileRequests, FileSecurityListOnNamesWithADirectory) {
         bool allowed;
     };
     constexpr access_case cases[] = {
-        {"C:\\FILES\\ANY.ZIP", 60, true},    {"C:\\FILES\\ANY.ZIP", 10, false},
-        {"c:\\files\\any.zip", 10, false},   {"C:/FILES/ANY.ZIP", 10, false},
-        {"C:\\FILES\\SUB\\ANY.ZIP", 10, true}, {"D:\\OTHER\\ANY.ZIP", 10, true},
-        {"/bbs/secret/SYSOP.TXT", 50, false},  {"/bbs/secret/SYSOP.TXT", 100, true},
-        {"/BBS/Secret/notes", 99, false},      {"/bbs/secretive/notes", 10, true},
-        {"bulls/SYSOP.TXT", 50, false},        {"BULLS\\sysop.txt", 50, false},
-        {"bulls/SYSOP.TXT", 100, true},        {"other/SYSOP.TXT", 10, true},
-        {"SYSOP.TXT", 10, true},               {"/srv/bbs/high.txt", 50, false},
-        {"HIGH.TXT", 99, false},               {"HIGH.TXT", 100, true},
-        {"doors/TRADE.EXE", 79, false},        {"doors/trade.exe", 80, true},
+        {"C:\\FILES\\ANY.ZIP", 60, true},
+        {"C:\\FILES\\ANY.ZIP", 10, false},
+        {"c:\\files\\any.zip", 10, false},
+        {"C:/FILES/ANY.ZIP", 10, false},
+        {"C:\\FILES\\SUB\\ANY.ZIP", 10, true},
+        {"D:\\OTHER\\ANY.ZIP", 10, true},
+        {"/bbs/secret/SYSOP.TXT", 50, false},
+        {"/bbs/secret/SYSOP.TXT", 100, true},
+        {"/BBS/Secret/notes", 99, false},
+        {"/bbs/secretive/notes", 10, true},
+        {"bulls/SYSOP.TXT", 50, false},
+        {"BULLS\\sysop.txt", 50, false},
+        {"bulls/SYSOP.TXT", 100, true},
+        {"other/SYSOP.TXT", 10, true},
+        {"SYSOP.TXT", 10, true},
+        {"/srv/bbs/high.txt", 50, false},
+        {"HIGH.TXT", 99, false},
+        {"HIGH.TXT", 100, true},
+        {"doors/TRADE.EXE", 79, false},
+        {"doors/trade.exe", 80, true},
         {"README.TXT", 0, true},
     };
     for (const auto& c : cases) {
@@ -190,7 +203,7 @@ TEST_F(FileRequests, MoveFile) {
 
     // Onto a disk that fills up: the partial copy goes, the source stays.
     dir.write("BIG2", std::string(100000, 'c'));
-    struct rlimit old{};
+    struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
     small.rlim_cur = 50000;

@@ -51,7 +51,7 @@ void expect_expansions(const std::vector<expansion>& cases) {
 }
 
 class Macros : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 };
@@ -167,11 +167,11 @@ TEST_F(Macros, DownloadLimitAndWhatIsLeft) {
     constexpr left_case cases[] = {
         {1024, 0, 1048576, "1,024k 0k", 0},
         {1024, 0, 1047552, "1,024k 1k", 1},
-        {1024, 0, 1048575, "1,024k 0k", 0},              // whole kilobytes only
+        {1024, 0, 1048575, "1,024k 0k", 0},  // whole kilobytes only
         {1024, 100, 1024 * 500, "1,024k 624k", 624},
-        {100, 0, 1048576, "100k 0k", 0},                  // spent beyond the limit
-        {-5, 0, 0, "-5k 0k", 0},                          // a negative limit
-        {32000, 65535, 0, "32,000k 65,535k", 65535},      // more than a count holds
+        {100, 0, 1048576, "100k 0k", 0},                    // spent beyond the limit
+        {-5, 0, 0, "-5k 0k", 0},                            // a negative limit
+        {32000, 65535, 0, "32,000k 65,535k", 65535},        // more than a count holds
         {1024, 0, -2147483648.0, "1,024k 65,535k", 65535},  // a damaged day total
     };
     for (const auto& c : cases) {
@@ -186,8 +186,8 @@ TEST_F(Macros, DownloadLimitAndWhatIsLeft) {
 TEST_F(Macros, LinesWithoutTokensPassUnchanged) {
     set_caller();
     graphics_on = true;
-    for (std::string_view line : {"$name$ @user@ $red$", "\x1b[2J\x1b[1;1fPlain text",
-                                  "$DISP-MENU", "", "$ @ $$ @@ $NAME @USER"})
+    for (std::string_view line : {"$name$ @user@ $red$", "\x1b[2J\x1b[1;1fPlain text", "$DISP-MENU",
+                                  "", "$ @ $$ @@ $NAME @USER"})
         EXPECT_EQ(expand_macros(line), line);
 }
 
@@ -224,8 +224,7 @@ TEST_F(Macros, CallerValuesAreInsertedAsTheyStand) {
         EXPECT_EQ(expand_macros(c.template_text), "[" + std::string(c.value) + "]");
         // With the template's own tokens on either side.
         std::string with_own = "$RED$" + std::string(c.template_text) + "@X07$YES$";
-        EXPECT_EQ(expand_macros(with_own),
-                  "\x1b[0;1;31m[" + std::string(c.value) + "]\x1b[0mYES");
+        EXPECT_EQ(expand_macros(with_own), "\x1b[0;1;31m[" + std::string(c.value) + "]\x1b[0mYES");
     }
     EXPECT_EQ(term::line_count, 5);  // no action of a value was carried out
     EXPECT_EQ(screen.shown(), "");
@@ -289,7 +288,7 @@ TEST_F(Macros, IfMemberReadsTheNumberAfterTheToken) {
     user.conf_registered = {0x00, 0x04, 0x00, 0x00, 0x80};  // conferences 10 and 39
     expect_expansions({
         {"$IFMEMBER-10$ $IFMEMBER-11$ $IFMEMBER-39$", "YES NO  YES"},
-        {"$IFMEMBER-40$", "NO "},  // beyond the record's conference bits
+        {"$IFMEMBER-40$", "NO "},     // beyond the record's conference bits
         {"$IFMEMBER-65546$", "YES"},  // the number is kept in 16 bits: 10
         {"$IFMEMBER-41$x$IFMEMBER-10$", "NO YES"},
     });
@@ -381,10 +380,12 @@ TEST_F(Macros, LinesStayWithin255Characters) {
 // that hold tokens themselves, never overrun under the sanitizers.
 TEST_F(Macros, RandomLinesStayBounded) {
     constexpr std::string_view pieces[] = {
-        "$2$", "$3$", "$4$", "$5W$", "$8S$", "$C$", "$@$", "$NAME$", "@USER@", "$SYSOP$",
-        "$NODE$", "@BYTESLEFT@", "@EXPDATE@", "@LASTTIMEON@", "$RED$", "$DEFAULT$", "@CLS@",
-        "$CLREOL$", "$NONSTOP$", "@MORE@", "@WAIT@", "@BEEP@", "$IFMEMBER-", "@X", "@X1F",
-        "@XFF", "@X00", "$DISP-", "$", "@", "X", "9", "65535", "{", "\x1b[", "\xff", " "};
+        "$2$",    "$3$",        "$4$",     "$5W$",     "$8S$",        "$C$",       "$@$",
+        "$NAME$", "@USER@",     "$SYSOP$", "$NODE$",   "@BYTESLEFT@", "@EXPDATE@", "@LASTTIMEON@",
+        "$RED$",  "$DEFAULT$",  "@CLS@",   "$CLREOL$", "$NONSTOP$",   "@MORE@",    "@WAIT@",
+        "@BEEP@", "$IFMEMBER-", "@X",      "@X1F",     "@XFF",        "@X00",      "$DISP-",
+        "$",      "@",          "X",       "9",        "65535",       "{",         "\x1b[",
+        "\xff",   " "};
     set_caller();
     end_requested = true;  // the pauses that @WAIT@ and @MORE@ ask for return at once
     graphics_on = true;

@@ -24,14 +24,15 @@ constexpr std::string_view detach = "\x1d";  // Ctrl-]
 constexpr int nobody = 65534;
 
 class AttachedSysop : public fixtures::sysop_board {
-protected:
+  protected:
     void SetUp() override {
         sysop_board::SetUp();
         write_remote_caller();
     }
 
     // The caller's visit, without a console, at the menu prompt.
-    std::unique_ptr<fixtures::socket_caller> caller_at_menu(std::map<std::string, std::string> env = {}) {
+    std::unique_ptr<fixtures::socket_caller> caller_at_menu(
+        std::map<std::string, std::string> env = {}) {
         env.emplace("LOCALCON", "none");
         auto c = std::make_unique<fixtures::socket_caller>(visit(env), false);
         EXPECT_TRUE(c->caller_sees("Enter the Door to open", wait_ms)) << c->screen().screen_text();
@@ -100,8 +101,9 @@ TEST_F(AttachedSysop, ChatAndTheNodeListFromTheAttachedTerminalThenDetaching) {
         << c->screen().screen_text();
 
     s.type(key::alt_m);
-    EXPECT_TRUE(both_until(*c, s, [&] { return shows(s, " 1     No Caller this Node     KNOWN CALLER"); }))
-        << s.screen_text();
+    EXPECT_TRUE(both_until(*c, s, [&] {
+        return shows(s, " 1     No Caller this Node     KNOWN CALLER");
+    })) << s.screen_text();
 
     s.type(detach);
     EXPECT_EQ(s.wait_exit(wait_ms), 0);
@@ -136,7 +138,8 @@ TEST_F(AttachedSysop, F8DisconnectsTheCallerAndTheClientSaysHowTheVisitEnded) {
     EXPECT_EQ(s.wait_exit(wait_ms), 0);
     EXPECT_TRUE(shows(s, "The visit on node 3 ended with exit code 50.")) << s.screen_text();
     EXPECT_EQ(s.mode_now(), s.original_mode());
-    EXPECT_EQ(board.read("pcb/CALLER3").substr(0, 64), log_entry("Automatic Disconnect Completed!"));
+    EXPECT_EQ(board.read("pcb/CALLER3").substr(0, 64),
+              log_entry("Automatic Disconnect Completed!"));
     caller::pcbsys_rec p = board.written_pcbsys();  // written back logged off
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
     EXPECT_FALSE(board.exists("run/node3.sock"));
@@ -183,8 +186,9 @@ TEST_F(AttachedSysop, LocalConsoleKeepsWorkingAlongside) {
     EXPECT_TRUE(both_until(c, s, [&] { return console_shows("F2=Lkout") && shows(s, "F2=Lkout"); }))
         << s.screen_text();
     s.type(key::pg_dn);  // the caller's record, on both
-    EXPECT_TRUE(both_until(c, s, [&] { return console_shows("P/W: ******") && shows(s, "P/W: ******"); }))
-        << c.console().screen_text();
+    EXPECT_TRUE(both_until(c, s, [&] {
+        return console_shows("P/W: ******") && shows(s, "P/W: ******");
+    })) << c.console().screen_text();
     s.type(detach);
     EXPECT_EQ(s.wait_exit(wait_ms), 0);
     c.type("Q\r");
@@ -228,8 +232,9 @@ TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
     ASSERT_TRUE(wait_shows(s, "GOT typed here")) << s.screen_text();
     s.type("\r");  // and the shell ends
     // Back from the shell: the whole screen drawn again, the caller told.
-    EXPECT_TRUE(both_until(*c, s, [&] { return shows(s, "Sysop back from DOS at") && !shows(s, "GOT"); }))
-        << s.screen_text();
+    EXPECT_TRUE(both_until(*c, s, [&] {
+        return shows(s, "Sysop back from DOS at") && !shows(s, "GOT");
+    })) << s.screen_text();
     EXPECT_TRUE(c->caller_sees("Sysop back from DOS at", wait_ms)) << c->screen().screen_text();
     // The shell had its terminal and not the caller's line (descriptor 3 of the visit).
     EXPECT_EQ(board.read("FDS.TXT").find("\n3\n"), std::string::npos) << board.read("FDS.TXT");
@@ -245,7 +250,8 @@ TEST_F(AttachedSysop, TerminalThatStopsReadingNeverHoldsUpTheVisit) {
     for (int row = 0; row < 18; ++row) {
         for (int col = 0; col < 79; ++col)
             menu += "\x1b[" + std::to_string(30 + (row + col) % 8) + ";" +
-                    std::to_string(40 + (row + 2 * col) % 8) + "m" + static_cast<char>('A' + col % 26);
+                    std::to_string(40 + (row + 2 * col) % 8) + "m" +
+                    static_cast<char>('A' + col % 26);
         menu += "\x1b[0m\r\n";
     }
     board.write("MENU.TXT", menu);
@@ -259,8 +265,8 @@ TEST_F(AttachedSysop, TerminalThatStopsReadingNeverHoldsUpTheVisit) {
     // the caller is served all along.
     for (int round = 0; round < 40; ++round) {
         c->type(round % 2 ? "\r" : "9\r");
-        ASSERT_TRUE(c->caller_sees(round % 2 ? "Enter the Door to open" : "Press (Enter) to continue:",
-                                   wait_ms))
+        ASSERT_TRUE(c->caller_sees(
+            round % 2 ? "Enter the Door to open" : "Press (Enter) to continue:", wait_ms))
             << round;
         c->wait_until([] { return false; }, 20);  // the screen moves on before the next key
     }
@@ -278,7 +284,8 @@ TEST_F(AttachedSysop, TerminalThatStopsReadingNeverHoldsUpTheVisit) {
         return rows + t.text_at(25, 1, 66);
     };
     EXPECT_TRUE(s.wait_until([&] { return but_the_end(s) == but_the_end(fresh); }, wait_ms))
-        << s.screen_text() << "\nfresh:\n" << fresh.screen_text();
+        << s.screen_text() << "\nfresh:\n"
+        << fresh.screen_text();
     c->type("2\r");
     EXPECT_EQ(c->wait_exit(wait_ms), 50);
     EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 2\n");
@@ -289,7 +296,8 @@ TEST_F(AttachedSysop, ListingWithoutANodeAndTwoVisitsOnOneNode) {
     // A second live visit on node 3 is served under a name of its own, and says so.
     auto other = caller_at_menu();
     const std::string log = board.read("pcb/CALLER3");
-    EXPECT_NE(log.find("      Node 3 is served by another visit: this is 3-"), std::string::npos) << log;
+    EXPECT_NE(log.find("      Node 3 is served by another visit: this is 3-"), std::string::npos)
+        << log;
     fixtures::pty_console list(attach({}));
     EXPECT_EQ(list.wait_exit(wait_ms), 0);
     EXPECT_TRUE(shows(list, "Visits served in " + board.at("run") + ":")) << list.screen_text();
@@ -353,7 +361,8 @@ TEST_F(AttachedSysop, AnotherUsersTerminalIsRefused) {
     for (const refusal_case& r : cases) {
         SCOPED_TRACE(r.opened_up);
         if (r.opened_up)
-            for (auto [path, mode] : {std::pair{board.path(), 0755}, {board.at("run"), 0777},
+            for (auto [path, mode] : {std::pair{board.path(), 0755},
+                                      {board.at("run"), 0777},
                                       {board.at("run/node3.sock"), 0666}})
                 ::chmod(path.c_str(), static_cast<mode_t>(mode));
         fixtures::run_options o = attach();

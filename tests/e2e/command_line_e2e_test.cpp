@@ -12,7 +12,8 @@ struct answer {
     std::string errors;        // standard error
 };
 
-answer run_on(const fixtures::test_board& board, std::vector<std::string> args, int timeout_seconds) {
+answer run_on(const fixtures::test_board& board, std::vector<std::string> args,
+              int timeout_seconds) {
     fixtures::run_options o = board.start(std::move(args));
     o.timeout_seconds = timeout_seconds;
     o.stderr_path = board.at("stderr.txt");
@@ -36,7 +37,10 @@ TEST(CommandLine, UsageAndVersionComeAtOnce) {
         {{"--no-such-option"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"-x", "DOOR.SYS", "LOCAL"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"--run-doors", "PORTICO.CFG"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
-        {{"--run-doors", "A", "B", "LOCAL", "D"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
+        {{"--run-doors", "A", "B", "LOCAL", "D"},
+         99,
+         true,
+         "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
     };
     fixtures::test_board board;
     for (const answer_case& c : cases) {

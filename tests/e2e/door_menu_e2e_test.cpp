@@ -18,17 +18,21 @@ namespace {
 // A caller at the console (COM0:) on a board of one node, with level 50 and 60 minutes
 // left; the call began at 00:00.
 samples::door_sys_caller at_console(std::string graphics = "GR") {
-    return {.port = "COM0:", .node = "", .name = "JOHN DOE", .graphics = graphics, .logon = "00:00"};
+    return {
+        .port = "COM0:", .node = "", .name = "JOHN DOE", .graphics = graphics, .logon = "00:00"};
 }
 
 class DoorMenuVisit : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Door 4 asks for level 60, door 5 for 90 minutes.
         std::vector<fixtures::door_entry> doors;
         for (int n = 1; n <= 11; ++n)
             doors.push_back({"doors/d" + std::to_string(n) + ".sh",
-                             n == 4 ? " 0 60" : n == 5 ? " 90" : "", "door " + std::to_string(n) + "\n"});
+                             n == 4   ? " 0 60"
+                             : n == 5 ? " 90"
+                                      : "",
+                             "door " + std::to_string(n) + "\n"});
         board.write_menu({.title = "TITLE",
                           .menu = "MENU",
                           .closing = "CLOSING",
@@ -50,7 +54,8 @@ protected:
     void answer(std::string_view text, std::string_view keys) {
         if (visible(text)) console->wait_until([&] { return !visible(text); }, 3000);
         ASSERT_TRUE(console->wait_until([&] { return visible(text); }, 10000))
-            << "waiting for " << text << "\n" << console->screen_text();
+            << "waiting for " << text << "\n"
+            << console->screen_text();
         console->type(keys);
     }
     // At a fresh menu prompt: row 23 holds the prompt and nothing typed yet.
@@ -85,7 +90,7 @@ TEST_F(DoorMenuVisit, MenuVariantPromptAndExitCode) {
     ASSERT_TRUE(console->wait_until([&] { return visible("Enter the Door to open"); }, 10000));
     const int minute_after = minute_now();
     EXPECT_EQ(console->row_text(1), "colour menu");  // graphics: the G variant
-    EXPECT_EQ(console->cell(1, 1).background, 4);     // blue, as @X1F asks
+    EXPECT_EQ(console->cell(1, 1).background, 4);    // blue, as @X1F asks
     // Row 23 from column 2: the time prefix (the call began at 00:00), then the prompt.
     std::string prompt_row = console->row_text(23);
     EXPECT_EQ(prompt_row.substr(0, 2), " (") << prompt_row;
@@ -95,7 +100,8 @@ TEST_F(DoorMenuVisit, MenuVariantPromptAndExitCode) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
         prompt_row, m,
-        std::regex(R"(\((\d+) used, (-?\d+) left\) Enter the Door to open: \(Q\)uit,\(G\)oodbye\?)")))
+        std::regex(
+            R"(\((\d+) used, (-?\d+) left\) Enter the Door to open: \(Q\)uit,\(G\)oodbye\?)")))
         << prompt_row;
     int read_minute = std::stoi(m[1]) + std::stoi(m[2]) - 60;
     if (minute_after >= minute_before) {
@@ -124,10 +130,10 @@ TEST_F(DoorMenuVisit, DoorChoices) {
         std::string batch;  // "" : none
         bool closing;
     };
-    const choice_case cases[] = {{"3\r", "door 3\n", true},       {"1 2\r", "door 1\n", true},
-                                 {"door 3\rQ\r", "", true},       {"Q5\r", "", true},
-                                 {"5Q\r", "", true},              {"GO\r", "", false},
-                                 {"3\n", "door 3\n", true},  // an LF alone is an Enter
+    const choice_case cases[] = {{"3\r", "door 3\n", true}, {"1 2\r", "door 1\n", true},
+                                 {"door 3\rQ\r", "", true}, {"Q5\r", "", true},
+                                 {"5Q\r", "", true},        {"GO\r", "", false},
+                                 {"3\n", "door 3\n", true},    // an LF alone is an Enter
                                  {"65537\r\rQ\r", "", true}};  // not door 1: not found
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -199,7 +205,7 @@ TEST_F(DoorMenuVisit, IdleCallerOfADoorSysHostIsTimedOut) {
 
 TEST_F(DoorMenuVisit, FullDiskRemovesThePartialBatchFile) {
     board.write("doors/d1.sh", std::string(25000, 'x'));
-    struct rlimit old{};
+    struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
     small.rlim_cur = 12000;  // the program's disk fills during the copy
@@ -236,8 +242,7 @@ TEST(SampleBoard, NewsForTheDoorSysCaller) {
     ASSERT_TRUE(wait_shows("Press (Enter) to continue:")) << console.screen_text();
     console.type("\r");
     ASSERT_TRUE(console.wait_until(
-        [&] { return !shows("The demo board opened") && shows("Enter the Door to open"); },
-        10000))
+        [&] { return !shows("The demo board opened") && shows("Enter the Door to open"); }, 10000))
         << console.screen_text();
     console.type("Q\r");
     EXPECT_EQ(console.wait_exit(15000), 50) << console.screen_text();

@@ -162,9 +162,10 @@ TEST_F(DropFileVisits, ReadOnlyFileIsKeptAndTheFailureLogged) {
     fixtures::visit_result v = run({"PORTICO.CFG", "C:\\SFDOORS.DAT"});
     EXPECT_EQ(v.exit_code, 50) << v.screen;
     EXPECT_EQ(board.read("SFDOORS.DAT"), joined(sfdoors_caller()));
-    EXPECT_EQ(board.read("DRPFAULT.ERR"),
-              "Could not write C:\\SFDOORS.DAT\r\nFilename = C:\\SFDOORS.DAT\r\nError is = DOS: File "
-              "access denied, (Trying to write to an RO file or directory full)\r\n");
+    EXPECT_EQ(
+        board.read("DRPFAULT.ERR"),
+        "Could not write C:\\SFDOORS.DAT\r\nFilename = C:\\SFDOORS.DAT\r\nError is = DOS: File "
+        "access denied, (Trying to write to an RO file or directory full)\r\n");
 }
 
 TEST_F(DropFileVisits, LocalStartWithoutItsFileGoesOn) {
@@ -210,8 +211,7 @@ TEST_F(DropFileVisits, RefusedFilesEndAtOnceWithExitCode99) {
         std::string file = c.drop.substr(3);
         if (!c.contents.empty()) board.write(file, c.contents == "-" ? "" : c.contents);
         fixtures::run_options o = options({"PORTICO.CFG", c.drop});
-        for (const auto& [k, v] : c.env)
-            o.env[k] = v;
+        for (const auto& [k, v] : c.env) o.env[k] = v;
         fixtures::visit_result v = fixtures::run_visit(o, std::vector<fixtures::visit_step>{});
         EXPECT_EQ(v.exit_code, 99) << v.screen;
         // The message wraps at the console's edge.
@@ -255,9 +255,7 @@ class HostStyleVisit : public DropFileVisits,
 
 namespace samples {
 // The style by its name in the test's output.
-void PrintTo(const host_style& h, std::ostream* os) {
-    *os << h.name;
-}
+void PrintTo(const host_style& h, std::ostream* os) { *os << h.name; }
 }  // namespace samples
 
 namespace {
@@ -297,8 +295,8 @@ std::vector<samples::host_style> stdio_styles() {
 
 INSTANTIATE_TEST_SUITE_P(EveryHost, HostStyleVisit, testing::ValuesIn(stdio_styles()),
                          [](const testing::TestParamInfo<samples::host_style>& param_info) {
-                             return std::regex_replace(param_info.param.name, std::regex("[^A-Za-z0-9]+"),
-                                                       "_");
+                             return std::regex_replace(param_info.param.name,
+                                                       std::regex("[^A-Za-z0-9]+"), "_");
                          });
 
 // DOOR32.SYS callers on the socket the host hands over at the handle's number.

@@ -29,7 +29,7 @@ bool answers(const std::string& path) {
 }
 
 class LocalConsole : public testing::Test {
-protected:
+  protected:
     void SetUp() override { board.write_menu({.doors = {}}); }
 
     // A caller at the console, from a DOOR.SYS of 31 lines with an hour left: the status
@@ -114,8 +114,9 @@ TEST_F(LocalConsole, CrashEndsThroughTheFatalPathWithTheTerminalGivenBack) {
         ASSERT_NE(end, std::string::npos) << log;
         EXPECT_TRUE(std::regex_match(log.substr(0, end), header)) << log;
         std::string code = sig == SIGFPE ? "200" : "204";
-        EXPECT_TRUE(std::regex_match(log.substr(end + 2),
-                                     std::regex(" Runtime error: " + code + " PC=[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+        EXPECT_TRUE(std::regex_match(
+            log.substr(end + 2),
+            std::regex(" Runtime error: " + code + " PC=[0-9A-F]{4}:[0-9A-F]{4}\r\n")))
             << log;
     }
 }
@@ -129,9 +130,9 @@ TEST_F(LocalConsole, HangUpAndTerminateEndTheVisitAndGiveTheTerminalBack) {
         fixtures::run_options at_console = caller_at_console();
         const std::string door_sys = board.read("DOOR.SYS");
         // Written back as it was (nothing changed), so the write shows in its time.
-        std::filesystem::last_write_time(board.at("DOOR.SYS"),
-                                         std::filesystem::file_time_type::clock::now() -
-                                             std::chrono::hours(24));
+        std::filesystem::last_write_time(
+            board.at("DOOR.SYS"),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
         fixtures::pty_console console(at_console);
         ASSERT_TRUE(at_prompt(console));
         console.send_signal(sig);
@@ -210,7 +211,8 @@ TEST_F(LocalConsole, ResizedTerminalIsRepaintedAndBackAgainShowsTheConsoleAsBefo
         << c.screen_text();
     c.resize(25, 80);
     EXPECT_TRUE(c.wait_until([&] { return without_clock() == before; }, 1000))
-        << c.screen_text() << "\nbefore:\n" << before;
+        << c.screen_text() << "\nbefore:\n"
+        << before;
     c.type("q\r");
     EXPECT_EQ(c.wait_exit(10000), 0);
 }

@@ -46,7 +46,7 @@ std::string user_record(int n) { return fixtures::user_record(user(n)); }
 const fixtures::door_entry door_one{"doors/one.sh", "", "door one\n"};
 
 class PcboardVisit : public testing::Test {
-protected:
+  protected:
     // The menu's files, with these doors.
     static fixtures::menu_files menu(std::vector<fixtures::door_entry> doors) {
         return {.title = "TITLE",
@@ -80,8 +80,8 @@ protected:
         return v.exit_code;
     }
     std::string record(int n) {
-        return board.read("pcb/USERS").substr(static_cast<std::size_t>(n - 1) * record_size,
-                                              record_size);
+        return board.read("pcb/USERS")
+            .substr(static_cast<std::size_t>(n - 1) * record_size, record_size);
     }
 
     fixtures::test_board board;
@@ -103,8 +103,8 @@ TEST_F(PcboardVisit, DoorChosenWritesBackPcbsysWithItsLength) {
         EXPECT_EQ(back.substr(0, 109), expected.substr(0, 109));
         EXPECT_EQ(back.substr(111), expected.substr(111));
         EXPECT_EQ(board.read("pcb/USERS"), users_before);  // written back as it was read
-        EXPECT_NE(board.read("pcb/CALLER").find(fixtures::log_entry("Opened DOOR (doors/one.sh) at ")
-                                                    .substr(0, 36)),
+        EXPECT_NE(board.read("pcb/CALLER")
+                      .find(fixtures::log_entry("Opened DOOR (doors/one.sh) at ").substr(0, 36)),
                   std::string::npos);
     }
 }
@@ -157,8 +157,8 @@ TEST_F(PcboardVisit, RemoteCallersEndIsLoggedOnceAndTheLogOffScreenShown) {
         std::size_t first = log.find(logged);
         EXPECT_NE(first, std::string::npos) << log;
         EXPECT_EQ(log.find(logged, first + 1), std::string::npos) << log;
-        std::string shown = end == "hang-up" ? caller.console().screen_text()
-                                             : caller.screen().screen_text();
+        std::string shown =
+            end == "hang-up" ? caller.console().screen_text() : caller.screen().screen_text();
         EXPECT_NE(shown.find("the log-off screen"), std::string::npos) << shown;
     }
 }
@@ -183,8 +183,11 @@ TEST_F(PcboardVisit, FatalErrorBeforeThePortIsOpenReachesTheCaller) {
 
 TEST_F(PcboardVisit, MultiNodeQuickLogOffAndLinuxPaths) {
     // Linux paths in lower case, and node 3 of a multi-node board.
-    dat({{29, board.at("pcb/users")}, {30, board.at("pcb/caller")}, {47, board.at("pcb/logoff")},
-         {90, "-1"}, {91, "3"}});
+    dat({{29, board.at("pcb/users")},
+         {30, board.at("pcb/caller")},
+         {47, board.at("pcb/logoff")},
+         {90, "-1"},
+         {91, "3"}});
     board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2));
     EXPECT_EQ(visit({"PORTICO.CFG", board.at("pcb")}, "G Q\r"), 12);
     EXPECT_EQ(screen.find("the log-off screen"), std::string::npos);  // quick: no screen
@@ -213,7 +216,7 @@ TEST_F(PcboardVisit, LocalStartUsesRecordOneAndLeavesPcbsys) {
     board.write("pcb/PCBOARD.SYS", original);
     EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB", "LOCAL"}), 11);  // record 1's level
     EXPECT_EQ(board.read("pcb/PCBOARD.SYS"), original);
-    EXPECT_EQ(record(1), user_record(1));  // written back, as read
+    EXPECT_EQ(record(1), user_record(1));      // written back, as read
     EXPECT_FALSE(board.exists("pcb/CALLER"));  // no log-off work for a LOCAL start
 }
 
@@ -277,11 +280,9 @@ TEST_F(PcboardVisit, NodesOfANetworkedBoardEachWriteTheirOwnBatchFile) {
     for (int n : {2, 3}) {
         std::string dir = "node" + std::to_string(n);
         board.write(dir + "/PCBOARD.SYS", pcbsys_file(144, n, "CALLER " + std::to_string(n)));
-        board.write_pcboard_dat({{29, "C:\\PCB\\USERS"},
-                                 {30, "C:\\PCB\\CALLER"},
-                                 {90, "-1"},
-                                 {91, std::to_string(n)}},
-                                dir);
+        board.write_pcboard_dat(
+            {{29, "C:\\PCB\\USERS"}, {30, "C:\\PCB\\CALLER"}, {90, "-1"}, {91, std::to_string(n)}},
+            dir);
     }
     std::vector<std::future<int>> runs;
     for (int n : {2, 3})
@@ -310,7 +311,10 @@ TEST_F(PcboardVisit, SixteenNodesShareUsersAndTheCallerLog) {
         runs.push_back(std::async(std::launch::async, [this, n] {
             fixtures::pty_console console(options({"PORTICO.CFG", "C:\\NODE" + std::to_string(n)}));
             console.wait_until(
-                [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
+                [&] {
+                    return console.screen_text().find("Enter the Door to open") !=
+                           std::string::npos;
+                },
                 60000);
             console.type("G\r");
             return console.wait_exit(60000);

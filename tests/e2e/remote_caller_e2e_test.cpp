@@ -28,7 +28,7 @@ void write_door_sys(const fixtures::test_board& board) {
 }
 
 class RemoteCaller : public testing::Test {
-protected:
+  protected:
     void SetUp() override { write_board("INTERRUPT", "the menu\r\n"); }
     void write_board(std::string_view access, std::string_view menu) {
         board.write_menu({.access = std::string(access), .menu_text = std::string(menu)});
@@ -40,7 +40,9 @@ protected:
     }
     static int count(const std::string& text, std::string_view needle) {
         int n = 0;
-        for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+        for (std::size_t p = text.find(needle); p != std::string::npos;
+             p = text.find(needle, p + 1))
+            ++n;
         return n;
     }
     // The DOOR.SYS write-back: 52 lines, the caller's level on line 15.
@@ -65,15 +67,20 @@ TEST_F(RemoteCaller, PtyCallerSeesTheMenuTypesWithOneEchoAndEnterCountsOnce) {
         // Door 7 is not in the list: the refusal waits for Enter, which the second byte of
         // the caller's Enter must not give.
         caller.type("7" + enter);
-        ASSERT_TRUE(caller.wait_until([&] { return has(caller.screen_text(), "Press (Enter) to continue"); }, 5000))
+        ASSERT_TRUE(caller.wait_until(
+            [&] { return has(caller.screen_text(), "Press (Enter) to continue"); }, 5000))
             << caller.screen_text();
         caller.wait_until([] { return false; }, 500);
         std::string screen = caller.screen_text();
         EXPECT_EQ(count(screen, std::string(prompt)), 1) << screen;
         EXPECT_EQ(count(screen, "? 7\n"), 1) << screen;  // echoed once, by the program
         caller.type(enter);
-        ASSERT_TRUE(caller.wait_until([&] { return count(caller.screen_text(), std::string(prompt)) == 1 &&
-                                                   !has(caller.screen_text(), "Door 7"); }, 5000))
+        ASSERT_TRUE(caller.wait_until(
+            [&] {
+                return count(caller.screen_text(), std::string(prompt)) == 1 &&
+                       !has(caller.screen_text(), "Door 7");
+            },
+            5000))
             << caller.screen_text();
         caller.type("1" + enter);
         int code = caller.wait_exit(10000);
@@ -101,7 +108,8 @@ TEST_F(RemoteCaller, CallerWhoHangsUpAtThePromptEndsTheVisitWithinFiveSeconds) {
             console = caller.console().screen_text();
         } else {
             fixtures::pty_console caller(visit());
-            ASSERT_TRUE(caller.wait_until([&] { return has(caller.screen_text(), prompt); }, 10000));
+            ASSERT_TRUE(
+                caller.wait_until([&] { return has(caller.screen_text(), prompt); }, 10000));
             hung_up = clock_type::now();
             caller.hang_up();
             code = caller.wait_exit(10000);
@@ -140,9 +148,13 @@ TEST_F(RemoteCaller, TelnetCallerSeesTheMenuTypesAndOpensADoor) {
         fixtures::socket_caller caller(visit(), true);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
         EXPECT_NE(caller.received().find("\x1b[1;33mthe menu\x1b[0m \xff\r\n"), std::string::npos);
-        EXPECT_EQ(caller.screen().row_text(1).substr(0, 9), "the menu ") << caller.screen().screen_text();
+        EXPECT_EQ(caller.screen().row_text(1).substr(0, 9), "the menu ")
+            << caller.screen().screen_text();
         // Enter as a telnet client sends it, a command in the middle of the typing.
-        caller.type(std::string("\xff\xf1" "1\r\0", 5));
+        caller.type(
+            std::string("\xff\xf1"
+                        "1\r\0",
+                        5));
         EXPECT_EQ(caller.wait_exit(10000), 50) << caller.screen().screen_text();
         EXPECT_TRUE(has(caller.screen().screen_text(), "? 1")) << caller.screen().screen_text();
         EXPECT_EQ(board.read("DOOR1.BAT"), "echo door 1\n");  // node 1 of DOOR.SYS
@@ -164,7 +176,8 @@ TEST_F(RemoteCaller, MegabyteDisplayReachesTheCallerWithoutLoss) {
         std::size_t first = caller.received().find("line 0 of");
         ASSERT_NE(first, std::string::npos);
         const std::string shown = menu.substr(9);
-        EXPECT_TRUE(caller.received().substr(first - 7, shown.size()) == shown) << "the menu arrived damaged";
+        EXPECT_TRUE(caller.received().substr(first - 7, shown.size()) == shown)
+            << "the menu arrived damaged";
         caller.type("Q\r");
         EXPECT_EQ(caller.wait_exit(10000), 50);
     }
@@ -214,7 +227,9 @@ TEST_F(RemoteCaller, HostileInputNeitherCrashesNorHangsTheVisit) {
         caller.type(c.bytes);
         // The visit still answers: ESC erases what arrived, Q leaves.
         caller.wait_until([] { return false; }, 500);
-        caller.type("\x1b" "Q\r");
+        caller.type(
+            "\x1b"
+            "Q\r");
         EXPECT_EQ(caller.wait_exit(15000), 50) << caller.screen().screen_text();
         expect_written_back();
     }
@@ -229,7 +244,8 @@ TEST_F(RemoteCaller, CallerWhoStopsReadingIsLetGoAfterTheStallLimit) {
     auto start = clock_type::now();
     EXPECT_EQ(caller.wait_exit(60000), 50);
     EXPECT_LT(clock_type::now() - start, std::chrono::seconds(45));
-    EXPECT_TRUE(has(caller.console().screen_text(), "Carrier Lost ...")) << caller.console().screen_text();
+    EXPECT_TRUE(has(caller.console().screen_text(), "Carrier Lost ..."))
+        << caller.console().screen_text();
     expect_written_back();
 }
 
@@ -247,8 +263,7 @@ void flood_options(fixtures::socket_caller& caller, int ms, std::size_t per_tent
     auto end = clock_type::now() + std::chrono::milliseconds(ms);
     auto next_read = clock_type::now();
     while (clock_type::now() < end && !caller.has_exited()) {
-        while (caller.offer(requests) > 0) {
-        }
+        while (caller.offer(requests) > 0) {}
         if (clock_type::now() >= next_read) {
             caller.read_up_to(per_tenth);
             next_read += std::chrono::milliseconds(100);
@@ -273,7 +288,8 @@ TEST_F(RemoteCaller, TelnetCallerWhoFloodsOptionRequestsAndReadsNothingLeavesMem
     flood_options(caller, 12000, 0);
     ASSERT_FALSE(caller.has_exited());
     long flood_kib = caller.peak_rss_kib();
-    EXPECT_LT(flood_kib - idle_kib, 4096) << "idle " << idle_kib << " KiB, flooded " << flood_kib << " KiB";
+    EXPECT_LT(flood_kib - idle_kib, 4096)
+        << "idle " << idle_kib << " KiB, flooded " << flood_kib << " KiB";
     caller.hang_up();
     EXPECT_EQ(caller.wait_exit(10000), 50);
     expect_written_back();
@@ -330,7 +346,8 @@ TEST_F(RemoteCaller, KeySequencesAtTheMenuPromptAreKeysAndNoneOpensADoor) {
                 << caller.screen().screen_text();
             caller.type("\x1b[H\r");  // Home means nothing at "Press (Enter) to continue:"
         }
-        ASSERT_TRUE(caller.wait_until([&] { return count(caller.received(), prompt) > prompts; }, 5000))
+        ASSERT_TRUE(
+            caller.wait_until([&] { return count(caller.received(), prompt) > prompts; }, 5000))
             << caller.screen().screen_text();
         EXPECT_EQ(count(caller.received(), "not found"), refusals + (c.door.empty() ? 0 : 1));
     }
@@ -351,9 +368,11 @@ TEST_F(RemoteCaller, Utf8CallerSeesBoxCharactersWhileCaptureAndConsoleKeepTheirs
     fixtures::socket_caller caller(o, false);
     ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
     const std::string screen = caller.screen().screen_text();
-    EXPECT_TRUE(has(screen, "\u2554\u2550\u2550\u2557\n\u2551 hi \u2551\n\u255A\u2550\u2550\u255D")) << screen;
+    EXPECT_TRUE(has(screen, "\u2554\u2550\u2550\u2557\n\u2551 hi \u2551\n\u255A\u2550\u2550\u255D"))
+        << screen;
     EXPECT_FALSE(has(caller.received(), "\xC9"));
-    EXPECT_TRUE(has(caller.console().screen_text(), "\u2551 hi \u2551")) << caller.console().screen_text();
+    EXPECT_TRUE(has(caller.console().screen_text(), "\u2551 hi \u2551"))
+        << caller.console().screen_text();
     caller.type("Q\r");
     EXPECT_EQ(caller.wait_exit(10000), 50);
     EXPECT_TRUE(has(board.read("CAPTURE.OUT"), boxed_title));  // the capture keeps CP437
@@ -386,7 +405,8 @@ TEST_F(RemoteCaller, AutoCharsetFollowsTheAnswerOfTheCallersTerminal) {
         EXPECT_EQ(has(caller.received(), "\xBA hi \xBA"), !c.utf8);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
         caller.type("\r");
-        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), "Door 7 not found"); }, 5000))
+        ASSERT_TRUE(
+            caller.wait_until([&] { return has(caller.received(), "Door 7 not found"); }, 5000))
             << caller.screen().screen_text();
         caller.type("\rQ\r");
         EXPECT_EQ(caller.wait_exit(10000), 50);
@@ -406,7 +426,8 @@ TEST_F(RemoteCaller, TelnetCallersPromptSurvivesFlashesAndErasesAndEchoFollowsTh
     EXPECT_EQ(settled(), before);
     // A full line, wrapped over four rows, then a 256th key and Ctrl-C.
     caller.type(std::string(255, 'k'));
-    ASSERT_TRUE(caller.wait_until([&] { return count(caller.screen().screen_text(), "k") == 255; }, 5000))
+    ASSERT_TRUE(
+        caller.wait_until([&] { return count(caller.screen().screen_text(), "k") == 255; }, 5000))
         << caller.screen().screen_text();
     const std::string full = settled();
     caller.type("z");
@@ -421,12 +442,17 @@ TEST_F(RemoteCaller, TelnetCallersPromptSurvivesFlashesAndErasesAndEchoFollowsTh
     EXPECT_EQ(count(erased, std::string(prompt)), 1) << erased;
     EXPECT_TRUE(has(erased, "(G)oodbye?\n\n\n\n")) << erased;
     // A client in line mode echoes for itself: no echo of its "3" until it asks for ours.
-    caller.type("\xff\xfe\x01" "3");
+    caller.type(
+        "\xff\xfe\x01"
+        "3");
     EXPECT_FALSE(has(settled(), "(G)oodbye? 3")) << caller.screen().screen_text();
-    caller.type("\xff\xfd\x01" "4");
+    caller.type(
+        "\xff\xfd\x01"
+        "4");
     EXPECT_TRUE(caller.caller_sees("(G)oodbye? 4", 5000)) << caller.screen().screen_text();
     caller.type("\r");
-    EXPECT_TRUE(caller.wait_until([&] { return has(caller.received(), "Door 34 not found"); }, 5000))
+    EXPECT_TRUE(
+        caller.wait_until([&] { return has(caller.received(), "Door 34 not found"); }, 5000))
         << caller.screen().screen_text();
     caller.hang_up();
     EXPECT_EQ(caller.wait_exit(10000), 50);
@@ -465,8 +491,8 @@ TEST_F(RemoteCaller, SysopsCtrlCEndsTheWaitForATelnetCaller) {
     fixtures::run_options o = visit();
     o.env["COMLINK"] = "listen:127.0.0.1:0";
     fixtures::pty_console console(o);  // the sysop's terminal, in raw mode
-    ASSERT_TRUE(console.wait_until([&] { return has(console.screen_text(), "Waiting for a telnet caller on"); },
-                                   10000))
+    ASSERT_TRUE(console.wait_until(
+        [&] { return has(console.screen_text(), "Waiting for a telnet caller on"); }, 10000))
         << console.screen_text();
     console.type("\x03");
     EXPECT_EQ(console.wait_exit(10000), 50) << console.screen_text();

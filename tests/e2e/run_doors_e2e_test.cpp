@@ -22,13 +22,15 @@ constexpr std::string_view prompt = "Enter the Door to open";
 // A caller on COM1 with level 50 whose call began this minute, on node 1 of the board
 // (so the menu writes DOOR1.BAT).
 samples::door_sys_caller on_com1(std::string_view port = "COM1:") {
-    return {.port = std::string(port), .node = "1", .name = "JOHN DOE",
+    return {.port = std::string(port),
+            .node = "1",
+            .name = "JOHN DOE",
             .logon = fixtures::hh_mm(fixtures::minute_now())};
 }
 
 // When the file was last written, to the nanosecond.
 std::int64_t written_at(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
@@ -46,7 +48,7 @@ std::string line_of(const std::string& text, int n) {
 enum class caller_at { pty, console, socket, listen };
 
 class caller_end {
-public:
+  public:
     caller_end(const fixtures::run_options& o, caller_at where) {
         if (where == caller_at::socket)
             socket_.emplace(o, fixtures::caller_link::socket);
@@ -59,7 +61,9 @@ public:
         if (pty_) return *pty_;
         return *socket_;
     }
-    std::string screen() const { return pty_ ? pty_->screen_text() : socket_->screen().screen_text(); }
+    std::string screen() const {
+        return pty_ ? pty_->screen_text() : socket_->screen().screen_text();
+    }
     bool sees(std::string_view text, int timeout_ms = 10000) {
         return program().wait_until([&] { return screen().find(text) != std::string::npos; },
                                     timeout_ms);
@@ -69,7 +73,8 @@ public:
         return program().wait_until(
             [&] {
                 std::string s = screen();
-                return s.starts_with("the menu\n") && s.find("(Q)uit,(G)oodbye?\n") != std::string::npos;
+                return s.starts_with("the menu\n") &&
+                       s.find("(Q)uit,(G)oodbye?\n") != std::string::npos;
             },
             timeout_ms);
     }
@@ -84,24 +89,28 @@ public:
 };
 
 class RunDoors : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A door of a host that hands over a descriptor finds it in COMLINK.
         const std::string to_line =
             "case \"$COMLINK\" in fd:*) fd=${COMLINK#fd:}; eval \"exec <&$fd >&$fd\";; esac\n";
         // The door changes the drop file, then waits for the host's hang-up.
         const std::string change_drop_file = "sed -i -e '15s/.*/60\\r/' \"$PORTICO_DROPFILE\"\n";
-        board.write_menu({.doors = {
-            {"doors/talk.sh", "",
-             "#!/bin/sh\n" + to_line + "echo 'door one asks your name'\nread name\necho \"$name\" > TALKED\n"},
-            // Not executable, no #!: it runs with /bin/sh; it fails.
-            {"doors/fail.sh", "", to_line + ": > FAIL_RAN\nexit 3\n"},
-            {"doors/locked.sh", " 0 100", ": > LOCKED_RAN\n"},
-            {"doors/wait.sh", "", change_drop_file + ": > WAITING\nsleep 30\n"},
-            {"doors/deaf.sh", "", "trap '' HUP TERM\n" + change_drop_file + ": > WAITING\nsleep 30\n"},
-            // Until the clock's next minute has begun.
-            {"doors/minute.sh", "", ": > MINUTE_BEGAN\ns=$(date +%S)\nsleep $((61 - ${s#0}))\n"},
-        }});
+        board.write_menu(
+            {.doors = {
+                 {"doors/talk.sh", "",
+                  "#!/bin/sh\n" + to_line +
+                      "echo 'door one asks your name'\nread name\necho \"$name\" > TALKED\n"},
+                 // Not executable, no #!: it runs with /bin/sh; it fails.
+                 {"doors/fail.sh", "", to_line + ": > FAIL_RAN\nexit 3\n"},
+                 {"doors/locked.sh", " 0 100", ": > LOCKED_RAN\n"},
+                 {"doors/wait.sh", "", change_drop_file + ": > WAITING\nsleep 30\n"},
+                 {"doors/deaf.sh", "",
+                  "trap '' HUP TERM\n" + change_drop_file + ": > WAITING\nsleep 30\n"},
+                 // Until the clock's next minute has begun.
+                 {"doors/minute.sh", "",
+                  ": > MINUTE_BEGAN\ns=$(date +%S)\nsleep $((61 - ${s#0}))\n"},
+             }});
         ::chmod(board.at("doors/talk.sh").c_str(), 0755);
         board.write_door_sys(on_com1());
     }
@@ -117,14 +126,16 @@ protected:
 TEST_F(RunDoors, DoorsRunAndTheMenuComesBackUntilTheCallerQuits) {
     // A caller accepted on a listen: line is handed to the door as its standard input and
     // output, blocking.
-    for (caller_at where : {caller_at::pty, caller_at::console, caller_at::socket, caller_at::listen}) {
+    for (caller_at where :
+         {caller_at::pty, caller_at::console, caller_at::socket, caller_at::listen}) {
         const bool pty = where == caller_at::pty || where == caller_at::console;
         SCOPED_TRACE(where == caller_at::pty       ? "pty"
                      : where == caller_at::console ? "console"
                      : where == caller_at::socket  ? "socketpair"
                                                    : "listen");
         board.write("DOOR1.BAT", ": > STALE_RAN\n");  // an earlier caller's door
-        for (const char* marker : {"STALE_RAN", "FAIL_RAN", "LOCKED_RAN", "TALKED"}) std::remove(board.at(marker).c_str());
+        for (const char* marker : {"STALE_RAN", "FAIL_RAN", "LOCKED_RAN", "TALKED"})
+            std::remove(board.at(marker).c_str());
         board.write_door_sys(on_com1(where == caller_at::console ? "COM0:" : "COM1:"));
         caller_end caller(run_doors(pty), where);
         ASSERT_TRUE(caller.at_menu()) << caller.screen();
@@ -181,7 +192,8 @@ std::pair<int, int> used_and_left(const std::string& screen) {
     std::size_t open = screen.rfind('(', screen.rfind(" left) "));
     auto number = [&](std::size_t from) {
         int n = 0;
-        for (std::size_t i = from; i < screen.size() && (std::isdigit(screen[i]) || screen[i] == ','); ++i)
+        for (std::size_t i = from;
+             i < screen.size() && (std::isdigit(screen[i]) || screen[i] == ','); ++i)
             if (screen[i] != ',') n = n * 10 + (screen[i] - '0');
         return n;
     };

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SampleBoardRunDoors : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A copy, as the demo makes one: the visit writes DOOR.SYS back.
         fs::copy(PORTICO_SAMPLE_BOARD, board.path(), fs::copy_options::recursive);
@@ -44,7 +44,8 @@ struct sample_caller {
         return *telnet;
     }
     bool sees(std::string_view text) {
-        return program().wait_until([&] { return screen().find(text) != std::string::npos; }, 15000);
+        return program().wait_until([&] { return screen().find(text) != std::string::npos; },
+                                    15000);
     }
     void type(std::string_view keys) { console ? console->type(keys) : telnet->type(keys); }
     // A fresh menu prompt: the menu on top, row 23 with nothing typed yet.

@@ -10,7 +10,7 @@
 namespace {
 
 class Startup : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         board.write_menu();
         board.write("bbs/.keep", "");
@@ -104,15 +104,18 @@ TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
         std::string error;
         std::string note;  // for the sysop's shell, once the console is given back
     };
-    const missing_case cases[] = {
-        {{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC=",
-         "portico: NOSUCH.CFG: No such file or directory"},
-        {{"NONE", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC=",
-         "portico: NONE: No such file or directory"},
-        {{"/no/such/dir/portico.cfg", "DOOR.SYS", "LOCAL"}, "Runtime error: 3 PC=",
-         "portico: /no/such/dir/portico.cfg: No such file or directory"},
-        {{"Q:\\PORTICO.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 15 PC=",
-         "portico: Q:\\PORTICO.CFG: no such drive (DRIVE_Q is not set)"}};
+    const missing_case cases[] = {{{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"},
+                                   "Runtime error: 2 PC=",
+                                   "portico: NOSUCH.CFG: No such file or directory"},
+                                  {{"NONE", "DOOR.SYS", "LOCAL"},
+                                   "Runtime error: 2 PC=",
+                                   "portico: NONE: No such file or directory"},
+                                  {{"/no/such/dir/portico.cfg", "DOOR.SYS", "LOCAL"},
+                                   "Runtime error: 3 PC=",
+                                   "portico: /no/such/dir/portico.cfg: No such file or directory"},
+                                  {{"Q:\\PORTICO.CFG", "DOOR.SYS", "LOCAL"},
+                                   "Runtime error: 15 PC=",
+                                   "portico: Q:\\PORTICO.CFG: no such drive (DRIVE_Q is not set)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         std::remove(board.at("$door.err").c_str());
@@ -143,8 +146,9 @@ TEST_F(Startup, ShortLongAndBinaryConfigurationsRun) {
     const config_case cases[] = {
         {"four lines", "BIOS\r\nTITLE.TXT\r\nMENU.TXT\r\nCLOSING.TXT\r\n", "Door 1 not found"},
         {"empty", "", "Door 1 not found"},
-        {"long lines", std::string(1000, 'x') + "\r\n" + std::string(300, 'T') +
-                           "\r\nMENU.TXT\r\nC\r\ndoor\r\n" + std::string(600, 'L') + "\r\n",
+        {"long lines",
+         std::string(1000, 'x') + "\r\n" + std::string(300, 'T') + "\r\nMENU.TXT\r\nC\r\ndoor\r\n" +
+             std::string(600, 'L') + "\r\n",
          "Door 1 not found"},
         {"binary", std::string("\x00\xff\x1b[2J\r\n\x07\x08\r\nMENU.TXT\r\n\x01\r\nd\x80\r\n", 29),
          "Door 1 not found"},

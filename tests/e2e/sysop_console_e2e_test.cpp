@@ -29,7 +29,7 @@ namespace key = fixtures::key;
 using fixtures::log_entry;
 
 class SysopConsole : public fixtures::sysop_board {
-protected:
+  protected:
     static bool shows(const fixtures::pty_console& c, std::string_view text) {
         return c.screen_text().find(text) != std::string::npos;
     }
@@ -206,9 +206,10 @@ TEST_F(SysopConsole, PageLengthPausesAndNoStopsTheDisplay) {
 TEST_F(SysopConsole, DisplayRequestsNamedWithTheirDirectoryMeetTheSecurityList) {
     write_dat(0, {{33, "C:\\PCB\\FSEC.LST"}});
     board.write("pcb/FSEC.LST", "C:\\BULLS,SYSOP.TXT,100,\r\n,SECRET.TXT,100,\r\n");
-    board.write("WIKXMORE", "0 SYSOP DISP-C:\\BULLS\\SYSOP.TXT\r\n"
-                            "0 SECRET DISP-bulls/secret.txt\r\n"
-                            "0 NEWS DISP-C:\\BULLS\\NEWS.TXT\r\n");
+    board.write("WIKXMORE",
+                "0 SYSOP DISP-C:\\BULLS\\SYSOP.TXT\r\n"
+                "0 SECRET DISP-bulls/secret.txt\r\n"
+                "0 NEWS DISP-C:\\BULLS\\NEWS.TXT\r\n");
     board.write("BULLS/SYSOP.TXT", "the sysop's notes\r\n");
     board.write("BULLS/SECRET.TXT", "the secret\r\n");
     board.write("BULLS/NEWS.TXT", "the news\r\n");
@@ -244,11 +245,13 @@ TEST_F(SysopConsole, DisplayRequestsNamedWithTheirDirectoryMeetTheSecurityList) 
     EXPECT_NE(caller_saw.find("the news"), std::string::npos);
     const std::string log = board.read("pcb/CALLER3");
     EXPECT_NE(log.find(log_entry("Insufficient Download Security for (SYSOP.TXT)")),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(log_entry("Insufficient Download Security for (SECRET.TXT)")),
-              std::string::npos) << log;
-    EXPECT_NE(log.find(log_entry("Rejected DISP request: C:\\BULLS\\SYSOP.TXT")),
-              std::string::npos) << log;
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(log_entry("Rejected DISP request: C:\\BULLS\\SYSOP.TXT")), std::string::npos)
+        << log;
 }
 
 // The caller's name and typed text are shown and logged as they stand, whatever tokens
@@ -265,8 +268,8 @@ TEST_F(SysopConsole, CallersTextIsNeverExpanded) {
         fixtures::pty_console c(visit());
         ASSERT_TRUE(at_prompt(c)) << c.screen_text();
         const std::string row = c.row_text(1);
-        const std::string callers = "[" + std::string(name) + "] [" + std::string(name) + "] [" +
-                                    first + "] ";
+        const std::string callers =
+            "[" + std::string(name) + "] [" + std::string(name) + "] [" + first + "] ";
         EXPECT_EQ(row.substr(0, callers.size()), callers);
         // The sysop's macro is expanded; a minute may turn between the logon and the prompt.
         const std::string left = row.substr(std::min(row.size(), callers.size()));
@@ -442,8 +445,7 @@ TEST_F(SysopConsole, ChatRequestFromTheFifthNodeIsShownOnce) {
 TEST_F(SysopConsole, UnknownKeysAndARandomNodeFileDoNoHarm) {
     std::mt19937 random(3);
     std::string bytes(53 * 12, '\0');  // a list that fits on one page
-    for (char& b : bytes)
-        b = static_cast<char>(random());
+    for (char& b : bytes) b = static_cast<char>(random());
     std::string known(53, ' ');
     known.replace(2, 16, "1 KNOWN CALLER");
     board.write("pcb/NODES.DAT", bytes + known + "cut short");
@@ -459,7 +461,7 @@ TEST_F(SysopConsole, UnknownKeysAndARandomNodeFileDoNoHarm) {
 // A remote caller on a socketpair; the sysop at the console. Nothing of the status rows
 // ever reaches the caller.
 class RemoteSysop : public SysopConsole {
-protected:
+  protected:
     void SetUp() override {
         SysopConsole::SetUp();
         write_remote_caller();
@@ -575,8 +577,8 @@ TEST_F(RemoteSysop, TerminateSignalEndsEveryDisplayInTime) {
     };
     std::string lines = "$NONSTOP$", one_line = "$NONSTOP$", pages;
     for (int n = 0; lines.size() < (8 << 20); ++n)
-        lines += "line " + std::to_string(n) + " of a long display " + std::string(50, 'l') +
-                 "\r\n";
+        lines +=
+            "line " + std::to_string(n) + " of a long display " + std::string(50, 'l') + "\r\n";
     one_line += std::string(8 << 20, 'x');
     for (int n = 1; n <= 30; ++n) pages += "menu line " + std::to_string(n) + "\r\n";
     const display_case cases[] = {
@@ -592,8 +594,8 @@ TEST_F(RemoteSysop, TerminateSignalEndsEveryDisplayInTime) {
         write_pcbsys({.speed = "2400"});
         fixtures::socket_caller c(visit(), false);
         for (const auto& [seen, typed] : d.steps) {
-            ASSERT_TRUE(c.wait_until([&] { return c.received().find(seen) != std::string::npos; },
-                                     wait_ms))
+            ASSERT_TRUE(
+                c.wait_until([&] { return c.received().find(seen) != std::string::npos; }, wait_ms))
                 << seen;
             c.type(typed);
         }
@@ -642,7 +644,8 @@ TEST_F(RemoteSysop, ConsoleThatStopsReadingIsDroppedAndTheVisitGoesOn) {
         if (t.how == ending::hang_up_signal_at_once) {
             ::usleep(500'000);
         } else {
-            ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms)) << c.screen().screen_text();
+            ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms))
+                << c.screen().screen_text();
         }
         auto hung_up = std::chrono::steady_clock::now();
         if (t.how == ending::caller_hangs_up)
@@ -650,7 +653,8 @@ TEST_F(RemoteSysop, ConsoleThatStopsReadingIsDroppedAndTheVisitGoesOn) {
         else
             c.send_signal(SIGHUP);
         EXPECT_EQ(c.wait_exit(t.within_ms + 5000), 50);
-        EXPECT_LT(std::chrono::steady_clock::now() - hung_up, std::chrono::milliseconds(t.within_ms));
+        EXPECT_LT(std::chrono::steady_clock::now() - hung_up,
+                  std::chrono::milliseconds(t.within_ms));
         caller::pcbsys_rec p = board.written_pcbsys();  // written back logged off
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p) + 9, 119), std::string(119, ' '));
         const std::string log = board.read("pcb/CALLER3");

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             menu::name_host_batch();
         });
         std::string_view batch = menu::host_batch;
-        if (!batch.ends_with(".BAT") && batch.size() < 255) fuzz::fail("host batch file named wrong");
+        if (!batch.ends_with(".BAT") && batch.size() < 255)
+            fuzz::fail("host batch file named wrong");
     }
     return 0;
 }

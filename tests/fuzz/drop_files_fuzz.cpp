@@ -13,9 +13,9 @@
 #include "visit/door32_sys.h"
 #include "visit/door_sys.h"
 #include "visit/sfdoors.h"
-#include "visit/visit_start.h"
 #include "visit/userinfo.h"
 #include "visit/users_sys.h"
+#include "visit/visit_start.h"
 
 namespace {
 

@@ -52,7 +52,8 @@ void start_case(std::vector<std::string> args) {
 void write_file(std::string_view name, std::string_view bytes) {
     std::filesystem::path p = scratch / std::string(name);
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string read_file(std::string_view name) {

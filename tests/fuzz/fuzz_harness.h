@@ -24,8 +24,7 @@ template <typename Fn>
 void run(Fn fn) {
     try {
         fn();
-    } catch (const fatal_exit&) {
-    }
+    } catch (const fatal_exit&) {}
 }
 std::string_view bytes_of(const std::uint8_t* data, std::size_t size);
 // Ends the case as a finding: the message, then abort().

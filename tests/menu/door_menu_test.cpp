@@ -35,7 +35,7 @@ std::string log_line(std::string_view text) {
 }
 
 class DoorMenu : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
         // Eleven doors; door 7 asks for level 60, door 8 for 60 minutes, door 9's batch
@@ -48,7 +48,9 @@ protected:
             if (n == 2) name += " 30 20";
             if (n == 10) name.clear();
             list += name + "\r\n";
-            if (n != 9 && n != 10) dir.write("doors/d" + std::to_string(n) + ".bat", "door " + std::to_string(n) + "\r\n");
+            if (n != 9 && n != 10)
+                dir.write("doors/d" + std::to_string(n) + ".bat",
+                          "door " + std::to_string(n) + "\r\n");
         }
         dir.write("DOORS.LST", list);
         dir.write("MENU.TXT", "THE MENU\r\n");
@@ -135,7 +137,7 @@ TEST_F(DoorMenu, NumbersPastTheListAreNotFound) {
     };
     const past_case cases[] = {
         {"12", "Door 12 not found"},
-        {"65537", "Door 65537 not found"},  // not door 1, as 16 bits would have it
+        {"65537", "Door 65537 not found"},            // not door 1, as 16 bits would have it
         {"4294967297", "Door 2147483647 not found"},  // too big even for 32 bits
         {"2147483647", "Door 2147483647 not found"},
     };
@@ -157,17 +159,21 @@ TEST_F(DoorMenu, PromptStandsOnRow23WithTheTime) {
 
 TEST_F(DoorMenu, RefusalsAndTheirLogLines) {
     std::string shown = run("12\r\r7\r\r8\r\r9\r\r10\r\rQ\r");
-    EXPECT_NE(shown.find("Door 12 not found, Please Reenter your request...\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Door 12 not found, Please Reenter your request...\r\n"),
+              std::string::npos);
     EXPECT_NE(shown.find("Insufficent security to open door .... \r\n"), std::string::npos);
     EXPECT_NE(shown.find("Insufficent time to open door .... \r\n"), std::string::npos);
-    EXPECT_NE(shown.find("Door 9 not found, Please Reenter your request...\r\n"), std::string::npos);
-    EXPECT_NE(shown.find("Door 10 not found, Please Reenter your request...\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("Door 9 not found, Please Reenter your request...\r\n"),
+              std::string::npos);
+    EXPECT_NE(shown.find("Door 10 not found, Please Reenter your request...\r\n"),
+              std::string::npos);
     EXPECT_EQ(count(shown, "Press (Enter) to continue:"), 5);
     EXPECT_EQ(count(shown, "THE MENU"), 6);  // shown again after every refusal
-    EXPECT_EQ(dir.read("CALLER"), log_line("      Insufficent security to open DOOR (doors/d7.bat) ") +
-                                      log_line("      Insufficent time to open DOOR (doors/d8.bat) ") +
-                                      log_line("        Minutes Left        = 45") +
-                                      log_line("        Time needed fo Door = 60"));
+    EXPECT_EQ(dir.read("CALLER"),
+              log_line("      Insufficent security to open DOOR (doors/d7.bat) ") +
+                  log_line("      Insufficent time to open DOOR (doors/d8.bat) ") +
+                  log_line("        Minutes Left        = 45") +
+                  log_line("        Time needed fo Door = 60"));
     EXPECT_FALSE(dir.exists("DOOR.BAT"));  // no empty batch file for a refused door
 }
 
@@ -191,7 +197,7 @@ TEST_F(DoorMenu, BatchFileCopiedByteForByte) {
         start({"PORTICO.CFG", "DOOR.SYS"});
         run("1\r");
         EXPECT_EQ(dir.read("DOOR.BAT"), bytes);
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(dir.at("DOOR.BAT").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0100, 0100u);  // an executable script stays executable
     }
@@ -199,7 +205,7 @@ TEST_F(DoorMenu, BatchFileCopiedByteForByte) {
 
 TEST_F(DoorMenu, ShortWriteRemovesThePartialBatchFile) {
     dir.write("doors/d1.bat", std::string(25000, 'b'));
-    struct rlimit old{};
+    struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
     small.rlim_cur = 12000;  // a disk that fills up during the copy
@@ -215,8 +221,8 @@ TEST_F(DoorMenu, ShortWriteRemovesThePartialBatchFile) {
 }
 
 TEST_F(DoorMenu, DoorListOddities) {
-    std::string list = std::string("\x00\x01\xff\x7f", 4) + "\r\n" + std::string(300, 'L') + "\r\n" +
-                       "doors/d3.bat " + std::string(200, '9') + "\r\n";
+    std::string list = std::string("\x00\x01\xff\x7f", 4) + "\r\n" + std::string(300, 'L') +
+                       "\r\n" + "doors/d3.bat " + std::string(200, '9') + "\r\n";
     dir.write("DOORS.LST", list);
     std::string shown = run("1\r\r2\r\r3\r\rQ\r");
     EXPECT_EQ(count(shown, "not found, Please Reenter your request..."), 2);
@@ -289,7 +295,8 @@ TEST_F(DoorMenu, OnlyARegularFileOfABatchFilesSizeIsADoor) {
             EXPECT_EQ(dir.read("DOOR.BAT").size(), static_cast<std::size_t>(door_batch_limit));
             continue;
         }
-        EXPECT_NE(shown.find("Door 1 not found, Please Reenter your request..."), std::string::npos);
+        EXPECT_NE(shown.find("Door 1 not found, Please Reenter your request..."),
+                  std::string::npos);
         EXPECT_FALSE(dir.exists("DOOR.BAT"));
         EXPECT_EQ(dir.read("CALLER"), log_line(c.logged));
     }

@@ -14,16 +14,16 @@
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "visit/callinfo.h"
 #include "menu/door_menu.h"
-#include "visit/door_sys.h"
 #include "menu/menu_config.h"
-#include "visit/sfdoors.h"
 #include "menu/startup.h"
+#include "platform/clock.h"
+#include "visit/callinfo.h"
+#include "visit/door_sys.h"
+#include "visit/sfdoors.h"
 #include "visit/userinfo.h"
 #include "visit/users_sys.h"
 #include "visit/visit_start.h"
-#include "platform/clock.h"
 
 using fixtures::joined;
 
@@ -57,8 +57,8 @@ std::string pcbsys_file() {
 int users_sys_result = 0;
 
 struct host_file {
-    std::string name;  // in the scratch directory
-    std::string bytes;  // as the host wrote it
+    std::string name;               // in the scratch directory
+    std::string bytes;              // as the host wrote it
     std::vector<std::string> args;  // the command line, its second argument in the directory
     void (*read)();
     void (*write)();
@@ -70,15 +70,33 @@ bool drop_file_failed() { return visit::io_status == 101; }
 
 const std::vector<host_file>& host_files() {
     static const std::vector<host_file> files = {
-        {"DOOR.SYS", door_sys_file(), {"PORTICO.CFG", "DOOR.SYS"}, visit::read_door_sys,
-         visit::write_door_sys, drop_file_failed},
-        {"SFDOORS.DAT", joined(samples::sfdoors()), {"PORTICO.CFG", "SFDOORS.DAT"},
-         visit::read_sfdoors, visit::write_sfdoors, drop_file_failed},
-        {"CALLINFO.BBS", joined(samples::callinfo()), {"PORTICO.CFG", "CALLINFO.BBS"},
-         visit::read_callinfo, visit::write_callinfo, drop_file_failed},
-        {"USERINFO.DAT", joined(samples::userinfo()), {"PORTICO.CFG", "USERINFO.DAT"},
-         visit::read_userinfo, visit::write_userinfo, drop_file_failed},
-        {"pcb/USERS.SYS", users_sys_file(), {"PORTICO.CFG", "./pcb"},
+        {"DOOR.SYS",
+         door_sys_file(),
+         {"PORTICO.CFG", "DOOR.SYS"},
+         visit::read_door_sys,
+         visit::write_door_sys,
+         drop_file_failed},
+        {"SFDOORS.DAT",
+         joined(samples::sfdoors()),
+         {"PORTICO.CFG", "SFDOORS.DAT"},
+         visit::read_sfdoors,
+         visit::write_sfdoors,
+         drop_file_failed},
+        {"CALLINFO.BBS",
+         joined(samples::callinfo()),
+         {"PORTICO.CFG", "CALLINFO.BBS"},
+         visit::read_callinfo,
+         visit::write_callinfo,
+         drop_file_failed},
+        {"USERINFO.DAT",
+         joined(samples::userinfo()),
+         {"PORTICO.CFG", "USERINFO.DAT"},
+         visit::read_userinfo,
+         visit::write_userinfo,
+         drop_file_failed},
+        {"pcb/USERS.SYS",
+         users_sys_file(),
+         {"PORTICO.CFG", "./pcb"},
          [] {
              visit::drop_path = "PCB";
              visit::check_pcboard_version();
@@ -86,22 +104,30 @@ const std::vector<host_file>& host_files() {
          },
          [] { users_sys_result = visit::write_users_sys("PCB\\USERS.SYS"); },
          [] { return users_sys_result == 101; }},
-        {"pcb/PCBOARD.SYS", pcbsys_file(), {"PORTICO.CFG", "./pcb"}, caller::load_pcbsys,
-         caller::save_pcbsys, nullptr, true},
-        {"DOOR.BAT", "the host's own batch file\r\n", {"PORTICO.CFG", "DOOR.SYS"},
+        {"pcb/PCBOARD.SYS",
+         pcbsys_file(),
+         {"PORTICO.CFG", "./pcb"},
+         caller::load_pcbsys,
+         caller::save_pcbsys,
+         nullptr,
+         true},
+        {"DOOR.BAT",
+         "the host's own batch file\r\n",
+         {"PORTICO.CFG", "DOOR.SYS"},
          [] {
              menu::door_list = "DOORS.LST";
              menu::host_batch = "DOOR.BAT";
              menu::door_choice = 1;
              menu::menu_done = true;  // as the menu loop sets it before the launch
          },
-         menu::try_door, [] { return !menu::menu_done; }},
+         menu::try_door,
+         [] { return !menu::menu_done; }},
     };
     return files;
 }
 
 class HostFileWrites : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
         dir.write("pcb/PCBOARD.DAT", "PCBoard version 14.5\r\n");
@@ -135,7 +161,7 @@ protected:
 };
 
 void with_file_size_limit(rlim_t bytes, void (*write)()) {
-    struct rlimit old{};
+    struct rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
     small.rlim_cur = bytes;
@@ -153,8 +179,7 @@ TEST_F(HostFileWrites, FullDiskLeavesTheHostsFileAsItWas) {
         if (f.fatal) {
             EXPECT_EXIT(with_file_size_limit(5, f.write), testing::ExitedWithCode(99), "");
         } else {
-            std::string console =
-                fixtures::stdout_of([&] { with_file_size_limit(5, f.write); });
+            std::string console = fixtures::stdout_of([&] { with_file_size_limit(5, f.write); });
             EXPECT_TRUE(f.failure_reported());
             if (f.name != "DOOR.BAT") {  // the launch says so to the caller instead
                 EXPECT_NE(console.find("] during [WRITE]"), std::string::npos) << console;
@@ -173,7 +198,7 @@ TEST_F(HostFileWrites, WriteThatSucceedsKeepsTheMode) {
         if (f.failure_reported) {
             EXPECT_FALSE(f.failure_reported());
         }
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(dir.at(f.name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_TRUE(strays(f).empty());

@@ -14,7 +14,7 @@ using namespace menu;
 namespace {
 
 class MenuConfig : public testing::Test {
-protected:
+  protected:
     void TearDown() override { platform::use_real_clock(); }
 
     void read(std::string_view contents) {
@@ -84,7 +84,9 @@ TEST_F(MenuConfig, MissingLinesAreEmpty) {
     read("");
     EXPECT_EQ(comm_mode, "");
     EXPECT_EQ(door_list, "");
-    read("BIOS\r\ntitle\r\n\x1a" "menu\r\n");  // the end-of-file mark ends it
+    read(
+        "BIOS\r\ntitle\r\n\x1a"
+        "menu\r\n");  // the end-of-file mark ends it
     EXPECT_EQ(title_display, "title");
     EXPECT_EQ(menu_display, "");
     EXPECT_EQ(host_batch, ".BAT");
@@ -94,7 +96,7 @@ TEST_F(MenuConfig, LongLinesKeepTheirFirst255Characters) {
     std::string long_line(300, 'T');
     read("BIOS\r\n" + long_line + "\r\nmenu\r\nclose\r\n" + std::string(400, 'd') + "\r\nlist\r\n");
     EXPECT_EQ(title_display, std::string(255, 'T'));
-    EXPECT_EQ(menu_display, "menu");  // the rest of the long line is skipped
+    EXPECT_EQ(menu_display, "menu");               // the rest of the long line is skipped
     EXPECT_EQ(host_batch, std::string(255, 'D'));  // ".BAT" does not fit
     EXPECT_EQ(door_list, "list");
 }

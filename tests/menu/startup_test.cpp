@@ -12,7 +12,7 @@ using namespace caller;
 namespace {
 
 class Startup : public testing::Test {
-protected:
+  protected:
     void TearDown() override { platform::use_real_clock(); }
 };
 

@@ -23,7 +23,7 @@ std::string log_line(std::string_view text) {
 }
 
 class UsageLog : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(::chdir(dir.path().c_str()), 0); }
     void TearDown() override {
         ASSERT_EQ(::chdir("/"), 0);
@@ -99,8 +99,9 @@ TEST_F(UsageLog, DueEventMovesItsBatchFile) {
     EXPECT_FALSE(dir.exists("EVENT.SYS"));
     EXPECT_EQ(dir.read("EVENT.BAT"), "run the event\r\n");
     std::string log = dir.read("CALLER");
-    EXPECT_NE(log.find(log_line("      Scheduled Event ran at 00:10") + log_line(std::string(62, '*'))),
-              std::string::npos);
+    EXPECT_NE(
+        log.find(log_line("      Scheduled Event ran at 00:10") + log_line(std::string(62, '*'))),
+        std::string::npos);
 }
 
 }  // namespace

@@ -31,10 +31,17 @@ TEST(CharsetCodec, EveryClassOfByte) {
         {"controls the terminal acts on", {"\r\n\b\t\a\f"}, "\r\n\b\t\a\f"},
         {"other controls are glyphs", {"\x01\x18\x1A\x7F"}, "\u263A\u2191\u2192\u2302"},
         {"NUL shows as a blank", {std::string_view("a\0b", 3)}, "a b"},
-        {"a sequence stays as it is", {"\x1b[2J\x1b[5;10H\x1b[1;33m\x1b[?25l\x1b[K"},
+        {"a sequence stays as it is",
+         {"\x1b[2J\x1b[5;10H\x1b[1;33m\x1b[?25l\x1b[K"},
          "\x1b[2J\x1b[5;10H\x1b[1;33m\x1b[?25l\x1b[K"},
-        {"text right after a sequence", {"\x1b[1C\xB1\x1b" "7\xB2"}, "\x1b[1C\u2592\x1b" "7\u2593"},
-        {"a sequence cut between writes", {"\xC4\x1b", "[1", ";3", "1m\xC4"}, "\u2500\x1b[1;31m\u2500"},
+        {"text right after a sequence",
+         {"\x1b[1C\xB1\x1b"
+          "7\xB2"},
+         "\x1b[1C\u2592\x1b"
+         "7\u2593"},
+        {"a sequence cut between writes",
+         {"\xC4\x1b", "[1", ";3", "1m\xC4"},
+         "\u2500\x1b[1;31m\u2500"},
         {"cut before a byte that would be a glyph", {"\x1b[", "1", "A\xB3"}, "\x1b[1A\u2502"},
         {"a sequence broken by a high byte", {"\x1b[1\xB0"}, "\x1b[1\u2591"},
         {"ESC before a high byte", {"\x1b\xC9"}, "\x1b\u2554"},
@@ -53,11 +60,11 @@ TEST(CharsetCodec, ResetColoursAreNamedOutright) {
         std::string_view out;
     };
     const colour_case cases[] = {
-        {{"\x1b[0m"}, "\x1b[0;37;40m"},                  // grey on black
-        {{"\x1b[0;1m"}, "\x1b[0;1;37;40m"},              // bright white on black
+        {{"\x1b[0m"}, "\x1b[0;37;40m"},      // grey on black
+        {{"\x1b[0;1m"}, "\x1b[0;1;37;40m"},  // bright white on black
         {{"\x1b[m"}, "\x1b[37;40m"},
         {{"\x1b[;1m"}, "\x1b[;1;37;40m"},
-        {{"\x1b[0;1;33m"}, "\x1b[0;1;33;40m"},           // yellow: only the background
+        {{"\x1b[0;1;33m"}, "\x1b[0;1;33;40m"},  // yellow: only the background
         {{"\x1b[0;44m"}, "\x1b[0;44;37m"},
         {{"\x1b[0;1;33;44m"}, "\x1b[0;1;33;44m"},        // both named already
         {{"\x1b[44;0m"}, "\x1b[44;0;37;40m"},            // the reset came last

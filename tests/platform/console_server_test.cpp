@@ -37,7 +37,7 @@ struct received {
 // An attaching terminal's end of the socket, as the client speaks it, with what the screen
 // messages drew on a terminal of its size.
 class test_terminal {
-public:
+  public:
     explicit test_terminal(const std::string& path) {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un a{};
@@ -87,7 +87,7 @@ public:
         return screen_ ? screen_->screen_text() : std::string();
     }
 
-private:
+  private:
     int fd_ = -1;
     bool connected_ = false, closed_ = false;
     std::string in_;
@@ -95,7 +95,7 @@ private:
 };
 
 class ConsoleServer : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("PORTICO_RUN", dir.at("run").c_str(), 1);
         ::setenv("LOCALCON", "none", 1);
@@ -138,7 +138,8 @@ TEST_F(ConsoleServer, SocketIsPrivateAndGoneOnceStopped) {
     ASSERT_EQ(s.error, "");
     EXPECT_EQ(s.path, dir.at("run/node5.sock"));
     EXPECT_FALSE(s.name_taken);
-    struct stat d {}, f {};
+    struct stat d {
+    }, f{};
     ASSERT_EQ(::stat(dir.at("run").c_str(), &d), 0);
     ASSERT_EQ(::stat(s.path.c_str(), &f), 0);
     EXPECT_EQ(d.st_mode & 0777, 0700u);
@@ -198,7 +199,8 @@ TEST_F(ConsoleServer, OneTypesTheOthersWatchUntilItGoes) {
     second.hello(role_attach, 25, 100);
     const std::string watching = second.screen_text();
     EXPECT_NE(watching.find("the menu"), std::string::npos);
-    EXPECT_NE(watching.find(std::string(66, ' ') + " Watching only\n"), std::string::npos) << watching;
+    EXPECT_NE(watching.find(std::string(66, ' ') + " Watching only\n"), std::string::npos)
+        << watching;
 
     // Only the typist's keys reach the keyboard, with its id as their source.
     second.send(pack_message(attach_message::keys, "w"));
@@ -274,10 +276,10 @@ TEST_F(ConsoleServer, TerminalsThatDoNotSpeakTheProtocolAreLetGo) {
         std::int64_t wait_ms;  // then the server looks again
     };
     const bad_case cases[] = {
-        {pack_message(attach_message::keys, "x"), 0},        // keys before saying who it is
-        {std::string("H\xff\x7f", 3), 0},                    // a message longer than any
-        {"", greeting_ms},                                   // silence
-        {pack_message(attach_message::hello, "Z"), 0},       // no such role
+        {pack_message(attach_message::keys, "x"), 0},   // keys before saying who it is
+        {std::string("H\xff\x7f", 3), 0},               // a message longer than any
+        {"", greeting_ms},                              // silence
+        {pack_message(attach_message::hello, "Z"), 0},  // no such role
     };
     for (const bad_case& c : cases) {
         test_terminal t(socket_path);

@@ -25,7 +25,7 @@ namespace {
 
 // The console named by LOCALCON for one test.
 class Console : public testing::Test {
-protected:
+  protected:
     void open(const std::string& localcon) {
         ::setenv("LOCALCON", localcon.c_str(), 1);
         console_open();
@@ -68,10 +68,9 @@ TEST_F(Console, GlyphsAreTheCodePage437Characters) {
         std::string_view utf8;
     };
     constexpr glyph_case cases[] = {
-        {0x00, " "},        {0x01, "\u263A"}, {0x18, "\u2191"}, {0x19, "\u2193"},
-        {0x1B, "\u2190"},   {0x41, "A"},      {0x7F, "\u2302"}, {0x80, "\u00C7"},
-        {0xB0, "\u2591"},   {0xC9, "\u2554"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"},
-        {0xFE, "\u25A0"},   {0xFF, "\u00A0"},
+        {0x00, " "},      {0x01, "\u263A"}, {0x18, "\u2191"}, {0x19, "\u2193"}, {0x1B, "\u2190"},
+        {0x41, "A"},      {0x7F, "\u2302"}, {0x80, "\u00C7"}, {0xB0, "\u2591"}, {0xC9, "\u2554"},
+        {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));
@@ -86,7 +85,8 @@ TEST_F(Console, GlyphsAreTheCodePage437Characters) {
     }
     // Every byte but 0 has a glyph of its own.
     for (std::size_t a = 1; a < 256; ++a)
-        for (std::size_t b = a + 1; b < 256; ++b) ASSERT_NE(cp437_unicode[a], cp437_unicode[b]) << a << " " << b;
+        for (std::size_t b = a + 1; b < 256; ++b)
+            ASSERT_NE(cp437_unicode[a], cp437_unicode[b]) << a << " " << b;
 }
 
 // PC colour bits to the ANSI palette: 0-7, and 8-15 for a bright foreground.
@@ -120,14 +120,17 @@ TEST_F(Console, TerminalEmulatorShowsTheScreenAfterEveryFrame) {
         for (int round = 0; round < 20; ++round) {
             // A few scattered cells, a run of text in one colour, and now and then a scroll.
             for (int i = 0; i < 30; ++i) {
-                screen_cell& c = screen_cell_at(1 + static_cast<int>(random() % 80),
-                                                1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
+                screen_cell& c =
+                    screen_cell_at(1 + static_cast<int>(random() % 80),
+                                   1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
                 c = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
             }
             row_changed.fill(true);
-            screen_goto(1 + static_cast<int>(random() % 80), 1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
+            screen_goto(1 + static_cast<int>(random() % 80),
+                        1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
             screen_attr = static_cast<std::uint8_t>(random());
-            screen_write(std::string(static_cast<std::size_t>(random() % 200), static_cast<char>(0x20 + random() % 0xD0)));
+            screen_write(std::string(static_cast<std::size_t>(random() % 200),
+                                     static_cast<char>(0x20 + random() % 0xD0)));
             if (round % 5 == 4) screen_write(std::string(3, '\n'));
             term.feed(console_frame());
             expect_terminal_shows_screen(term);
@@ -170,7 +173,8 @@ TEST_F(Console, TerminalOfAnySizeShowsTheStatusRowsOnItsLastRows) {
         term.feed(console_frame());
         const int shown_cols = std::min(c.cols, screen_columns);
         for (int row = 1; row <= c.text_rows; ++row)
-            EXPECT_EQ(term.text_at(row, 1, 8), ("text " + std::to_string(row) + "...").substr(0, 8));
+            EXPECT_EQ(term.text_at(row, 1, 8),
+                      ("text " + std::to_string(row) + "...").substr(0, 8));
         int next = c.text_rows + 1, last_status_row = 0;
         if (c.note) {
             std::string note = "The console needs 80x25; this terminal is " +
@@ -228,9 +232,9 @@ TEST_F(Console, ResizedTerminalIsDrawnWholeForItsNewSize) {
 
 TEST_F(Console, LeavingPutsTheCursorOnAFreshLineBelowWhatIsShown) {
     struct leave_case {
-        int rows;            // of the terminal
-        bool status_rows;    // drawn, or cleared as at the end of a local visit
-        std::string after;   // where the cursor goes
+        int rows;           // of the terminal
+        bool status_rows;   // drawn, or cleared as at the end of a local visit
+        std::string after;  // where the cursor goes
     };
     const leave_case cases[] = {
         {25, true, "\x1b[25;1H\r\n"},  // the last row is in use: everything scrolls up

@@ -16,10 +16,17 @@ TEST(DosMemory, PoolSizeFromDosmemWithinTheMegabyte) {
     };
     constexpr std::uint32_t fallback = platform::default_pool_bytes / 16;
     const size_case cases[] = {
-        {nullptr, fallback, false},    {"1024", 64, false},        {"1030", 64, false},  // whole paragraphs only
-        {"0", 0, false},               {"1048576", 65536, false},  {"1048577", fallback, true},
-        {"", fallback, false},         {"-16", fallback, true},    {"16 ", fallback, true},
-        {"0x400", fallback, true},     {"512k", fallback, true},
+        {nullptr, fallback, false},
+        {"1024", 64, false},
+        {"1030", 64, false},  // whole paragraphs only
+        {"0", 0, false},
+        {"1048576", 65536, false},
+        {"1048577", fallback, true},
+        {"", fallback, false},
+        {"-16", fallback, true},
+        {"16 ", fallback, true},
+        {"0x400", fallback, true},
+        {"512k", fallback, true},
         {"99999999999999999999999", fallback, true},
     };
     for (const size_case& c : cases) {

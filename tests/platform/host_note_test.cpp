@@ -1,6 +1,6 @@
 // Notes for whoever started the program go to standard error, but never to the caller.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "fixtures/caller_line.h"
@@ -11,14 +11,14 @@ namespace {
 
 // Standard error pointed at fd for the length of a test, then given back.
 class StderrAt {
-public:
+  public:
     explicit StderrAt(int fd) : saved_(::dup(STDERR_FILENO)) { ::dup2(fd, STDERR_FILENO); }
     ~StderrAt() {
         ::dup2(saved_, STDERR_FILENO);
         ::close(saved_);
     }
 
-private:
+  private:
     int saved_;
 };
 

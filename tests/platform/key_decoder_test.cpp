@@ -40,16 +40,32 @@ TEST(CallerKeyDecoder, SequencesAreOneKeyAndEscapeIsNeverAlt) {
         std::string keys;
     };
     const key_case cases[] = {
-        {"\x1b[1~", ext(scan::home)},           {"\x1b[H", ext(scan::home)},    {"\x1bOH", ext(scan::home)},
-        {"\x1b[4~", ext(scan::end)},           {"\x1b[F", ext(scan::end)},    {"\x1b[D", ext(scan::left)},
-        {"\x1bOC", ext(scan::right)},            {"\x1b[3~", ext(scan::del)},   {"\x1bOP", ext(scan::f1)},
-        {"\x1b[A" "1", ext(scan::up) + "1"},       // Up, then typing
-        {"\x1b[2;1R" "1", "1"},        // a cursor report is no key
-        {"\x1b[?1;2c" "2", "2"},       // nor a device report
-        {"\x1b" "q\r", "\x1bq\r"},     // Esc then q: a caller has no Alt
-        {"\x1b" "O", "\x1bO"},
+        {"\x1b[1~", ext(scan::home)},
+        {"\x1b[H", ext(scan::home)},
+        {"\x1bOH", ext(scan::home)},
+        {"\x1b[4~", ext(scan::end)},
+        {"\x1b[F", ext(scan::end)},
+        {"\x1b[D", ext(scan::left)},
+        {"\x1bOC", ext(scan::right)},
+        {"\x1b[3~", ext(scan::del)},
+        {"\x1bOP", ext(scan::f1)},
+        {"\x1b[A"
+         "1",
+         ext(scan::up) + "1"},  // Up, then typing
+        {"\x1b[2;1R"
+         "1",
+         "1"},  // a cursor report is no key
+        {"\x1b[?1;2c"
+         "2",
+         "2"},  // nor a device report
+        {"\x1b"
+         "q\r",
+         "\x1bq\r"},  // Esc then q: a caller has no Alt
+        {"\x1b"
+         "O",
+         "\x1bO"},
         {"\x1b\x1b[C", std::string("\x1b") + ext(scan::right)},
-        {"\x1b[", "\x1b["},            // cut short and nothing came: its bytes
+        {"\x1b[", "\x1b["},  // cut short and nothing came: its bytes
         {"\x1b[12;", "\x1b[12;"},
         {"\x1b[1\x80", "\x1b[1\x80"},  // no sequence: a byte out of the grammar
     };
@@ -65,18 +81,30 @@ TEST(CallerKeyDecoder, CharacterSetDecidesWhatHighBytesAre) {
         std::string cp437, utf8;
     };
     const char_case cases[] = {
-        {"az\x7f", "az\x7f", "az\x7f"},                          // DEL stays the caller's
-        {"\xc2\xbd", "\xc2\xbd", "\xab"},                         // one half: two bytes
-        {"\xe2\x95\x94", "\xe2\x95\x94", "\xc9"},                 // a box corner: three
-        {"\xf0\x9f\x98\x80" "a", "\xf0\x9f\x98\x80" "a", "a"},    // four, not in CP437
-        {"\xe2\x82\xac", "\xe2\x82\xac", ""},                     // the euro sign: none
-        {"\xc3" "a", "\xc3" "a", "a"},                            // cut: the next key stays
-        {"\xe2\x95" "b", "\xe2\x95" "b", "b"},
-        {"\xff\xfe\x80", "\xff\xfe\x80", ""},                     // never UTF-8
-        {"\xc0\xaf\xe0\x80\xaf", "\xc0\xaf\xe0\x80\xaf", ""},     // overlong '/'
-        {"\xed\xa0\x80", "\xed\xa0\x80", ""},                     // a surrogate
-        {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80", ""},             // beyond U+10FFFF
-        {"\xc2\x85", "\xc2\x85", ""},                             // a C1 control
+        {"az\x7f", "az\x7f", "az\x7f"},            // DEL stays the caller's
+        {"\xc2\xbd", "\xc2\xbd", "\xab"},          // one half: two bytes
+        {"\xe2\x95\x94", "\xe2\x95\x94", "\xc9"},  // a box corner: three
+        {"\xf0\x9f\x98\x80"
+         "a",
+         "\xf0\x9f\x98\x80"
+         "a",
+         "a"},                                 // four, not in CP437
+        {"\xe2\x82\xac", "\xe2\x82\xac", ""},  // the euro sign: none
+        {"\xc3"
+         "a",
+         "\xc3"
+         "a",
+         "a"},  // cut: the next key stays
+        {"\xe2\x95"
+         "b",
+         "\xe2\x95"
+         "b",
+         "b"},
+        {"\xff\xfe\x80", "\xff\xfe\x80", ""},                  // never UTF-8
+        {"\xc0\xaf\xe0\x80\xaf", "\xc0\xaf\xe0\x80\xaf", ""},  // overlong '/'
+        {"\xed\xa0\x80", "\xed\xa0\x80", ""},                  // a surrogate
+        {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80", ""},          // beyond U+10FFFF
+        {"\xc2\x85", "\xc2\x85", ""},                          // a C1 control
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.raw)));
@@ -103,8 +131,8 @@ TEST(ControlSequenceGrammar, LengthOfWholeIncompleteOrNoSequence) {
     };
     constexpr grammar_case cases[] = {
         {"\x1b[24;80R", 8}, {"\x1b[24;80Rx", 8}, {"\x1b[?6c", 5}, {"\x1bOP", 3},
-        {"\x1b[24;8", 0},   {"\x1b", 0},         {"\x1bO", 0},     {"\x1b[1\x01", -1},
-        {"\x1bOx", 3},      {"\x1bx", -1},       {"x", -1},        {"", -1},
+        {"\x1b[24;8", 0},   {"\x1b", 0},         {"\x1bO", 0},    {"\x1b[1\x01", -1},
+        {"\x1bOx", 3},      {"\x1bx", -1},       {"x", -1},       {"", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.raw)));

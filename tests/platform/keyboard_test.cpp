@@ -35,16 +35,47 @@ TEST(KeyDecoder, TerminalSpellingsGiveThePcKeys) {
         int scan;
     };
     constexpr key_case cases[] = {
-        {"\x1bOP", scan::f1},     {"\x1b[11~", scan::f1},   {"\x1b[[A", scan::f1},   {"\x1bOS", scan::f4},
-        {"\x1b[[E", scan::f5},    {"\x1b[15~", scan::f5},   {"\x1b[17~", scan::f6},  {"\x1b[21~", scan::f10},
-        {"\x1b[1;2P", scan::shift_f1},  {"\x1b[23~", scan::shift_f1},   {"\x1b[1;2S", scan::shift_f4}, {"\x1b[15;2~", scan::shift_f5},
-        {"\x1b[28~", scan::shift_f5},   {"\x1b[21;2~", scan::shift_f10}, {"\x1b[34~", scan::shift_f10},  {"\x1b[A", scan::up},
-        {"\x1bOA", scan::up},     {"\x1b[B", scan::down},     {"\x1b[D", scan::left},    {"\x1bOC", scan::right},
-        {"\x1b[H", scan::home},     {"\x1b[1~", scan::home},    {"\x1b[7~", scan::home},   {"\x1bOF", scan::end},
-        {"\x1b[4~", scan::end},    {"\x1b[8~", scan::end},    {"\x1b[5~", scan::pg_up},   {"\x1b[6~", scan::pg_dn},
-        {"\x1b[2~", scan::insert},    {"\x1b[3~", scan::del},    {"\x1b" "a", scan::alt('a')},  {"\x1b" "A", scan::alt('A')},
+        {"\x1bOP", scan::f1},
+        {"\x1b[11~", scan::f1},
+        {"\x1b[[A", scan::f1},
+        {"\x1bOS", scan::f4},
+        {"\x1b[[E", scan::f5},
+        {"\x1b[15~", scan::f5},
+        {"\x1b[17~", scan::f6},
+        {"\x1b[21~", scan::f10},
+        {"\x1b[1;2P", scan::shift_f1},
+        {"\x1b[23~", scan::shift_f1},
+        {"\x1b[1;2S", scan::shift_f4},
+        {"\x1b[15;2~", scan::shift_f5},
+        {"\x1b[28~", scan::shift_f5},
+        {"\x1b[21;2~", scan::shift_f10},
+        {"\x1b[34~", scan::shift_f10},
+        {"\x1b[A", scan::up},
+        {"\x1bOA", scan::up},
+        {"\x1b[B", scan::down},
+        {"\x1b[D", scan::left},
+        {"\x1bOC", scan::right},
+        {"\x1b[H", scan::home},
+        {"\x1b[1~", scan::home},
+        {"\x1b[7~", scan::home},
+        {"\x1bOF", scan::end},
+        {"\x1b[4~", scan::end},
+        {"\x1b[8~", scan::end},
+        {"\x1b[5~", scan::pg_up},
+        {"\x1b[6~", scan::pg_dn},
+        {"\x1b[2~", scan::insert},
+        {"\x1b[3~", scan::del},
+        {"\x1b"
+         "a",
+         scan::alt('a')},
+        {"\x1b"
+         "A",
+         scan::alt('A')},
         // The PC's own codes, which the letter table must give.
-        {"\x1bq", 0x10},      {"\x1bm", 0x32},      {"\x1bz", 0x2C},     {"\x1bL", 0x26},
+        {"\x1bq", 0x10},
+        {"\x1bm", 0x32},
+        {"\x1bz", 0x2C},
+        {"\x1bL", 0x26},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.raw)));
@@ -65,7 +96,7 @@ TEST(KeyDecoder, CharactersBecomeTheirCodePage437Bytes) {
         {"\x7f", "\x08"},                  // DEL is the PC's backspace
         {"\u00e9\u00c7\u2591\u00a0", "\x82\x80\xb0\xff"},
         {"\u20ac\U0001F600\u263A\u2191", ""},  // no byte shows them as typed characters
-        {"\xff\x80\xc3(", "("},               // broken UTF-8 is dropped
+        {"\xff\x80\xc3(", "("},                // broken UTF-8 is dropped
         // A NUL (Ctrl-@, Ctrl-Space) is no key: it would make the next key a scan code.
         {std::string_view("\0B\0<\0", 5), "B<"},
     };
@@ -82,16 +113,21 @@ TEST(KeyDecoder, PartialSequencesWaitForTheRestOrTheEscapeTimeOut) {
         std::string after_time_out;
     };
     const partial_case cases[] = {
-        {{"\x1b"}, "", "\x1b"},                          // a lone ESC
-        {{"\x1b", "[", "A"}, ext(scan::up), ext(scan::up)},       // a sequence over three reads
+        {{"\x1b"}, "", "\x1b"},                              // a lone ESC
+        {{"\x1b", "[", "A"}, ext(scan::up), ext(scan::up)},  // a sequence over three reads
         {{"\x1b[1", "5~"}, ext(scan::f5), ext(scan::f5)},
-        {{"\x1b["}, "", "\x1b["},                        // cut short: its bytes as keys
+        {{"\x1b["}, "", "\x1b["},  // cut short: its bytes as keys
         {{"\x1b[1;2"}, "", "\x1b[1;2"},
-        {{"\x1bO"}, "", ext(scan::alt('O'))},                      // ESC O alone is Alt-O
-        {{"\xc3", "\xa9"}, "\x82", "\x82"},              // a character over two reads
+        {{"\x1bO"}, "", ext(scan::alt('O'))},  // ESC O alone is Alt-O
+        {{"\xc3", "\xa9"}, "\x82", "\x82"},    // a character over two reads
         {{"\xe2\x96"}, "", ""},
         {{"\x1b\x1b[A"}, "\x1b" + ext(scan::up), "\x1b" + ext(scan::up)},
-        {{"\x1b" "1"}, "\x1b" "1", "\x1b" "1"},
+        {{"\x1b"
+          "1"},
+         "\x1b"
+         "1",
+         "\x1b"
+         "1"},
     };
     for (const auto& c : cases) {
         std::string trace;
@@ -107,7 +143,8 @@ TEST(KeyDecoder, PartialSequencesWaitForTheRestOrTheEscapeTimeOut) {
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
-    for (std::string_view raw : {"\x1b[1;5A", "\x1b[200~", "\x1b[?1;2c", "\x1bOz", "\x1b[99;99;99;99R"}) {
+    for (std::string_view raw :
+         {"\x1b[1;5A", "\x1b[200~", "\x1b[?1;2c", "\x1bOz", "\x1b[99;99;99;99R"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(raw)));
         EXPECT_EQ(keys_of({std::string(raw) + "ok"}), "ok");
     }
@@ -142,7 +179,8 @@ TEST(KeyDecoder, BuffersAreBoundedAndNothingIsLostWhileTheyDrain) {
 
 TEST(KeyDecoder, RandomBytesNeverOverrunOrStick) {
     std::mt19937 random(1234);
-    const std::string pieces[] = {"\x1b", "[", "O", "1", ";", "~", "\xc3", "\xe2", "\x96", "A", "P", "\x7f"};
+    const std::string pieces[] = {"\x1b", "[",    "O",    "1", ";", "~",
+                                  "\xc3", "\xe2", "\x96", "A", "P", "\x7f"};
     init_keyboard();
     for (int round = 0; round < 2000; ++round) {
         std::string chunk;

@@ -17,7 +17,7 @@ std::string row_chars(int row, int from = 1, int to = screen_columns) {
 }
 
 class PcScreen : public testing::Test {
-protected:
+  protected:
     void SetUp() override { init_pc_screen(25); }
 };
 
@@ -45,7 +45,7 @@ TEST_F(PcScreen, ControlBytesMoveTheCursorOrSoundAndOthersShowTheirGlyph) {
     };
     const control_case cases[] = {
         {"abc\r", 1, 1, "abc  ", 0},
-        {"abc\n", 4, 2, "abc  ", 0},  // down only, the column stays
+        {"abc\n", 4, 2, "abc  ", 0},    // down only, the column stays
         {"abc\b\b", 2, 1, "abc  ", 0},  // left without erasing
         {"\b\bab", 3, 1, "ab   ", 0},   // never past the left edge
         {"a\ab\a", 3, 1, "ab   ", 2},
@@ -63,8 +63,10 @@ TEST_F(PcScreen, ControlBytesMoveTheCursorOrSoundAndOthersShowTheirGlyph) {
 }
 
 TEST_F(PcScreen, LineFeedAtTheBottomScrollsTheWindowOnly) {
-    for (int row = 1; row <= 25; ++row) screen_cell_at(1, row).ch = static_cast<std::uint8_t>('@' + row);
-    for (int row = 1; row <= 25; ++row) screen_cell_at(50, row).ch = static_cast<std::uint8_t>('@' + row);
+    for (int row = 1; row <= 25; ++row)
+        screen_cell_at(1, row).ch = static_cast<std::uint8_t>('@' + row);
+    for (int row = 1; row <= 25; ++row)
+        screen_cell_at(50, row).ch = static_cast<std::uint8_t>('@' + row);
     ASSERT_TRUE(screen_set_window(1, 2, 40, 4));
     screen_attr = 0x30;
     ASSERT_TRUE(screen_goto(1, 3));
@@ -91,7 +93,8 @@ TEST_F(PcScreen, ScrolledWindowsKeepTheirLastLinesAndLeaveTheRestAlone) {
     };
     // The whole screen, the caller's rows above the status rows, a band in the middle, and
     // a window narrower than the screen.
-    constexpr window_case windows[] = {{1, 1, 80, 25}, {1, 1, 80, 23}, {1, 6, 80, 12}, {11, 2, 40, 4}};
+    constexpr window_case windows[] = {
+        {1, 1, 80, 25}, {1, 1, 80, 23}, {1, 6, 80, 12}, {11, 2, 40, 4}};
     for (const window_case& w : windows) {
         SCOPED_TRACE(testing::Message() << w.x1 << "," << w.y1 << "-" << w.x2 << "," << w.y2);
         init_pc_screen(25);
@@ -111,7 +114,8 @@ TEST_F(PcScreen, ScrolledWindowsKeepTheirLastLinesAndLeaveTheRestAlone) {
             const int from_bottom = w.y2 - row;
             const std::string expected =
                 from_bottom == 0 ? "last" : "line " + std::to_string(300 - from_bottom);
-            EXPECT_EQ(row_chars(row, w.x1, w.x1 + static_cast<int>(expected.size()) + 1), expected + "  ");
+            EXPECT_EQ(row_chars(row, w.x1, w.x1 + static_cast<int>(expected.size()) + 1),
+                      expected + "  ");
             if (w.x1 > 1) {
                 EXPECT_EQ(screen_cell_at(10, row).ch, 'A' + row);  // left of the window
             }
@@ -130,8 +134,8 @@ TEST_F(PcScreen, WindowsAndPositionsOutsideTheScreenAreIgnored) {
     struct window_case {
         int x1, y1, x2, y2;
     };
-    constexpr window_case refused[] = {
-        {30, 5, 5, 10}, {5, 10, 30, 5}, {0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}};
+    constexpr window_case refused[] = {{30, 5, 5, 10}, {5, 10, 30, 5}, {0, 1, 80, 25},
+                                       {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}};
     for (const auto& w : refused) {
         EXPECT_FALSE(screen_set_window(w.x1, w.y1, w.x2, w.y2));
         EXPECT_EQ(window_x1, 5);

@@ -36,17 +36,23 @@ std::vector<access> random_accesses(std::mt19937& rng) {
         if (r < 30)
             script.push_back({access::write, uart_data, value});
         else if (r < 70)
-            script.push_back({access::read, std::vector<int>{uart_iir, uart_lsr, uart_msr}[static_cast<std::size_t>(pick(3))], 0});
+            script.push_back(
+                {access::read,
+                 std::vector<int>{uart_iir, uart_lsr, uart_msr}[static_cast<std::size_t>(pick(3))],
+                 0});
         else if (r < 75)
             script.push_back({access::read, uart_data, 0});
         else if (r < 80)
             script.push_back({access::write, uart_ier, static_cast<std::uint8_t>(value & 0x0F)});
         else if (r < 84)  // DTR, RTS and OUT2 mostly; now and then loopback, or DTR dropped
-            script.push_back({access::write, uart_mcr, static_cast<std::uint8_t>(pick(2) ? 0x0B : value & 0x1F)});
+            script.push_back({access::write, uart_mcr,
+                              static_cast<std::uint8_t>(pick(2) ? 0x0B : value & 0x1F)});
         else if (r < 87)  // the divisor latch now and then
-            script.push_back({access::write, uart_lcr, static_cast<std::uint8_t>(pick(3) ? 0x03 : 0x83)});
+            script.push_back(
+                {access::write, uart_lcr, static_cast<std::uint8_t>(pick(3) ? 0x03 : 0x83)});
         else if (r < 89)
-            script.push_back({access::write, uart_iir, static_cast<std::uint8_t>(pick(2) ? 0xC1 : 0x07)});
+            script.push_back(
+                {access::write, uart_iir, static_cast<std::uint8_t>(pick(2) ? 0xC1 : 0x07)});
         else if (r < 95)
             script.push_back({access::receive, 0, value});
         else
@@ -59,8 +65,10 @@ std::string card_state() {
     std::string s;
     auto add = [&](auto v) { s += std::to_string(static_cast<long long>(v)) + ","; };
     for (auto v : {uart_ier_value, uart_lcr_value, uart_mcr_value, uart_msr_seen}) add(v);
-    for (auto v : {uart_rx_head, uart_rx_count, uart_tx_head, uart_tx_count, uart_rx_trigger}) add(v);
-    for (bool v : {uart_fifo_on, uart_overrun, uart_thre_pending, uart_rx_idle, uart_irq_level}) add(v);
+    for (auto v : {uart_rx_head, uart_rx_count, uart_tx_head, uart_tx_count, uart_rx_trigger})
+        add(v);
+    for (bool v : {uart_fifo_on, uart_overrun, uart_thre_pending, uart_rx_idle, uart_irq_level})
+        add(v);
     for (const wire_byte& b : uart_rx_fifo) {
         add(b.value);
         add(b.errors);
@@ -87,7 +95,8 @@ std::vector<std::string> run(const std::vector<access>& script, bool full_paths)
         std::string read;
         switch (a.what) {
             case access::read:
-                read = std::to_string(full_paths ? uart_read_register(a.offset) : uart_read(a.offset));
+                read =
+                    std::to_string(full_paths ? uart_read_register(a.offset) : uart_read(a.offset));
                 break;
             case access::write:
                 if (full_paths)
@@ -96,7 +105,8 @@ std::vector<std::string> run(const std::vector<access>& script, bool full_paths)
                     uart_write(a.offset, a.value);
                 break;
             case access::receive:
-                uart_receive({a.value, static_cast<std::uint8_t>(a.value % 7 == 0 ? lsr_framing : 0)});
+                uart_receive(
+                    {a.value, static_cast<std::uint8_t>(a.value % 7 == 0 ? lsr_framing : 0)});
                 break;
             case access::pump: uart_pump(); break;
         }

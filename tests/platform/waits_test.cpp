@@ -8,7 +8,7 @@
 namespace {
 
 class Waits : public testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::use_test_clock(2026, 12, 21, 12, 0, 0); }
     void TearDown() override { platform::use_real_clock(); }
 };

@@ -11,7 +11,7 @@ using namespace support;
 namespace {
 
 class Delays : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 };

@@ -24,7 +24,7 @@ using fixtures::stdout_of;
 namespace {
 
 class DosFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::unsetenv("RETRY_COUNT");
         fixtures::reset_modules();
@@ -81,9 +81,8 @@ TEST_F(DosFiles, LockedFileIsReportedAndRetried) {
         const char* env;  // nullptr: unset
         int attempts;
     };
-    constexpr retry_case cases[] = {{"3", 3},   {"0", 5},      {"AB", 5},    {"", 5},
-                                    {nullptr, 5}, {"1", 1},    {"-2", 5},    {"-32768", 5},
-                                    {"99999", 5}, {"3 ", 5}};
+    constexpr retry_case cases[] = {{"3", 3}, {"0", 5},  {"AB", 5},     {"", 5},      {nullptr, 5},
+                                    {"1", 1}, {"-2", 5}, {"-32768", 5}, {"99999", 5}, {"3 ", 5}};
     dir.write("users", std::string(400, 'u'));
     lock_holder other(dir.at("users"), platform::access_read_write | platform::share_deny_all);
     for (const auto& c : cases) {
@@ -161,7 +160,7 @@ TEST_F(DosFiles, NamesAreLookedUpWithoutRegardToCase) {
     };
     const name_case cases[] = {{upper_dir + "\\PCB\\PCBOARD.SYS", "lower"},
                                {upper_dir + "/pcb/PcBoard.Sys", "lower"},
-                               {upper_dir + "\\MIXED\\A.TXT", "upper"},   // exact match wins
+                               {upper_dir + "\\MIXED\\A.TXT", "upper"},  // exact match wins
                                {upper_dir + "\\MIXED\\a.txt", "lower"},
                                {upper_dir + "\\mixed\\A.txt", "upper"}};  // first in order
     for (const auto& c : cases) {
@@ -192,7 +191,8 @@ TEST_F(DosFiles, DrivesMapThroughTheEnvironment) {
     dir.write("c/pcb/pcboard.sys", "sys");
     ::setenv("DRIVE_C", dir.at("c").c_str(), 1);
     ::unsetenv("DRIVE_Q");
-    for (const char* name : {"C:\\PCB\\PCBOARD.SYS", "c:\\pcb\\pcboard.sys", "C:PCB\\PCBOARD.SYS"}) {
+    for (const char* name :
+         {"C:\\PCB\\PCBOARD.SYS", "c:\\pcb\\pcboard.sys", "C:PCB\\PCBOARD.SYS"}) {
         int h = dos_open(name, 0);
         EXPECT_GE(h, 0) << name;
         dos_close(h);
@@ -241,7 +241,7 @@ TEST_F(DosFiles, HandlesRememberTheirNames) {
     EXPECT_EQ(name_of_handle(b), dir.at("b"));
     EXPECT_EQ(handle_names[static_cast<std::size_t>(a - 2)], dir.at("a"));
     dos_close(a);
-    EXPECT_EQ(name_of_handle(a), dir.at("a"));  // kept until the handle is reused
+    EXPECT_EQ(name_of_handle(a), dir.at("a"));   // kept until the handle is reused
     EXPECT_EQ(name_of_handle(40), dir.at("b"));  // others: the name last used
     dos_close(b);
 }
@@ -302,7 +302,7 @@ TEST_F(DosFiles, DosBlockOwnerGivesItsBlockBack) {
     dos_block moved = std::move(held);
     EXPECT_FALSE(held);
     EXPECT_EQ(moved.size(), 160u);
-    dos_freemem(held);   // an empty owner has nothing to give back
+    dos_freemem(held);                       // an empty owner has nothing to give back
     EXPECT_LT(dos_maxavail(), free_before);  // moving handed the block over
     dos_freemem(moved);
     EXPECT_EQ(dos_maxavail(), free_before);  // and neither block is left taken

@@ -17,7 +17,7 @@ using namespace support;
 namespace {
 
 class Fatal : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <unistd.h>
+#include <array>
 
 #include "caller/caller_state.h"
 #include "fixtures/module_state.h"
@@ -23,11 +23,11 @@ TEST(FileName, DosNamesKeepTheirWidthLinuxPathsTheirLength) {
         std::size_t kept;
     };
     const name_case cases[] = {
-        {"C:\\" + std::string(80, 'A'), 64},      // a DOS name
-        {std::string(80, 'B'), 64},               // relative, no '/': DOS
-        {deep, deep.size()},                      // a Linux path
-        {"users/" + std::string(80, 'u'), 86},    // relative with '/'
-        {"C:/" + std::string(80, 'c'), 64},       // a drive: DOS, whatever the slashes
+        {"C:\\" + std::string(80, 'A'), 64},    // a DOS name
+        {std::string(80, 'B'), 64},             // relative, no '/': DOS
+        {deep, deep.size()},                    // a Linux path
+        {"users/" + std::string(80, 'u'), 86},  // relative with '/'
+        {"C:/" + std::string(80, 'c'), 64},     // a drive: DOS, whatever the slashes
         {"/" + std::string(5000, 'x'), support::longest_path},
     };
     for (const name_case& c : cases) {

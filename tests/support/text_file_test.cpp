@@ -13,7 +13,7 @@ using namespace support;
 namespace {
 
 class TextFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 
@@ -44,9 +44,11 @@ TEST_F(TextFiles, LineReaderRules) {
     const std::string long_line(300, 'x');
     const reader_case cases[] = {
         {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},                       // no final line end
-        {"a\rb\r\n", {"ab"}},                       // CR dropped wherever it stands
-        {"abc\x1a" "def", {"abc"}},                 // the mark ends the file
+        {"a\nb", {"a", "b"}},  // no final line end
+        {"a\rb\r\n", {"ab"}},  // CR dropped wherever it stands
+        {"abc\x1a"
+         "def",
+         {"abc"}},  // the mark ends the file
         {"", {}},
         {"\r\n\r\n", {"", ""}},
         {long_line + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
@@ -113,8 +115,8 @@ TEST_F(TextFiles, AppendReplacesATrailingEndOfFileMark) {
         {"", "new\r\n"},
         {"old\r\n", "old\r\nnew\r\n"},
         {"old\r\n\x1a", "old\r\nnew\r\n"},
-        {"old\r\n\x1a\x1a", "old\r\nnew\r\n"},      // the first mark of the last block
-        {block + "\x1a", block + "new\r\n"},          // the mark in the second block
+        {"old\r\n\x1a\x1a", "old\r\nnew\r\n"},  // the first mark of the last block
+        {block + "\x1a", block + "new\r\n"},    // the mark in the second block
         {std::string(127, 'a') + "\x1a", std::string(127, 'a') + "new\r\n"},
         {std::string(128, 'a') + "\x1a", std::string(128, 'a') + "new\r\n"},
     };

@@ -19,11 +19,10 @@ struct text_case {
 };
 
 TEST(TextFormats, ThousandsGroupsDigitsBesideSignAndK) {
-    constexpr text_case cases[] = {{"1234", "1,234"},     {"1234567", "1,234,567"},
-                                   {"12345k", "12,345k"}, {"999", "999"},
-                                   {"-123", "-123"},      {"-1234", "-1,234"},
-                                   {"1536k", "1,536k"},   {"", ""},
-                                   {"1000000", "1,000,000"}};
+    constexpr text_case cases[] = {
+        {"1234", "1,234"},       {"1234567", "1,234,567"}, {"12345k", "12,345k"}, {"999", "999"},
+        {"-123", "-123"},        {"-1234", "-1,234"},      {"1536k", "1,536k"},   {"", ""},
+        {"1000000", "1,000,000"}};
     for (const auto& c : cases) EXPECT_EQ(thousands(c.in), c.out) << c.in;
 }
 
@@ -115,28 +114,55 @@ TEST(TextFormats, WildcardMatch) {
         bool matches;
     };
     constexpr match_case cases[] = {
-        {"A?C", "ABC", true},          {"A?C", "AC", false},       {"A*C", "ABC", true},
-        {"A*C", "AC", true},           {"A*", "AB", true},         {"A*", "A", true},
-        {"*.*", "ANYTHING.AT", true},  {"*.*", "README", true},    {"*.*", "", true},
-        {"*.", "README", true},        {"*.", "README.TXT", false},
+        {"A?C", "ABC", true},
+        {"A?C", "AC", false},
+        {"A*C", "ABC", true},
+        {"A*C", "AC", true},
+        {"A*", "AB", true},
+        {"A*", "A", true},
+        {"*.*", "ANYTHING.AT", true},
+        {"*.*", "README", true},
+        {"*.*", "", true},
+        {"*.", "README", true},
+        {"*.", "README.TXT", false},
         {"*.", "LONGNAMEX.TXT", false},
-        {"*.TXT", "README.TXT", true}, {"*.TXT", "readme.txt", true},
-        {"*.txt", "README.TXT", true}, {"*.TXT", "README.TX", false},
-        {"*.TXT", "README.TXT2", false}, {"*.EXE", "TRADE.EXE", true},
-        {"*.EXE", "TRADE.SH", false},  {"*", "README", true},      {"*", "README.TXT", false},
-        {"README.*", "README.TXT", true}, {"README.*", "README", true},
+        {"*.TXT", "README.TXT", true},
+        {"*.TXT", "readme.txt", true},
+        {"*.txt", "README.TXT", true},
+        {"*.TXT", "README.TX", false},
+        {"*.TXT", "README.TXT2", false},
+        {"*.EXE", "TRADE.EXE", true},
+        {"*.EXE", "TRADE.SH", false},
+        {"*", "README", true},
+        {"*", "README.TXT", false},
+        {"README.*", "README.TXT", true},
+        {"README.*", "README", true},
         {"README.*", "READMEX.TXT", false},
-        {"?", "A", true},              {"?", "", true},            {"?", "AB", false},
-        {"FILE?.TXT", "FILE1.TXT", true}, {"FILE?.TXT", "FILE.TXT", true},
-        {"FILE?.TXT", "FILE12.TXT", false}, {"?EWS.TXT", "NEWS.TXT", true},
+        {"?", "A", true},
+        {"?", "", true},
+        {"?", "AB", false},
+        {"FILE?.TXT", "FILE1.TXT", true},
+        {"FILE?.TXT", "FILE.TXT", true},
+        {"FILE?.TXT", "FILE12.TXT", false},
+        {"?EWS.TXT", "NEWS.TXT", true},
         {"?EWS.TXT", "EWS.TXT", false},
-        {"*.T?", "NEWS.T", true},      {"*.T?", "NEWS.TX", true},  {"*.T?", "NEWS.TXT", false},
-        {"ABC", "abc", true},          {"ABC", "ABCD", false},     {"*X", "AX", true},
-        {"*X", "AX.TXT", false},       {"A*B*C", "AXXBYY", true},  {"B*", "AB", false},
-        {"AB ", "AB", true},           {"AB", "AB  ", true},
-        {"*.GZ", "archive.tar.gz", true}, {"ARCHIVE.*", "archive.tar.gz", false},
-        {"*.*", ".profile", true},     {"*.PROFILE", ".profile", true},
-        {"", "", true},                {"", "A", false},
+        {"*.T?", "NEWS.T", true},
+        {"*.T?", "NEWS.TX", true},
+        {"*.T?", "NEWS.TXT", false},
+        {"ABC", "abc", true},
+        {"ABC", "ABCD", false},
+        {"*X", "AX", true},
+        {"*X", "AX.TXT", false},
+        {"A*B*C", "AXXBYY", true},
+        {"B*", "AB", false},
+        {"AB ", "AB", true},
+        {"AB", "AB  ", true},
+        {"*.GZ", "archive.tar.gz", true},
+        {"ARCHIVE.*", "archive.tar.gz", false},
+        {"*.*", ".profile", true},
+        {"*.PROFILE", ".profile", true},
+        {"", "", true},
+        {"", "A", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
@@ -148,10 +174,10 @@ TEST(TextFormats, DigitsValueDropsEverythingButDigits) {
     EXPECT_EQ(digits_value("minus 5"), 5);
     EXPECT_EQ(digits_value("-5"), 5);
     EXPECT_EQ(digits_value("2147483647"), 2147483647);
-    EXPECT_EQ(digits_value("2147483648"), 0);  // beyond 32 bits: not a number
+    EXPECT_EQ(digits_value("2147483648"), 0);              // beyond 32 bits: not a number
     EXPECT_EQ(digits_number("2147483648"), std::nullopt);  // which digits_number tells apart
     EXPECT_EQ(digits_number("1 2 3"), 123);
-    EXPECT_EQ(digits_value16("65537"), 1);     // the low 16 bits
+    EXPECT_EQ(digits_value16("65537"), 1);  // the low 16 bits
     EXPECT_EQ(digits_value16("40000"), -25536);
     EXPECT_EQ(digits_value_word("40000"), 40000);
     EXPECT_EQ(digits_number("a0b"), 0);
@@ -198,7 +224,7 @@ TEST(TextFormats, MbfConversions) {
         {{0x00, 0x00, 0x00, 0x00}, 0, "0"},
         {{0x00, 0x00, 0x00, 0x81}, 1, "1"},
         {{0x00, 0x00, 0x80, 0x81}, -1, "-1"},
-        {{0x00, 0x00, 0x20, 0x82}, 2, "3"},           // 2.5 rounds to 3, truncates to 2
+        {{0x00, 0x00, 0x20, 0x82}, 2, "3"},  // 2.5 rounds to 3, truncates to 2
         {{0x00, 0x00, 0x00, 0x88}, 128, "128"},
         {{0x00, 0x00, 0x00, 0xA1}, 0, "4294967296"},  // 2^32: beyond a 32-bit number
         {{0x00, 0x00, 0x00, 0xB0}, 0, "1407374883"},  // 2^47, cut to 10 characters

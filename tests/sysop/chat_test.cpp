@@ -31,7 +31,7 @@ void press(std::string_view raw) {
 }
 
 class Chat : public fixtures::sysop_visit {
-protected:
+  protected:
     // What the caller received between the start and end messages.
     std::string typed_part(const std::string& shown) {
         EXPECT_EQ(shown.substr(0, chat_start.size()), chat_start) << shown;
@@ -116,7 +116,7 @@ TEST_F(Chat, TheEndOfTheVisitEndsItWithItsMessage) {
 }
 
 class ChatRequest : public fixtures::sysop_visit {
-protected:
+  protected:
     void SetUp() override {
         sysop_visit::SetUp();
         caller::network = true;

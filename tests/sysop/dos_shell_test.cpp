@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint8_t f5 = 0x3F;
 
 class DosShell : public fixtures::sysop_visit {
-protected:
+  protected:
     void SetUp() override {
         sysop_visit::SetUp();
         start_dir = platform::current_directory();
@@ -86,10 +86,8 @@ TEST_F(DosShell, TheShellGetsTheBreakKeysBack) {
     std::string status = dir.read("IGNORED");
     ASSERT_EQ(status.substr(0, 7), "SigIgn:") << status;
     unsigned long long ignored = std::strtoull(status.substr(7).c_str(), nullptr, 16);
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
-        EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << sig;
-    for (int sig : {SIGINT, SIGQUIT, SIGPIPE})
-        std::signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << sig;
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) std::signal(sig, SIG_DFL);
 }
 
 TEST_F(DosShell, BackInTheStartDirectory) {

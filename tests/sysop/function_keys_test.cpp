@@ -16,11 +16,11 @@
 #include "support/capture.h"
 #include "support/dos_memory.h"
 #include "support/strings.h"
-#include "term/visit_warnings.h"
 #include "sysop/function_keys.h"
 #include "sysop/status_line.h"
 #include "term/key_input.h"
 #include "term/output.h"
+#include "term/visit_warnings.h"
 
 using namespace caller;
 using sysop::sysop_key;
@@ -98,8 +98,7 @@ TEST_F(FunctionKeys, ShiftKeysTypeTheBoardsTexts) {
     term::local_keys = "typed ahead";
     sysop_key(shift_f3);
     std::string got;
-    for (int i = 0; i < 7; ++i)
-        got += static_cast<char>(term::get_key());
+    for (int i = 0; i < 7; ++i) got += static_cast<char>(term::get_key());
     EXPECT_EQ(got, "DOOR 5\r");
     EXPECT_TRUE(term::local_keys.empty());
     sysop_key(shift_f10);  // cut to 128 characters: no Enter fits
@@ -189,10 +188,9 @@ TEST_F(FunctionKeys, InputFileFeedsKeysUntilAltIAgain) {
     EXPECT_TRUE(input_line.empty());
     EXPECT_NE(keys->shown().find("Input from what file: (Enter)=none? "), std::string::npos);
     std::string got;
-    for (int i = 0; i < 6; ++i)
-        got += static_cast<char>(term::get_key());
+    for (int i = 0; i < 6; ++i) got += static_cast<char>(term::get_key());
     EXPECT_EQ(got, "1\r\x01\xff\x80\xe3");  // binary bytes come as they are
-    sysop_key(alt('I'));                       // stops the file
+    sysop_key(alt('I'));                    // stops the file
     EXPECT_FALSE(term::input_file_active);
 
     for (std::string typed : {"NO-SUCH-FILE\r", "\r", "*\r"}) {
@@ -210,11 +208,10 @@ TEST_F(FunctionKeys, OtherKeysOnlyRedrawAndPickTheForm) {
         sysop::status_form_kind form;
     };
     using enum sysop::status_form_kind;
-    const form_case cases[] = {{home, help_form},        {pg_up, conference_form},
-                               {pg_dn, caller_form},     {f1, normal_form},
-                               {f6, normal_form},        {right, normal_form},
-                               {0x00, normal_form},      {0xFF, normal_form},
-                               {home, help_form},        {f3, normal_form}};
+    const form_case cases[] = {{home, help_form},   {pg_up, conference_form}, {pg_dn, caller_form},
+                               {f1, normal_form},   {f6, normal_form},        {right, normal_form},
+                               {0x00, normal_form}, {0xFF, normal_form},      {home, help_form},
+                               {f3, normal_form}};
     pcbsys_rec pcbsys_before;
     std::memcpy(&pcbsys_before, &pcbsys, sizeof pcbsys);
     for (const auto& c : cases) {

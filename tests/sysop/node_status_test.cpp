@@ -31,8 +31,7 @@ std::string numbered(int n) {
 
 std::string numbered_file(int records) {
     std::string out;
-    for (int n = 0; n < records; ++n)
-        out += numbered(n);
+    for (int n = 0; n < records; ++n) out += numbered(n);
     return out;
 }
 
@@ -43,7 +42,7 @@ std::string node_record(std::string_view status, std::string_view node, std::str
 }
 
 class RecordFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 
@@ -72,13 +71,11 @@ TEST_F(RecordFile, FillsTakeCapacityRecordsInTurn) {
     EXPECT_EQ(next(f), "0000");
     change_on_disk(19);  // in the first fill
     change_on_disk(20);  // in the second
-    for (int n = 1; n < 19; ++n)
-        EXPECT_EQ(next(f), numbered(n));
+    for (int n = 1; n < 19; ++n) EXPECT_EQ(next(f), numbered(n));
     EXPECT_EQ(rec_position(f), 19);  // the 19th record, counted from 1
     EXPECT_EQ(next(f), "0019");
     EXPECT_EQ(next(f), "new!");
-    for (int n = 21; n < 45; ++n)
-        EXPECT_EQ(next(f), numbered(n));
+    for (int n = 21; n < 45; ++n) EXPECT_EQ(next(f), numbered(n));
     EXPECT_EQ(next(f), "end");
     EXPECT_EQ(next(f), "end");  // and stays at the end
     rec_close(f);
@@ -88,8 +85,7 @@ TEST_F(RecordFile, SeekingBackFillsFromAQuarterBefore) {
     dir.write("RECS", numbered_file(120));
     rec_file f;
     rec_open(f, dir.at("RECS"), 20, 4);
-    for (int n = 0; n <= 40; ++n)
-        next(f);  // the buffer now holds 40 to 59
+    for (int n = 0; n <= 40; ++n) next(f);  // the buffer now holds 40 to 59
     rec_seek(f, 30);
     EXPECT_EQ(next(f), "0030");
     EXPECT_EQ(rec_position(f), 31);
@@ -140,7 +136,7 @@ TEST_F(RecordFile, BufferLimitAndAFailedOpen) {
 }
 
 class NodeList : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();
         fixtures::start_visit(60);
@@ -243,8 +239,7 @@ TEST_F(NodeList, RandomBytesListWithoutHarm) {
     for (std::size_t size : {1u, 52u, 53u, 5300u, 66000u}) {
         SCOPED_TRACE(size);
         std::string bytes(size, '\0');
-        for (char& b : bytes)
-            b = static_cast<char>(random());
+        for (char& b : bytes) b = static_cast<char>(random());
         dir.write("NODES.DAT", bytes);
         node_status_list();
         std::string shown = keys->shown();

@@ -32,12 +32,10 @@ constexpr int black = 0, light_grey = 7, bright_white = 15;
 constexpr support::mbf_double one_kilobyte = {0, 0, 0, 0, 0, 0, 0, 139};
 constexpr support::mbf_double two_kilobytes = {0, 0, 0, 0, 0, 0, 0, 140};
 
-std::string spaces(std::size_t n) {
-    return std::string(n, ' ');
-}
+std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
 class StatusLine : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();  // 12:00 on the virtual clock
         term::window_rows(term::text_rows);
@@ -150,8 +148,7 @@ TEST_F(StatusLine, HelpFormEndsWithTheVersion) {
 
 TEST_F(StatusLine, ConferenceFormPagesSeventyAtATime) {
     max_conference = 150;
-    for (int n : {0, 3, 12, 39})
-        support::set_bit(user.conf_registered.data(), n, true);
+    for (int n : {0, 3, 12, 39}) support::set_bit(user.conf_registered.data(), n, true);
     const std::string first =
         "      M.........1.........2.........3.........4.........5.........6.........";
     const std::string second =

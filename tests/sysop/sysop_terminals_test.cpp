@@ -24,7 +24,8 @@ TEST_F(SysopTerminals, DroppedConsoleIsNotedInTheCallerLogOrElseTheErrorLog) {
     support::freestr(caller::caller_log);
     platform::console_dropped_hook();
     // 12:00 on 21 December 2026, the virtual clock's moment.
-    EXPECT_EQ(dir.read("$door.err"), "12-21-26 12:00 (3) Console stopped reading: closed for this visit\r\n");
+    EXPECT_EQ(dir.read("$door.err"),
+              "12-21-26 12:00 (3) Console stopped reading: closed for this visit\r\n");
     EXPECT_EQ(dir.read("CALLER.LOG"), entry + "\r\n");
 }
 

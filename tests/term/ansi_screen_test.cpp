@@ -24,7 +24,7 @@ std::string screen_row(int row, int from = 1, int to = platform::screen_columns)
 }
 
 class AnsiScreen : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 };
@@ -57,7 +57,7 @@ TEST_F(AnsiScreen, CursorSequencesMoveWithinTheWindow) {
         {{"\x1b", "[5;10H"}, 10, 5, true},  // split anywhere
         {{"\x1b[", "5", ";1", "0H"}, 10, 5, true},
         {{"\x1b[2;3;4;5;6;7;8;9;10;11;12;13H"}, 3, 2, true},  // beyond ten parameters
-        {{"\x1b[261A"}, 10, 5, true},                        // numbers are kept mod 256
+        {{"\x1b[261A"}, 10, 5, true},                         // numbers are kept mod 256
         {{"\x1b[256;257H"}, 1, 1, true},
         {{"\x1b[5n\x1b[?25h"}, 10, 10, false},  // others are ignored
     };
@@ -87,10 +87,10 @@ TEST_F(AnsiScreen, ColourSequencesSetTheAttribute) {
         {{"\x1b[5;31m"}, 0x84},
         {{"\x1b[0;30;47m"}, 0x70},
         {{"\x1b[1;5;37;41m"}, 0xCF},
-        {{"\x1b[32m\x1b[1m\x1b[46m"}, 0x3A},  // each adds to the last
-        {{"\x1b[300m"}, 0x17},               // 300 mod 256 = 44
+        {{"\x1b[32m\x1b[1m\x1b[46m"}, 0x3A},       // each adds to the last
+        {{"\x1b[300m"}, 0x17},                     // 300 mod 256 = 44
         {{"\x1b[0;0;0;0;0;0;0;0;0;0;44m"}, 0x07},  // the eleventh is not taken
-        {{"\x1b[38;2;100m\x1b[22m"}, 0x07},  // unknown values change nothing
+        {{"\x1b[38;2;100m\x1b[22m"}, 0x07},        // unknown values change nothing
         // A sequence cut short by a new one does not lend it its digits.
         {{"\x1b[1;3\x1b[0m"}, 0x07},
     };
@@ -108,8 +108,10 @@ TEST_F(AnsiScreen, ColourSequencesOnMonochromeDropTheForegroundOfAnyBackground) 
         const char* seq;
         std::uint8_t attr;
     };
-    constexpr mono_case cases[] = {
-        {"\x1b[1;33;44m", 0x18}, {"\x1b[0;30;47m", 0x70}, {"\x1b[0;37;40m", 0x07}, {"\x1b[5;32;41m", 0xC0}};
+    constexpr mono_case cases[] = {{"\x1b[1;33;44m", 0x18},
+                                   {"\x1b[0;30;47m", 0x70},
+                                   {"\x1b[0;37;40m", 0x07},
+                                   {"\x1b[5;32;41m", 0xC0}};
     for (const auto& c : cases) {
         ansi_flush("\x1b[0m");
         ansi_flush(c.seq);
@@ -173,9 +175,19 @@ TEST_F(AnsiScreen, BrokenSequenceFollowedByOkStillShowsOk) {
 
 TEST_F(AnsiScreen, RandomBytesAndCutSequencesNeverLeaveTheScreen) {
     std::mt19937 random(20261221);
-    const std::string pieces[] = {"\x1b", "[", ";", "0", "1", "5", "9", "H", "f", "A", "B", "C", "D",
-                                  "J", "K", "m", "s", "u", "\r", "\n", "\b", "\a", "\x1b[2J",
-                                  "\x1b[31;44m", "\x1b[24;80H", "\x1b[255;255H"};
+    const std::string pieces[] = {"\x1b",        "[",
+                                  ";",           "0",
+                                  "1",           "5",
+                                  "9",           "H",
+                                  "f",           "A",
+                                  "B",           "C",
+                                  "D",           "J",
+                                  "K",           "m",
+                                  "s",           "u",
+                                  "\r",          "\n",
+                                  "\b",          "\a",
+                                  "\x1b[2J",     "\x1b[31;44m",
+                                  "\x1b[24;80H", "\x1b[255;255H"};
     for (int round = 0; round < 3000; ++round) {
         if (round % 100 == 0) {
             int x1 = 1 + static_cast<int>(random() % 80), y1 = 1 + static_cast<int>(random() % 25);

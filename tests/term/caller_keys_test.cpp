@@ -21,7 +21,7 @@ namespace scan = platform::scan;
 std::string ext(std::uint8_t code) { return "<" + std::to_string(code) + ">"; }
 
 class CallerKeys : public testing::Test {
-protected:
+  protected:
     void SetUp() override { fixtures::reset_modules(); }
     void TearDown() override { platform::use_real_clock(); }
 
@@ -90,7 +90,9 @@ TEST_F(CallerKeys, EndlessSequenceIsBoundedAndTypingAfterItSurvives) {
     std::string flood = "\x1b[" + std::string(1000, '1');
     std::string got = feed(flood);
     EXPECT_LE(caller_raw_count, caller_raw_size);
-    got += feed("R" "ok");
+    got += feed(
+        "R"
+        "ok");
     platform::advance_test_clock(caller_escape_ms);
     got += keys();
     // Cut at the buffer's size, the sequence falls apart into typed bytes; the last

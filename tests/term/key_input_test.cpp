@@ -23,7 +23,7 @@ using namespace term;
 namespace {
 
 class KeyInput : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();
         fixtures::start_visit(600);
@@ -74,7 +74,7 @@ TEST_F(KeyInput, LineFeedAloneIsAnEnter) {
         {"ab\n", {"ab"}},
         {"ab\r\ncd\r\n", {"ab", "cd"}},  // the LF of CR LF is no second Enter
         {"ab\n\ncd\n", {"ab", "", "cd"}},
-        {"a\n\rb\r", {"a", "", "b"}},     // LF CR is two
+        {"a\n\rb\r", {"a", "", "b"}},  // LF CR is two
         {"\r\n\r\n", {"", ""}},
     };
     for (const auto& c : cases) {
@@ -107,7 +107,9 @@ TEST_F(KeyInput, CtrlKRedrawsThePrompt) {
     fixtures::typed_keys keys;
     output_text("Prompt: ");
     keys.shown();
-    keys.type("a\x0b" "b\r");
+    keys.type(
+        "a\x0b"
+        "b\r");
     support::pstr<255> buffer;
     edit_line(buffer, 255, true);
     EXPECT_EQ(buffer, "ab");
@@ -228,7 +230,7 @@ TEST_F(KeyInput, NoTimeOutWithoutALimit) {
 // Keys from a caller's terminal, through the line and the driver, into the editor; what
 // the caller's terminal (libvterm) and the local screen show of it.
 class CallerEditing : public KeyInput {
-protected:
+  protected:
     void SetUp() override {
         KeyInput::SetUp();
         caller::local_mode = false;
@@ -253,7 +255,8 @@ protected:
     // The rows the caller sees equal those of the local screen.
     void expect_same_screens() {
         const fixtures::terminal_screen& local = console.now();
-        for (int row = 1; row <= 4; ++row) EXPECT_EQ(screen.row_text(row), local.row_text(row)) << row;
+        for (int row = 1; row <= 4; ++row)
+            EXPECT_EQ(screen.row_text(row), local.row_text(row)) << row;
         EXPECT_EQ(screen.cursor_col(), local.cursor_col());
         EXPECT_EQ(screen.cursor_row(), local.cursor_row());
     }
@@ -300,7 +303,11 @@ TEST_F(CallerEditing, CursorKeysMoveWithinTheLineAndOtherKeysDoNothing) {
         {"backspace in the middle", keys({"abxc", left, "\x7f"}), "abc"},
         {"left at the start stays", keys({"a", home, left, left, "b"}), "ba"},
         {"right at the end stays", keys({"a", right, "b"}), "ab"},
-        {"Esc in the middle erases all", keys({"abc", left, "\x1b" "d"}), "d"},
+        {"Esc in the middle erases all",
+         keys({"abc", left,
+               "\x1b"
+               "d"}),
+         "d"},
         {"up, down, F1, PgUp do nothing", keys({"a", up, down, f1, page_up, "b"}), "ab"},
         {"a cursor report is no input", keys({"a", report, "b"}), "ab"},
         {"a control key flashes and leaves the line", keys({"abc", left, left, "\x03"}), "abc"},
@@ -312,7 +319,9 @@ TEST_F(CallerEditing, CursorKeysMoveWithinTheLineAndOtherKeysDoNothing) {
         EXPECT_EQ(screen.row_text(1), "Prompt: " + c.buffer);
         EXPECT_EQ(screen.cursor_col(), 9 + static_cast<int>(c.buffer.size()));
         expect_same_screens();
-        output_text("\r\x1b[K" "Prompt: ");
+        output_text(
+            "\r\x1b[K"
+            "Prompt: ");
         screen.feed(line.received());
     }
 }
@@ -328,7 +337,8 @@ TEST_F(CallerEditing, WrappedLineIsEditedAndErasedOnEveryRow) {
     };
     const wrap_case cases[] = {
         {"Esc", keys({typed, "\x1b"}), ""},
-        {"backspaces back over the row end", keys({typed, std::string(31, '\b')}), std::string(69, 'x')},
+        {"backspaces back over the row end", keys({typed, std::string(31, '\b')}),
+         std::string(69, 'x')},
         {"typing at the start pushes the rest along", keys({typed, home, "ab"}), "ab" + typed},
         {"deleting at the start pulls it back", keys({typed, home, del, del}), typed.substr(2)},
         {"left across the row end", keys({typed, repeat(left, 31), "z"}),
@@ -346,7 +356,9 @@ TEST_F(CallerEditing, WrappedLineIsEditedAndErasedOnEveryRow) {
         EXPECT_EQ(screen.row_text(3), "");
         expect_same_screens();
         // A fresh prompt on a clear screen for the next case.
-        output_text("\x1b[2J\x1b[1;1H" "Prompt: ");
+        output_text(
+            "\x1b[2J\x1b[1;1H"
+            "Prompt: ");
         screen.feed(line.received());
     }
 }
@@ -357,7 +369,8 @@ TEST_F(CallerEditing, CtrlCAndA256thKeyLeaveThePromptAsItWas) {
     EXPECT_EQ(buffer, full);
     const std::string shown = "Prompt: " + full;
     for (int row = 1; row <= 4; ++row)
-        EXPECT_EQ(screen.row_text(row), shown.substr(79 * static_cast<std::size_t>(row - 1), 79)) << row;
+        EXPECT_EQ(screen.row_text(row), shown.substr(79 * static_cast<std::size_t>(row - 1), 79))
+            << row;
     // The arrows went to the caller as carets, and no CAN that a terminal would swallow.
     EXPECT_EQ(wire.find('\x18'), std::string::npos);
     EXPECT_EQ(std::count(wire.begin(), wire.end(), '^'), 4);
@@ -367,16 +380,16 @@ TEST_F(CallerEditing, NoEchoToACallerWhoseTerminalEchoes) {
     using namespace caller_key;
     platform::telnet_peer_echoes = true;  // it said DONT ECHO
     EXPECT_EQ(edit(keys({"ab", left, "\x7f", "\x03", "c"})), "cb");
-    EXPECT_EQ(wire, "Prompt: ");  // neither the echo nor the editing
+    EXPECT_EQ(wire, "Prompt: ");                         // neither the echo nor the editing
     EXPECT_EQ(console.now().row_text(1), "Prompt: cb");  // the sysop still sees it all
-    platform::telnet_peer_echoes = false;  // DO ECHO again
+    platform::telnet_peer_echoes = false;                // DO ECHO again
     EXPECT_EQ(edit("d\r"), "d");
     EXPECT_EQ(wire, "d");
 }
 
 // A caller on a UTF-8 terminal: its characters arrive as one to four bytes each.
 class CallerEditingUtf8 : public CallerEditing {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("PORTICO_CHARSET", "utf8", 1);
         CallerEditing::SetUp();
@@ -398,17 +411,23 @@ TEST_F(CallerEditingUtf8, CharactersCountOnceWhateverTheirBytes) {
     const utf8_case cases[] = {
         {"one half, two bytes", keys({"a\u00bd"}), "a\xab", "a\u00bd"},
         {"backspace over it", keys({"a\u00bd\x7f"}), "a", "a"},
-        {"left over it, then typing", keys({"\u00bd\u2591", left, left, "x"}), "x\xab\xb0", "x\u00bd\u2591"},
+        {"left over it, then typing", keys({"\u00bd\u2591", left, left, "x"}), "x\xab\xb0",
+         "x\u00bd\u2591"},
         {"delete under it", keys({"\u2554b", home, del}), "b", "b"},
         {"not in the code page, four bytes", keys({"\U0001F600a"}), "a", "a"},
-        {"cut short: the next key stays", keys({"\xe2\x95" "b"}), "b", "b"},
+        {"cut short: the next key stays",
+         keys({"\xe2\x95"
+               "b"}),
+         "b", "b"},
         {"filtered like any typed letter", keys({"\u00e9z"}), "z", "z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(edit(c.keys), c.buffer);
         EXPECT_EQ(screen.row_text(1), "Prompt: " + c.shown);
-        output_text("\r\x1b[K" "Prompt: ");
+        output_text(
+            "\r\x1b[K"
+            "Prompt: ");
         screen.feed(line.received());
     }
 }

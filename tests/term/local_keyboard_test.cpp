@@ -22,7 +22,7 @@ using namespace term;
 namespace {
 
 class LocalKeyboard : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("LOCALCON", pty.slave_path().c_str(), 1);
         fixtures::reset_modules();

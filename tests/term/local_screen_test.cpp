@@ -25,7 +25,7 @@ void set_env(const char* name, const std::optional<std::string>& value) {
 }
 
 class LocalScreen : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         set_env("PCB", std::nullopt);
         set_env("OVCRT", std::nullopt);
@@ -53,7 +53,7 @@ TEST_F(LocalScreen, TerminalHeightGivesTheRowsUnlessWrittenThroughTheBios) {
         {"C:\\PCB /BIOS", std::nullopt, 50, false, 23},
         {"/bio", std::nullopt, 50, true, 48},  // only as written
         {std::nullopt, "1", 50, false, 23},
-        {std::nullopt, "", 50, true, 48},      // set but empty counts as unset
+        {std::nullopt, "", 50, true, 48},  // set but empty counts as unset
         {"DV/BIOS2", "", 50, false, 23},
     };
     for (const auto& c : cases) {

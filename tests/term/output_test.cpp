@@ -21,7 +21,7 @@ using namespace term;
 namespace {
 
 class Output : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();
         // The capture file gets every output text: it shows what the path passed on.
@@ -130,10 +130,10 @@ TEST_F(Output, ColourBuildersNeedGraphics) {
         std::string (*build)();
         std::string_view sequence;
     };
-    const colour_case cases[] = {{color_red, "\x1b[0;1;31m"},    {color_green, "\x1b[0;1;32m"},
-                                 {color_yellow, "\x1b[0;1;33m"}, {color_blue, "\x1b[0;1;34m"},
+    const colour_case cases[] = {{color_red, "\x1b[0;1;31m"},     {color_green, "\x1b[0;1;32m"},
+                                 {color_yellow, "\x1b[0;1;33m"},  {color_blue, "\x1b[0;1;34m"},
                                  {color_magenta, "\x1b[0;1;35m"}, {color_cyan, "\x1b[0;1;36m"},
-                                 {color_white, "\x1b[0;1;37m"},  {color_gray, "\x1b[0m"}};
+                                 {color_white, "\x1b[0;1;37m"},   {color_gray, "\x1b[0m"}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.build(), c.sequence);
         EXPECT_EQ(current_color, c.sequence);
@@ -149,10 +149,14 @@ TEST_F(Output, XCodeSequences) {
         std::string_view code;
         std::string_view sequence;
     };
-    constexpr x_case cases[] = {{"@X1F", "\x1b[0;1;44m"}, {"@X07", "\x1b[0m"},
-                                {"@X4E", "\x1b[0;1;33;41m"}, {"@X8F", "\x1b[0;1;5m"},
-                                {"@X1f", ""},              {"@XGG", ""},
-                                {"@X0G", ""},              {"@X", ""}};
+    constexpr x_case cases[] = {{"@X1F", "\x1b[0;1;44m"},
+                                {"@X07", "\x1b[0m"},
+                                {"@X4E", "\x1b[0;1;33;41m"},
+                                {"@X8F", "\x1b[0;1;5m"},
+                                {"@X1f", ""},
+                                {"@XGG", ""},
+                                {"@X0G", ""},
+                                {"@X", ""}};
     for (const auto& c : cases) EXPECT_EQ(x_code_sequence(c.code), c.sequence) << c.code;
     caller::graphics_on = false;
     EXPECT_EQ(x_code_sequence("@X1F"), "");

@@ -10,10 +10,10 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
 #include "platform/clock.h"
-#include "term/visit_warnings.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 #include "term/prompts.h"
+#include "term/visit_warnings.h"
 
 using namespace term;
 using caller::input_line;
@@ -21,7 +21,7 @@ using caller::input_line;
 namespace {
 
 class Prompts : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();
         fixtures::start_visit(600);
@@ -50,8 +50,8 @@ TEST_F(Prompts, NonStopSuffix) {
         std::string line;
         bool non_stop;
     };
-    const suffix_case cases[] = {{"3 ns", "3", true},       {"3;NS", "3", true},
-                                 {"NS", "NS", false},        {"A NS B", "A NS B", false},
+    const suffix_case cases[] = {{"3 ns", "3", true},           {"3;NS", "3", true},
+                                 {"NS", "NS", false},           {"A NS B", "A NS B", false},
                                  {"door 5 NS", "DOOR 5", true}, {" NS", "", true},
                                  {"3 NS ", "3 NS ", false}};
     for (const auto& c : cases) {
@@ -90,16 +90,11 @@ TEST_F(Prompts, MoreAnswers) {
         int questions;
     };
     const more_case cases[] = {
-        {"\r", false, 1, "STACKED", 1},
-        {"y\r", false, 1, "STACKED", 1},
-        {"Yes please\r", false, 1, "STACKED", 1},
-        {"n\r", true, 1000, "STACKED", 1},
-        {"NO\r", true, 1000, "STACKED", 1},
-        {"ns\r", false, -30000, "STACKED", 1},
-        {"?\ry\r", false, 1, "STACKED", 2},
-        {"f\ry\r", false, 1, "STACKED", 2},
-        {"d 3\r", true, 1000, "D 3", 1},
-        {"n 4\r", true, 1000, "4", 1},
+        {"\r", false, 1, "STACKED", 1},           {"y\r", false, 1, "STACKED", 1},
+        {"Yes please\r", false, 1, "STACKED", 1}, {"n\r", true, 1000, "STACKED", 1},
+        {"NO\r", true, 1000, "STACKED", 1},       {"ns\r", false, -30000, "STACKED", 1},
+        {"?\ry\r", false, 1, "STACKED", 2},       {"f\ry\r", false, 1, "STACKED", 2},
+        {"d 3\r", true, 1000, "D 3", 1},          {"n 4\r", true, 1000, "4", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -147,8 +142,8 @@ TEST_F(Prompts, UnpausedLinesNeverStop) {
         bool no_pause;
         std::int16_t start;
     };
-    constexpr unpaused_case cases[] = {{0, false, 1}, {5, false, 1}, {23, true, 1},
-                                       {23, false, -30000}};
+    constexpr unpaused_case cases[] = {
+        {0, false, 1}, {5, false, 1}, {23, true, 1}, {23, false, -30000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page_length);
         caller::user.page_length = static_cast<std::uint8_t>(c.page_length);

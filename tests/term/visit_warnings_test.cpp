@@ -8,8 +8,8 @@
 #include "support/capture.h"
 #include "support/dates.h"
 #include "support/log_output.h"
-#include "term/visit_warnings.h"
 #include "term/output.h"
+#include "term/visit_warnings.h"
 
 using namespace term;
 using support::close_capture, support::open_capture;
@@ -17,7 +17,7 @@ using support::close_capture, support::open_capture;
 namespace {
 
 class VisitWarnings : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fixtures::reset_modules();
         support::capture_path = dir.at("capture.out");
@@ -55,13 +55,15 @@ TEST_F(VisitWarnings, DisconnectWarningOncePerMinuteBelowFive) {
         fixtures::start_visit(left);
         term::line_count = 5;
         check_auto_disconnect();
-        EXPECT_EQ(term::line_count, left < 5 ? term::line_count_aborted : 5) << left;  // the display is cut short
+        EXPECT_EQ(term::line_count, left < 5 ? term::line_count_aborted : 5)
+            << left;              // the display is cut short
         check_auto_disconnect();  // the same value again: no second warning
     }
     std::string text = shown();
     auto count = [&](const std::string& needle) {
         int n = 0;
-        for (std::size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1))
+        for (std::size_t p = text.find(needle); p != std::string::npos;
+             p = text.find(needle, p + 1))
             ++n;
         return n;
     };

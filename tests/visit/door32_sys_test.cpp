@@ -100,8 +100,7 @@ TEST_F(Door32Sys, TheLineFromTypeAndHandle) {
         SCOPED_TRACE(c.type + " " + c.handle);
         EXPECT_EQ(visit::door32_line_name(c.type, c.handle), c.line);
     }
-    for (int fd : {sv[0], sv[1], pipe_fds[0], pipe_fds[1]})
-        ::close(fd);
+    for (int fd : {sv[0], sv[1], pipe_fds[0], pipe_fds[1]}) ::close(fd);
 }
 
 TEST_F(Door32Sys, TheFilesLineIsOpenedUnlessComlinkNamesOne) {
@@ -121,8 +120,7 @@ TEST_F(Door32Sys, TheFilesLineIsOpenedUnlessComlinkNamesOne) {
     read(joined(l));
     ASSERT_TRUE(platform::line_open());
     EXPECT_EQ(platform::line_in_fd, other[1]);
-    for (int fd : {sv[0], sv[1], other[0], other[1]})
-        ::close(fd);
+    for (int fd : {sv[0], sv[1], other[0], other[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -111,8 +111,7 @@ TEST(DropFileValues, ChangedValuesKeepTheFormOfTheirLine) {
 
 TEST(DropFileText, ALineTheHostLeavesOut) {
     drop_file_text f;
-    for (std::string t : {"one", "three", "four"})
-        f.lines.push_back({t, "\r\n"});
+    for (std::string t : {"one", "three", "four"}) f.lines.push_back({t, "\r\n"});
     f.left_out = 2;
     EXPECT_EQ(f.line(1), "one");
     EXPECT_FALSE(f.has(2));

@@ -132,8 +132,7 @@ TEST_F(DropFiles, LongLinesAndWhatFollowsGoBackWhole) {
 
 TEST_F(DropFiles, FilesThatAreNoDropFilesAreRefused) {
     std::string many_lines;
-    while (many_lines.size() <= 65536)
-        many_lines += "A LINE OF A FILE TOO LARGE\r\n";
+    while (many_lines.size() <= 65536) many_lines += "A LINE OF A FILE TOO LARGE\r\n";
     for (const host_file& h : hosts) {
         io = h.io;
         SCOPED_TRACE(h.io.name + " of " + std::to_string(h.sample.size()) + " lines");

@@ -34,7 +34,7 @@ std::string users_sys_file(std::uint16_t fixed) {
 }
 
 class UsersSys : public testing::Test {
-protected:
+  protected:
     void TearDown() override { platform::use_real_clock(); }
     // A PCBoard directory whose PCBOARD.DAT starts with `version_line`.
     void board(std::string_view version_line) {
@@ -73,7 +73,8 @@ TEST_F(UsersSys, VersionLineDecides) {
 }
 
 TEST_F(UsersSys, Version145CarriesUsersSysThroughWithTheReadMark) {
-    for (std::uint16_t fixed : {std::uint16_t{218}, std::uint16_t{300}}) {  // 300: larger than usual, held whole
+    for (std::uint16_t fixed :
+         {std::uint16_t{218}, std::uint16_t{300}}) {  // 300: larger than usual, held whole
         SCOPED_TRACE(fixed);
         std::string original = users_sys_file(fixed);
         dir.write("pcb/USERS.SYS", original);

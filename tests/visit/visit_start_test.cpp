@@ -74,8 +74,8 @@ TEST_F(VisitStart, IdleLimitOfTheOtherHostsComesFromTheEnvironment) {
         const char* value;  // nullptr: unset
         int minutes;
     };
-    const idle_case cases[] = {{nullptr, 5}, {"", 5},      {"0", 0},   {"1", 1},
-                               {"30", 30},   {"166", 166}, {"999", 166}, {"-3", 5},
+    const idle_case cases[] = {{nullptr, 5}, {"", 5},      {"0", 0},       {"1", 1},
+                               {"30", 30},   {"166", 166}, {"999", 166},   {"-3", 5},
                                {"x", 5},     {"5 ", 5},    {"99999999", 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "unset");
