@@ -25,10 +25,30 @@ if command -v dpkg-deb >/dev/null 2>&1; then
     rm -rf "$unpacked"
 fi
 
+# Runs the function $1 on each further argument, $jobs at a time; fails when any run failed.
+run_parallel() {  # function argument...
+    local run=$1 running=0 failed=0
+    shift
+    for argument in "$@"; do
+        "$run" "$argument" &
+        running=$((running + 1))
+        if [ "$running" -ge "$jobs" ]; then
+            wait -n || failed=1
+            running=$((running - 1))
+        fi
+    done
+    while [ "$running" -gt 0 ]; do
+        wait -n || failed=1
+        running=$((running - 1))
+    done
+    return "$failed"
+}
+
 # ctest runs each case in a process of its own; each unit test program also runs whole,
 # its cases shuffled with a fixed seed (and a random one, which GoogleTest prints), so that
 # no case passes only on the state another left behind.
-run_shuffled() {  # program seed
+run_shuffled() {  # "program seed"
+    set -- ${1% *} ${1##* }
     local log
     log=$(mktemp)
     if ! PORTICO_BINARY="$PWD/build/portico" LOCALCON=none timeout 900 \
@@ -47,25 +67,10 @@ for program in build/tests/test_*; do
     [[ -x "$program" && "$program" != *.cmake && "$program" != */test_e2e &&
         "$program" != */test_examples ]] && shuffled+=("$program")
 done
-failed=0
-running=0
 # Seed 0 is a random one; a failure prints it, so that the order can be run again.
-seeds="1 0"
-for program in "${shuffled[@]}"; do
-    for seed in $seeds; do
-        run_shuffled "$program" "$seed" &
-        running=$((running + 1))
-        if [ "$running" -ge "$jobs" ]; then
-            wait -n || failed=1
-            running=$((running - 1))
-        fi
-    done
-done
-while [ "$running" -gt 0 ]; do
-    wait -n || failed=1
-    running=$((running - 1))
-done
-[ "$failed" -eq 0 ] || { echo "A shuffled unit test program failed."; exit 1; }
+runs=()
+for program in "${shuffled[@]}"; do runs+=("$program 1" "$program 0"); done
+run_parallel run_shuffled "${runs[@]}" || { echo "A shuffled unit test program failed."; exit 1; }
 
 # The fuzz targets of tests/fuzz, built with clang's libFuzzer under ASan and UBSan, each
 # for a bounded time (FUZZ_SECONDS, 20 by default) from its seed corpus; a finding fails
@@ -90,21 +95,9 @@ run_fuzz() {  # target
     fi
     echo "fuzz_$1: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log")"
 }
-running=0
-for target in tests/fuzz/*_fuzz.cpp; do
-    target=$(basename "$target" _fuzz.cpp)
-    run_fuzz "$target" &
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-        wait -n || failed=1
-        running=$((running - 1))
-    fi
-done
-while [ "$running" -gt 0 ]; do
-    wait -n || failed=1
-    running=$((running - 1))
-done
-[ "$failed" -eq 0 ] || { echo "A fuzz target found a fault."; exit 1; }
+targets=()
+for target in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$target" _fuzz.cpp)"); done
+run_parallel run_fuzz "${targets[@]}" || { echo "A fuzz target found a fault."; exit 1; }
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPORTICO_WERROR=ON \
     -DPORTICO_SANITIZE=ON -DPORTICO_BENCH=OFF
