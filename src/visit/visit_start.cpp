@@ -58,13 +58,14 @@ void init_modules() {
     comm::init_com();
     sysop::init_sysop_terminals();
     init_visit_modules();
+    // Once a run: every visit of --run-doors reads DOSMEM again, to the same effect.
+    if (!platform::dos_memory_warning.empty())
+        support::standard_output_line(platform::dos_memory_warning);
 }
 
 void init_visit_modules() {
     platform::init_dos_memory();
     term::init_output();
-    if (!platform::dos_memory_warning.empty())
-        support::standard_output_line(platform::dos_memory_warning);
     init_fatal_end();
     // The caller state is set up after the debug switch and the retry count, and before
     // anything reads it.
