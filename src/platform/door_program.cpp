@@ -1,5 +1,6 @@
 #include "platform/door_program.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,13 @@ namespace {
 constexpr int door_signals[] = {SIGINT, SIGQUIT, SIGPIPE, SIGTTOU, SIGHUP, SIGTERM};
 
 void pass_end_signal(pid_t pid) { end_child(pid, true, end_signal, door_hang_up_ms); }
+
+// A terminal that hung up while the door had it: the kernel's SIGHUP went to the door's
+// process group and to the session's leader, which need not be this program.
+bool hung_up(int terminal) {
+    pollfd p{terminal, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+}
 
 // In the forked child: only async-signal-safe calls. Never returns.
 [[noreturn]] void start_door(const char* path, char* const argv[], char* const envp[], int line_fd,
@@ -66,6 +74,7 @@ bool run_door_program(std::string_view path, std::string_view dropfile, int line
     ::setpgid(pid, pid);  // also here, so that neither side races the other
     if (terminal >= 0) give_foreground(terminal, pid);
     wait_for_child(pid, pass_end_signal);
+    if (terminal >= 0 && hung_up(terminal) && !end_signalled()) end_signal = SIGHUP;
     if (terminal >= 0) give_foreground(terminal, ::getpgrp());
     return true;
 }

@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
 #include "fixtures/pty_console.h"
+#include "fixtures/run_program.h"
 #include "fixtures/socket_caller.h"
 #include "fixtures/test_board.h"
 
@@ -185,6 +188,42 @@ TEST_F(RunDoors, HangUpWhileADoorRunsEndsTheDoorAndTheVisitInTime) {
         EXPECT_EQ(line_of(board.read("DOOR.SYS"), 15), "60");
         EXPECT_FALSE(board.exists("DOOR1.BAT"));
     }
+}
+
+// Whether the process is there and not a zombie.
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t state = text.rfind(") ");
+    return state != std::string::npos && text.at(state + 2) != 'Z';
+}
+
+// The terminal the door was given hangs up (the caller at the console closes it) while a
+// shell that started Portico leads the terminal's session: the kernel tells the door's
+// process group and the shell, not Portico, which ends the visit all the same.
+TEST_F(RunDoors, TerminalThatHangsUpWhileADoorRunsEndsTheVisit) {
+    board.write_door_sys(on_com1("COM0:"));
+    fixtures::run_options in_shell = run_doors(true);
+    in_shell.args.insert(in_shell.args.begin(),
+                         {"-c", "\"$0\" \"$@\"; code=$?; exit $code", fixtures::portico_binary()});
+    in_shell.binary = "/bin/sh";
+    caller_end caller(in_shell, caller_at::console);
+    ASSERT_TRUE(caller.at_menu()) << caller.screen();
+    caller.type("4\r");
+    ASSERT_TRUE(caller.program().wait_until([&] { return board.exists("WAITING"); }, 10000));
+    const pid_t shell = caller.program().pid();
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                           "/children");
+    pid_t portico = 0;
+    ASSERT_TRUE(children >> portico);
+    const std::int64_t door_wrote = written_at(board.at("DOOR.SYS"));
+    caller.pty_->hang_up();
+    const bool ended = caller.program().wait_until([&] { return !alive(portico); }, 5000);
+    if (!ended) ::kill(portico, SIGKILL);
+    ASSERT_TRUE(ended);
+    EXPECT_GT(written_at(board.at("DOOR.SYS")), door_wrote);
+    EXPECT_EQ(line_of(board.read("DOOR.SYS"), 15), "60");
+    EXPECT_FALSE(board.exists("DOOR1.BAT"));
 }
 
 // "(U used, L left)" of the last prompt on the screen.
