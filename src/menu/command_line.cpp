@@ -81,6 +81,7 @@ std::string usage_text() {
            "  LOCALCON      the sysop's terminal, a device or none (default /dev/tty)\n"
            "  PORTICO_CHARSET  the caller's character set: cp437, utf8 or auto\n"
            "  PORTICO_IDLE  idle minutes before a non-PCBoard caller is let go (5; 0: none)\n"
+           "  PORTICO_RUN   the directory of the console sockets for --attach\n"
            "  DRIVE_X       the Linux directory of DOS drive X (DRIVE_C=/srv/bbs)\n"
            "  RETRY_COUNT   attempts to open a file another node holds (default 5)\n"
            "  WIKDEBUG      ON keeps a debug capture file\n"
