@@ -310,6 +310,7 @@ void init_key_input() {
     last_key_remote = false;
     last_key_cr = false;
     last_key_scan = 0;
+    edited_rows_above = 0;
     init_caller_keys();
 }
 
@@ -347,6 +348,7 @@ void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
     const support::pstr<255> saved = current_line;
     edited_line e{buffer, max_len, echo};
     e.pos = buffer.size();
+    edited_rows_above = 0;
     constexpr std::int16_t ctrl_k_before_prompt = 3000;  // above it: "^K" not shown yet
     if (line_count > ctrl_k_before_prompt)
         redraw(saved, e);
@@ -393,6 +395,7 @@ void edit_line(support::pstr<255>& buffer, int max_len, bool echo) {
         }
         if (caller::end_requested) break;
     }
+    edited_rows_above = e.row;
     current_line = saved.str() + buffer.str();
 }
 

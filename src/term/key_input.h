@@ -36,6 +36,8 @@ void keyboard_expired();
 // goes in at the cursor. Hands back the one character lost_key when the caller is gone.
 void edit_line(support::pstr<255>& buffer, int max_len, bool echo);
 void read_line(support::pstr<255>& buffer, int max_len);
+// The rows above the cursor that the last edited line took, once it wrapped.
+inline int edited_rows_above = 0;
 // 0 for a character that is not allowed as input.
 std::uint8_t filter_char(std::uint8_t ch);
 // The first word of text, split off at a blank, ';' or ','; one delimiter goes with it.

@@ -144,11 +144,13 @@ void output_spaces(int n) {
     output_text(std::string(static_cast<std::size_t>(std::min(n, 255)), ' '));
 }
 
-void erase_prompt_line(int extra) {
+void erase_prompt_line(int extra, int rows_above) {
     if (printer_echo) print_text("\n");
     int n = static_cast<int>(current_line.size());
     if (caller::graphics_on) {
-        show_text("\r\x1b[K");
+        std::string erase = "\r\x1b[K";
+        for (int i = 0; i < rows_above; ++i) erase += "\x1b[A\x1b[K";
+        show_text(erase);
     } else {
         output_char('\r');
         output_spaces(std::min(extra + n, 255));
@@ -248,6 +250,15 @@ void show_and_log(std::string_view text, bool show) {
     text = text.substr(0, 128);
     if (show) show_macro_line("$WHITE$" + std::string(text));
     log_line("      " + std::string(text));
+}
+
+void show_and_log_as_is(std::string_view text, bool show) {
+    text = text.substr(0, 128);
+    if (show) {
+        show_macro_text("$WHITE$");
+        show_text_line(text);
+    }
+    log_text("      " + std::string(text));
 }
 
 }  // namespace term

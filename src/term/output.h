@@ -46,8 +46,10 @@ void show_macro_text(std::string_view text);
 void show_macro_line(std::string_view text);
 void beep();
 void output_spaces(int n);
-// Blanks the current line and `extra` more columns, then the default colour.
-void erase_prompt_line(int extra);
+// Blanks the current line and `extra` more columns, then the default colour; with ANSI
+// also the rows above it that a wrapped answer took, the cursor left where the prompt
+// began.
+void erase_prompt_line(int extra, int rows_above = 0);
 // Ctrl-K: queued output and typed-ahead input thrown away, "^K" shown next.
 void abort_output();
 // A sysop action, chat or warning interrupts what is shown.
@@ -83,5 +85,7 @@ void log_line(std::string_view text);
 void log_text(std::string_view line);
 // Shown in white on its own line when `show`, always logged indented by six blanks.
 void show_and_log(std::string_view text, bool show);
+// The same with text whose macros are expanded already: the values in it stand as they are.
+void show_and_log_as_is(std::string_view text, bool show);
 
 }  // namespace term

@@ -36,7 +36,7 @@ void read_input(bool erase) {
     read_line(input_line, 255);
     input_line = support::upcase_str(input_line);
     if (erase)
-        erase_prompt_line(static_cast<int>(input_line.size()));
+        erase_prompt_line(static_cast<int>(input_line.size()), edited_rows_above);
     else
         new_line();
     int p = 0;  // 1-based position of the suffix, 0 when none

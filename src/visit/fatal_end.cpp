@@ -52,7 +52,7 @@ void fatal_end(std::string_view text) {
     platform::console_attach();
     term::new_line();
     support::standard_output_line(header);
-    term::show_and_log(message, true);
+    term::show_and_log_as_is(message, true);
     support::standard_output_line("");
     if (!caller::local_mode) term::show_text_line("Fatal Error!  Returning to system...");
     comm::com_close();

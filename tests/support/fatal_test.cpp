@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "caller/caller_state.h"
+#include "caller/pcboard_dat.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "platform/clock.h"
@@ -53,6 +54,16 @@ TEST_F(Fatal, CantOpenShowsTheCodeWithSeparators) {
     current_file_name = "C:\\PORTICO.CFG";
     EXPECT_EXIT(cant_open(10000), testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: [10,000] Can't open: C:\\PORTICO.CFG\r\n");
+}
+
+TEST_F(Fatal, ValuesInTheMessageAreShownAndLoggedAsTheyStand) {
+    caller::caller_name = "JOHN DOE";
+    savestr(caller::caller_log, dir.at("CALLER"));
+    current_file_name = "C:\\@USER@$RED$.CFG";
+    EXPECT_EXIT(cant_open(2), testing::ExitedWithCode(99), "");
+    const std::string message = "Error: [2] Can't open: C:\\@USER@$RED$.CFG";
+    EXPECT_EQ(logged_message(), " " + message + "\r\n");
+    EXPECT_NE(dir.read("CALLER").find("      " + message), std::string::npos) << dir.read("CALLER");
 }
 
 TEST_F(Fatal, RunTimeErrorNamesCodeAndPlace) {

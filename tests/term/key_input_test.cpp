@@ -363,6 +363,24 @@ TEST_F(CallerEditing, WrappedLineIsEditedAndErasedOnEveryRow) {
     }
 }
 
+TEST_F(CallerEditing, AnsweredPromptIsErasedOnEveryRowItTook) {
+    caller::graphics_on = true;
+    // 71 characters fill the first row, 79 more the second, 10 the third; 71 alone move
+    // the cursor onto a second row that holds nothing yet.
+    for (int length : {10, 71, 160}) {
+        SCOPED_TRACE(length);
+        support::pstr<255> answer = edit(std::string(static_cast<std::size_t>(length), 'a') + "\r");
+        erase_prompt_line(static_cast<int>(answer.size()), edited_rows_above);
+        screen.feed(line.received());
+        for (int row = 1; row <= 3; ++row) EXPECT_EQ(screen.row_text(row), "") << row;
+        EXPECT_EQ(screen.cursor_row(), 1);
+        EXPECT_EQ(screen.cursor_col(), 1);
+        expect_same_screens();
+        output_text("Prompt: ");
+        screen.feed(line.received());
+    }
+}
+
 TEST_F(CallerEditing, CtrlCAndA256thKeyLeaveThePromptAsItWas) {
     std::string full(255, 'k');
     support::pstr<255> buffer = edit(full.substr(0, 150) + "\x03" + full.substr(150) + "z\x03\r");
