@@ -24,6 +24,12 @@ void throw_fatal() {
     throw fatal_exit{};
 }
 
+// libFuzzer ends a timed run with exit(): the scratch directory goes with it.
+void remove_scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+
 }  // namespace
 
 void start_case(std::vector<std::string> args) {
@@ -31,6 +37,7 @@ void start_case(std::vector<std::string> args) {
         char pattern[] = "/tmp/portico-fuzz-XXXXXX";
         if (!::mkdtemp(pattern)) fail("no scratch directory");
         scratch = pattern;
+        std::atexit(remove_scratch);
         ::setenv("LOCALCON", "none", 1);
         for (const char* name : {"WIKDEBUG", "CAPFILE", "COMLINK", "DOSMEM", "RETRY_COUNT"})
             ::unsetenv(name);
