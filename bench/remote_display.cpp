@@ -214,35 +214,32 @@ bool show_art(const line_pair& line, std::size_t bytes = display_bytes()) {
     return complete;
 }
 
-void BM_display_to_remote_caller(benchmark::State& state) {
-    line_pair line = start_remote_caller(static_cast<int>(state.range(0)));
+// The display shown over the line once an iteration, `received` bytes reaching the caller
+// each time; the CPU of both ends reported per MiB of `reported` bytes, then the line closed.
+void measure_displays(benchmark::State& state, line_pair line, std::size_t received,
+                      std::size_t reported) {
     reader_cpu = 0;
     const double cpu_before = thread_cpu();
     for (auto _ : state) {
-        if (!show_art(line)) {
+        if (!show_art(line, received)) {
             state.SkipWithError("the caller did not receive the whole display");
             break;
         }
     }
-    report(state, thread_cpu() - cpu_before, display_bytes());
+    report(state, thread_cpu() - cpu_before, reported);
     comm::init_com();
     close_line(line);
 }
 
+void BM_display_to_remote_caller(benchmark::State& state) {
+    measure_displays(state, start_remote_caller(static_cast<int>(state.range(0))), display_bytes(),
+                     display_bytes());
+}
+
 // The same display through the BIOS serial services, polled, over a socketpair.
 void BM_display_to_remote_caller_through_bios(benchmark::State& state) {
-    line_pair line = start_remote_caller(socketpair_line, "cp437", true);
-    const double cpu_before = thread_cpu();
-    reader_cpu = 0;
-    for (auto _ : state) {
-        if (!show_art(line)) {
-            state.SkipWithError("the caller did not receive the whole display");
-            break;
-        }
-    }
-    report(state, thread_cpu() - cpu_before, display_bytes());
-    comm::init_com();
-    close_line(line);
+    measure_displays(state, start_remote_caller(socketpair_line, "cp437", true), display_bytes(),
+                     display_bytes());
 }
 
 // The same display to a caller on a UTF-8 terminal, against one on a CP437 terminal in the
@@ -250,19 +247,10 @@ void BM_display_to_remote_caller_through_bios(benchmark::State& state) {
 void BM_display_to_remote_caller_charset(benchmark::State& state) {
     const bool utf8 = state.range(0) != 0;
     const std::size_t bytes = utf8 ? utf8_display_bytes() : display_bytes();
-    line_pair line = start_remote_caller(socketpair_line, utf8 ? "utf8" : "cp437");
-    reader_cpu = 0;
-    const double cpu_before = thread_cpu();
-    for (auto _ : state) {
-        if (!show_art(line, bytes)) {
-            state.SkipWithError("the caller did not receive the whole display");
-            break;
-        }
-    }
-    report(state, thread_cpu() - cpu_before, art().bytes);
+    // Reported against the display's own size, so that both sets compare.
+    measure_displays(state, start_remote_caller(socketpair_line, utf8 ? "utf8" : "cp437"), bytes,
+                     art().bytes);
     state.counters["bytes_received"] = static_cast<double>(bytes);
-    comm::init_com();
-    close_line(line);
 }
 
 // A hundred displays over a pty, timed one by one: none may stall, so the slowest is
