@@ -69,12 +69,17 @@ bool copy_door() {
     return copied && !end_requested;
 }
 
+// A word's digits as a number, 0 when it has none; none when they make more than 32 bits.
+std::optional<std::int32_t> word_number(std::string_view word) {
+    if (!support::has_digits(word)) return 0;
+    return support::digits_number(word);
+}
+
 // A number of the door list: its digits, 0 when it has none; one too big for 32 bits is
 // the largest, so that a door the sysop shut stays shut, and the caller log says which
 // line of the list holds it.
 std::int32_t door_need(std::string_view word) {
-    if (!support::has_digits(word)) return 0;
-    std::optional<std::int32_t> n = support::digits_number(word);
+    std::optional<std::int32_t> n = word_number(word);
     if (n) return *n;
     if (!visit::local_argument)
         log("Number out of range in line " + std::to_string(door_choice) + " of " +
@@ -113,10 +118,8 @@ void menu_loop() {
         if (!end_requested) {
             term::take_command_word();
             // Only the first word chooses: the words behind it are dropped with the rest.
-            door_choice = support::has_digits(command_word)
-                              ? support::digits_number(command_word)
-                                    .value_or(std::numeric_limits<std::int32_t>::max())
-                              : 0;
+            door_choice =
+                word_number(command_word).value_or(std::numeric_limits<std::int32_t>::max());
             char c = command_word.first();
             if (c == 'G') {
                 end_requested = true;
