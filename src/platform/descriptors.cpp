@@ -7,25 +7,24 @@
 
 namespace platform {
 
-namespace {
-
-bool same_file(const struct stat& a, int fd) {
-    struct stat b {};
-    return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
 bool descriptor_is_line(int fd) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) return false;
     return S_ISSOCK(st.st_mode) || ::isatty(fd) == 1;
 }
 
+bool same_open_file(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool standard_error_apart() {
     struct stat err {};
     if (::fstat(STDERR_FILENO, &err) != 0) return false;
-    return !same_file(err, STDIN_FILENO) && !same_file(err, STDOUT_FILENO);
+    return !same_open_file(STDERR_FILENO, STDIN_FILENO) &&
+           !same_open_file(STDERR_FILENO, STDOUT_FILENO);
 }
 
 void write_standard_error(std::string_view text) {

@@ -8,6 +8,8 @@ namespace platform {
 
 // The descriptor is open and is a socket or a terminal.
 bool descriptor_is_line(int fd);
+// Both descriptors are open on the same file (device, socket, pipe).
+bool same_open_file(int a, int b);
 // Standard error is open and is not the file standard input or output is: a door on a
 // host's pty or socket has all three on the caller's line, a host that keeps a log of its
 // doors' errors gives standard error a file apart.
