@@ -11,7 +11,7 @@
 #include "caller/caller_state.h"
 #include "display/display_file.h"
 #include "menu/startup.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/dates.h"
 #include "term/output.h"
 

@@ -2,7 +2,7 @@
 // column shows what that second cost.
 #include <benchmark/benchmark.h>
 
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/delays.h"
 
 static void BM_delay_ms_1000(benchmark::State& state) {

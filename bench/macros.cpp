@@ -5,7 +5,7 @@
 #include "caller/caller_state.h"
 #include "display/macros.h"
 #include "menu/startup.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 namespace {
 

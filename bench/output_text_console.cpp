@@ -13,7 +13,7 @@
 #include "ansi_art.h"
 #include "caller/caller_state.h"
 #include "menu/startup.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "term/output.h"
 
 static void BM_output_text_1MiB_on_console(benchmark::State& state) {

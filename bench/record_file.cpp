@@ -10,7 +10,7 @@
 #include <string>
 
 #include "menu/startup.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "sysop/node_status.h"
 #include "sysop/record_file.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "caller/pcboard_dat.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/paths.h"
 
 namespace caller {

@@ -4,7 +4,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/config_reader.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"

@@ -7,7 +7,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
-#include "platform/checked_number.h"
+#include "platform/os/checked_number.h"
 #include "support/dates.h"
 #include "support/message_args.h"
 #include "support/notices.h"

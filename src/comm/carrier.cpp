@@ -3,7 +3,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "comm/uart_driver.h"
-#include "platform/end_signals.h"
+#include "platform/os/end_signals.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/notices.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc_interrupts.h"
+#include "platform/pc/pc_interrupts.h"
 
 namespace comm {
 

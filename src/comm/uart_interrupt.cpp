@@ -4,8 +4,8 @@
 
 #include "caller/pcboard_dat.h"
 #include "comm/uart_driver.h"
-#include "platform/io_ports.h"
-#include "platform/pc_uart.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/pc_uart.h"
 
 namespace comm {
 

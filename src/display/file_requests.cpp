@@ -7,7 +7,7 @@
 #include "caller/config_reader.h"
 #include "caller/pcboard_dat.h"
 #include "display/display_file.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"

@@ -6,8 +6,8 @@
 
 #include "menu/run_doors.h"
 #include "menu/startup.h"
-#include "platform/attach_client.h"
-#include "platform/process.h"
+#include "platform/console/attach_client.h"
+#include "platform/os/process.h"
 
 namespace menu {
 

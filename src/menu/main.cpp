@@ -1,7 +1,7 @@
 // Portico, the door menu.
 #include "menu/command_line.h"
-#include "platform/crash_signals.h"
-#include "platform/process.h"
+#include "platform/os/crash_signals.h"
+#include "platform/os/process.h"
 #include "support/fatal.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "support/dates.h"
 
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace support {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/waits.h"
+#include "platform/os/clock.h"
+#include "platform/os/waits.h"
 #include "support/dates.h"
 
 namespace support {

@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/checked_number.h"
-#include "platform/clock.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
-#include "platform/end_signals.h"
-#include "platform/process.h"
-#include "platform/waits.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
+#include "platform/os/checked_number.h"
+#include "platform/os/clock.h"
+#include "platform/os/end_signals.h"
+#include "platform/os/process.h"
+#include "platform/os/waits.h"
 #include "support/log_output.h"
 #include "support/strings.h"
 

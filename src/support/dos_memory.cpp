@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_memory.h"
-#include "platform/process.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/os/process.h"
 #include "support/standard_output.h"
 
 namespace support {

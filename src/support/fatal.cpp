@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/dos_names.h"
-#include "platform/host_note.h"
-#include "platform/process.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_names.h"
+#include "platform/line/host_note.h"
+#include "platform/os/process.h"
 #include "support/dos_files.h"
 #include "support/message_args.h"
 #include "support/standard_output.h"

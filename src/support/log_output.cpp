@@ -1,6 +1,6 @@
 #include "support/log_output.h"
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/standard_output.h"
 #include "support/text_file.h"
 

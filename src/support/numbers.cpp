@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/checked_number.h"
+#include "platform/os/checked_number.h"
 
 namespace support {
 

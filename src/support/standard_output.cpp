@@ -1,6 +1,6 @@
 #include "support/standard_output.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace support {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/log_output.h"
 
 namespace support {

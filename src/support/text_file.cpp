@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
+#include "platform/os/clock.h"
 #include "support/dos_files.h"
 #include "support/strings.h"
 

@@ -2,9 +2,9 @@
 
 #include "caller/caller_state.h"
 #include "comm/uart_driver.h"
-#include "platform/command_interpreter.h"
-#include "platform/dos_files.h"
-#include "platform/process.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/dos/dos_files.h"
+#include "platform/os/process.h"
 #include "support/runtime_error.h"
 #include "support/standard_output.h"
 #include "term/local_screen.h"

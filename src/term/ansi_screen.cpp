@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/pc_screen.h"
+#include "platform/pc/pc_screen.h"
 #include "term/local_screen.h"
 
 namespace term {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/key_decoder.h"
-#include "platform/line_charset.h"
+#include "platform/console/key_decoder.h"
+#include "platform/line/line_charset.h"
+#include "platform/os/clock.h"
 
 namespace term {
 

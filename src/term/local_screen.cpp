@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/end_signals.h"
-#include "platform/keyboard.h"
-#include "platform/pc_screen.h"
-#include "platform/process.h"
-#include "platform/waits.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/os/end_signals.h"
+#include "platform/os/process.h"
+#include "platform/os/waits.h"
+#include "platform/pc/pc_screen.h"
 #include "support/standard_output.h"
 
 namespace term {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc_screen.h"
+#include "platform/pc/pc_screen.h"
 #include "term/ansi_screen.h"
 
 namespace term {

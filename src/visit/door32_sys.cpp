@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "caller/caller_state.h"
-#include "platform/checked_number.h"
-#include "platform/descriptors.h"
-#include "platform/serial_line.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/checked_number.h"
+#include "platform/os/descriptors.h"
 #include "visit/drop_file_steps.h"
 
 namespace visit {

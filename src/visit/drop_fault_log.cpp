@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "platform/console.h"
-#include "platform/descriptors.h"
-#include "platform/dos_errors.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/os/descriptors.h"
+#include "platform/os/process.h"
 #include "support/standard_output.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"

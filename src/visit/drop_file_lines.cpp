@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "support/dos_files.h"
 #include "support/text_file.h"
 #include "support/whole_file.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/checked_number.h"
+#include "platform/os/checked_number.h"
 
 namespace visit {
 

@@ -4,7 +4,7 @@
 
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/dates.h"
 #include "support/strings.h"
 #include "visit/drop_fault_log.h"

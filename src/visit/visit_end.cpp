@@ -5,7 +5,7 @@
 #include "caller/pcbsys_exchange.h"
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/capture.h"
 #include "sysop/status_line.h"
 #include "term/output.h"

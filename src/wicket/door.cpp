@@ -10,7 +10,7 @@
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "support/pstr.h"
 #include "support/strings.h"
 #include "term/key_input.h"

@@ -7,7 +7,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/capture.h"
 #include "support/log_output.h"
 #include "term/output.h"

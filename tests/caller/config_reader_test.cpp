@@ -12,7 +12,7 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_board.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/capture.h"
 #include "support/fatal.h"
 #include "term/output.h"

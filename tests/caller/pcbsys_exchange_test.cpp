@@ -9,7 +9,7 @@
 #include "caller/pcbsys_exchange.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 using namespace caller;
 

@@ -6,7 +6,7 @@
 #include "caller/time_accounting.h"
 #include "fixtures/module_state.h"
 #include "fixtures/typed_keys.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "sysop/chat.h"
 #include "term/prompts.h"
 #include "term/visit_warnings.h"

@@ -15,10 +15,10 @@
 #include "fixtures/module_state.h"
 #include "fixtures/pty_pair.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
-#include "platform/io_ports.h"
-#include "platform/pc_uart.h"
-#include "platform/waits.h"
+#include "platform/os/clock.h"
+#include "platform/os/waits.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/pc_uart.h"
 #include "support/strings.h"
 
 using namespace comm;

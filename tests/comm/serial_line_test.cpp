@@ -21,11 +21,11 @@
 #include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
 #include "fixtures/pty_pair.h"
-#include "platform/clock.h"
-#include "platform/end_signals.h"
-#include "platform/line_charset.h"
-#include "platform/serial_line.h"
-#include "platform/telnet_codec.h"
+#include "platform/line/line_charset.h"
+#include "platform/line/serial_line.h"
+#include "platform/line/telnet_codec.h"
+#include "platform/os/clock.h"
+#include "platform/os/end_signals.h"
 #include "term/key_input.h"
 
 using namespace comm;

@@ -21,9 +21,9 @@
 #include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
-#include "platform/serial_line.h"
-#include "platform/waits.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/clock.h"
+#include "platform/os/waits.h"
 #include "term/output.h"
 
 namespace {

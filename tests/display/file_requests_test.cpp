@@ -14,8 +14,8 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
-#include "platform/clock.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
+#include "platform/os/clock.h"
 #include "term/output.h"
 
 using namespace display;

@@ -11,7 +11,7 @@
 #include "display/macros.h"
 #include "fixtures/module_state.h"
 #include "fixtures/typed_keys.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/capture.h"
 #include "support/message_args.h"
 #include "support/strings.h"

@@ -1,7 +1,7 @@
 // The local screen's ANSI interpreter on an 80x25 screen: any bytes, in any cuts, leave
 // the window on the screen and the cursor inside the window.
 #include "fuzz_harness.h"
-#include "platform/pc_screen.h"
+#include "platform/pc/pc_screen.h"
 #include "term/ansi_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "menu/startup.h"
-#include "platform/clock.h"
-#include "platform/process.h"
+#include "platform/os/clock.h"
+#include "platform/os/process.h"
 
 namespace fuzz {
 

@@ -1,7 +1,7 @@
 // The key decoder on any bytes, both sides' ways of reading: each key takes at least one
 // byte and no more than there are, and with nothing more to come every byte is taken.
 #include "fuzz_harness.h"
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_harness.h"
-#include "platform/telnet_codec.h"
+#include "platform/line/telnet_codec.h"
 
 namespace {
 

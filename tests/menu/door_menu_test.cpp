@@ -15,7 +15,7 @@
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 using namespace menu;
 

@@ -17,7 +17,7 @@
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "visit/callinfo.h"
 #include "visit/door_sys.h"
 #include "visit/sfdoors.h"

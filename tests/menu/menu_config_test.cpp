@@ -7,7 +7,7 @@
 #include "fixtures/temp_dir.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 using namespace menu;
 

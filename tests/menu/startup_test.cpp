@@ -4,8 +4,8 @@
 #include "caller/caller_state.h"
 #include "fixtures/module_state.h"
 #include "menu/startup.h"
-#include "platform/clock.h"
-#include "platform/process.h"
+#include "platform/os/clock.h"
+#include "platform/os/process.h"
 
 using namespace caller;
 

@@ -8,7 +8,7 @@
 #include "fixtures/temp_dir.h"
 #include "menu/door_menu.h"
 #include "menu/usage_log.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "term/output.h"
 #include "visit/visit_end.h"
 

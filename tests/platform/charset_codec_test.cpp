@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/charset_codec.h"
+#include "platform/line/charset_codec.h"
 
 using namespace platform;
 

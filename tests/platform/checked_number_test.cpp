@@ -1,4 +1,4 @@
-#include "platform/checked_number.h"
+#include "platform/os/checked_number.h"
 
 #include <gtest/gtest.h>
 

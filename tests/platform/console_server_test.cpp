@@ -16,14 +16,14 @@
 
 #include "fixtures/temp_dir.h"
 #include "fixtures/terminal_screen.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/console_protocol.h"
-#include "platform/console_server.h"
-#include "platform/keyboard.h"
-#include "platform/pc_screen.h"
-#include "platform/process.h"
-#include "platform/waits.h"
+#include "platform/console/console.h"
+#include "platform/console/console_protocol.h"
+#include "platform/console/console_server.h"
+#include "platform/console/keyboard.h"
+#include "platform/os/clock.h"
+#include "platform/os/process.h"
+#include "platform/os/waits.h"
+#include "platform/pc/pc_screen.h"
 
 using namespace platform;
 

@@ -13,11 +13,11 @@
 
 #include "fixtures/pty_pair.h"
 #include "fixtures/terminal_screen.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/pc_screen.h"
-#include "platform/waits.h"
+#include "platform/console/console.h"
+#include "platform/line/cp437.h"
+#include "platform/os/clock.h"
+#include "platform/os/waits.h"
+#include "platform/pc/pc_screen.h"
 
 using namespace platform;
 

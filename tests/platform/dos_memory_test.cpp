@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/dos_memory.h"
+#include "platform/dos/dos_memory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "fixtures/temp_dir.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 using platform::map_dos_name;
 

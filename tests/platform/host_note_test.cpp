@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "fixtures/caller_line.h"
-#include "platform/host_note.h"
-#include "platform/serial_line.h"
+#include "platform/line/host_note.h"
+#include "platform/line/serial_line.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/scan_codes.h"
+#include "platform/console/key_decoder.h"
+#include "platform/pc/scan_codes.h"
 
 using namespace platform;
 

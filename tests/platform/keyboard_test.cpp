@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/scan_codes.h"
+#include "platform/console/keyboard.h"
+#include "platform/pc/scan_codes.h"
 
 using namespace platform;
 

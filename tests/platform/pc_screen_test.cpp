@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/pc_screen.h"
+#include "platform/pc/pc_screen.h"
 
 using namespace platform;
 

@@ -10,10 +10,10 @@
 
 #include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
-#include "platform/pc_interrupts.h"
-#include "platform/pc_uart.h"
-#include "platform/serial_line.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/clock.h"
+#include "platform/pc/pc_interrupts.h"
+#include "platform/pc/pc_uart.h"
 
 using namespace platform;
 

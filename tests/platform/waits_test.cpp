@@ -2,8 +2,8 @@
 // already moved the caller's bytes.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "platform/waits.h"
+#include "platform/os/clock.h"
+#include "platform/os/waits.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/delays.h"
 #include "support/dos_files.h"
 

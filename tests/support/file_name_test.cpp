@@ -9,7 +9,7 @@
 #include "caller/caller_state.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/checked_io.h"
 #include "support/dos_files.h"
 #include "support/paths.h"

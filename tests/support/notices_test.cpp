@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/notices.h"
 
 namespace {

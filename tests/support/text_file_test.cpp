@@ -5,7 +5,7 @@
 
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/text_file.h"
 
 using namespace support;

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/dates.h"
 #include "support/numbers.h"
 #include "support/paths.h"

@@ -4,7 +4,7 @@
 
 #include "caller/pcboard_dat.h"
 #include "fixtures/sysop_visit.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/strings.h"
 #include "sysop/sysop_terminals.h"
 

@@ -8,8 +8,8 @@
 
 #include "bench/ansi_art.h"
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
-#include "platform/pc_screen.h"
+#include "platform/os/clock.h"
+#include "platform/pc/pc_screen.h"
 #include "term/local_screen.h"
 
 using namespace term;

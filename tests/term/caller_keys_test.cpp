@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
-#include "platform/scan_codes.h"
+#include "platform/os/clock.h"
+#include "platform/pc/scan_codes.h"
 #include "term/caller_keys.h"
 
 using namespace term;

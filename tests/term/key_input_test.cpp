@@ -12,9 +12,9 @@
 #include "fixtures/rendered_screen.h"
 #include "fixtures/terminal_screen.h"
 #include "fixtures/typed_keys.h"
-#include "platform/clock.h"
-#include "platform/telnet_codec.h"
-#include "platform/waits.h"
+#include "platform/line/telnet_codec.h"
+#include "platform/os/clock.h"
+#include "platform/os/waits.h"
 #include "term/key_input.h"
 #include "term/output.h"
 

@@ -7,9 +7,9 @@
 
 #include "fixtures/module_state.h"
 #include "fixtures/pty_pair.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/pc_screen.h"
+#include "platform/console/console.h"
+#include "platform/os/clock.h"
+#include "platform/pc/pc_screen.h"
 #include "support/standard_output.h"
 #include "term/local_screen.h"
 

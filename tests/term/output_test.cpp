@@ -10,7 +10,7 @@
 #include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/capture.h"
 #include "support/log_output.h"
 #include "term/local_screen.h"

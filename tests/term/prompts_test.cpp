@@ -9,7 +9,7 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 #include "term/prompts.h"

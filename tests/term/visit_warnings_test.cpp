@@ -4,7 +4,7 @@
 #include "caller/caller_state.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "support/capture.h"
 #include "support/dates.h"
 #include "support/log_output.h"

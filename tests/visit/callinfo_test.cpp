@@ -7,7 +7,7 @@
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
 #include "fixtures/drop_file_samples.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "visit/callinfo.h"
 #include "visit/visit_start.h"
 

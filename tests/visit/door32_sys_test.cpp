@@ -11,7 +11,7 @@
 #include "caller/time_accounting.h"
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/pty_pair.h"
-#include "platform/serial_line.h"
+#include "platform/line/serial_line.h"
 #include "visit/door32_sys.h"
 #include "visit/drop_fault_log.h"
 

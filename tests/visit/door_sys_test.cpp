@@ -7,7 +7,7 @@
 #include "caller/time_accounting.h"
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "visit/door_sys.h"
 #include "visit/drop_fault_log.h"
 #include "visit/visit_start.h"

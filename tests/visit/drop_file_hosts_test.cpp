@@ -8,7 +8,7 @@
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "fixtures/drop_file_samples.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "visit/callinfo.h"
 #include "visit/door32_sys.h"
 #include "visit/door_sys.h"

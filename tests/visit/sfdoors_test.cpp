@@ -7,7 +7,7 @@
 #include "caller/time_accounting.h"
 #include "display/macros.h"
 #include "fixtures/drop_file_samples.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "visit/sfdoors.h"
 #include "visit/visit_start.h"
 

@@ -7,7 +7,7 @@
 #include "caller/caller_state.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace {
 

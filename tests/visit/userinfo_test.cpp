@@ -5,7 +5,7 @@
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "fixtures/drop_file_samples.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "visit/userinfo.h"
 #include "visit/visit_start.h"
 

@@ -4,7 +4,7 @@
 
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "visit/drop_fault_log.h"
 #include "visit/users_sys.h"
 #include "visit/visit_start.h"

@@ -6,8 +6,8 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "fixtures/module_state.h"
-#include "platform/clock.h"
-#include "platform/process.h"
+#include "platform/os/clock.h"
+#include "platform/os/process.h"
 #include "visit/visit_start.h"
 
 using namespace caller;

@@ -1,4 +1,4 @@
-#include "platform/attach_client.h"
+#include "platform/console/attach_client.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_protocol.h"
-#include "platform/console_server.h"
-#include "platform/cp437.h"
-#include "platform/crash_signals.h"
-#include "platform/keyboard.h"
+#include "platform/console/console_protocol.h"
+#include "platform/console/console_server.h"
+#include "platform/console/keyboard.h"
+#include "platform/line/cp437.h"
+#include "platform/os/crash_signals.h"
 
 namespace platform {
 

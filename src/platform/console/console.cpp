@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/child_process.h"
-#include "platform/clock.h"
-#include "platform/crash_signals.h"
-#include "platform/process.h"
-#include "platform/waits.h"
+#include "platform/os/child_process.h"
+#include "platform/os/clock.h"
+#include "platform/os/crash_signals.h"
+#include "platform/os/process.h"
+#include "platform/os/waits.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/output_queue.h"
-#include "platform/terminal_view.h"
+#include "platform/console/output_queue.h"
+#include "platform/console/terminal_view.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/console_protocol.h"
+#include "platform/console/console_protocol.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/console_server.h"
+#include "platform/console/console_server.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,13 +10,13 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/console_protocol.h"
-#include "platform/crash_signals.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/waits.h"
+#include "platform/console/console.h"
+#include "platform/console/console_protocol.h"
+#include "platform/console/keyboard.h"
+#include "platform/os/clock.h"
+#include "platform/os/crash_signals.h"
+#include "platform/os/process.h"
+#include "platform/os/waits.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/output_queue.h"
-#include "platform/terminal_view.h"
+#include "platform/console/output_queue.h"
+#include "platform/console/terminal_view.h"
 
 namespace platform {
 

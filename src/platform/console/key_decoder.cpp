@@ -1,6 +1,6 @@
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
-#include "platform/cp437.h"
+#include "platform/line/cp437.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/scan_codes.h"
+#include "platform/pc/scan_codes.h"
 
 namespace platform {
 

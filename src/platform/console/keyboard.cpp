@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/waits.h"
+#include "platform/console/console.h"
+#include "platform/os/waits.h"
 
 namespace platform {
 

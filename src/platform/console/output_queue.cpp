@@ -1,4 +1,4 @@
-#include "platform/output_queue.h"
+#include "platform/console/output_queue.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,8 +1,8 @@
-#include "platform/terminal_view.h"
+#include "platform/console/terminal_view.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/line/cp437.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc_screen.h"
+#include "platform/pc/pc_screen.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/command_interpreter.h"
+#include "platform/dos/command_interpreter.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,12 +8,12 @@
 #include <csignal>
 #include <string>
 
-#include "platform/child_process.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/console_server.h"
-#include "platform/process.h"
-#include "platform/waits.h"
+#include "platform/console/console.h"
+#include "platform/console/console_server.h"
+#include "platform/os/child_process.h"
+#include "platform/os/clock.h"
+#include "platform/os/process.h"
+#include "platform/os/waits.h"
 
 extern char** environ;
 

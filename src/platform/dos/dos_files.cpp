@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_errors.h"
-#include "platform/dos_names.h"
-#include "platform/process.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_names.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

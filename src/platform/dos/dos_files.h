@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_memory.h"
+#include "platform/dos/dos_memory.h"
 
 #include <algorithm>
 #include <map>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/checked_number.h"
-#include "platform/process.h"
+#include "platform/os/checked_number.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos_errors.h"
-#include "platform/process.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/charset_codec.h"
+#include "platform/line/charset_codec.h"
 
 #include <array>
 
-#include "platform/cp437.h"
+#include "platform/line/cp437.h"
 
 namespace platform {
 

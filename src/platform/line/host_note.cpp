@@ -1,10 +1,10 @@
-#include "platform/host_note.h"
+#include "platform/line/host_note.h"
 
 #include <unistd.h>
 
-#include "platform/descriptors.h"
-#include "platform/process.h"
-#include "platform/serial_line.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/descriptors.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

@@ -1,16 +1,16 @@
-#include "platform/line_charset.h"
+#include "platform/line/line_charset.h"
 
 #include <poll.h>
 
 #include <chrono>
 #include <cstring>
 
-#include "platform/charset_codec.h"
-#include "platform/checked_number.h"
-#include "platform/end_signals.h"
-#include "platform/key_decoder.h"
-#include "platform/process.h"
-#include "platform/serial_line.h"
+#include "platform/console/key_decoder.h"
+#include "platform/line/charset_codec.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/checked_number.h"
+#include "platform/os/end_signals.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/serial_line.h"
+#include "platform/line/serial_line.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,16 +18,16 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/charset_codec.h"
-#include "platform/checked_number.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/crash_signals.h"
-#include "platform/end_signals.h"
-#include "platform/keyboard.h"
-#include "platform/line_charset.h"
-#include "platform/process.h"
-#include "platform/telnet_codec.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/line/charset_codec.h"
+#include "platform/line/line_charset.h"
+#include "platform/line/telnet_codec.h"
+#include "platform/os/checked_number.h"
+#include "platform/os/clock.h"
+#include "platform/os/crash_signals.h"
+#include "platform/os/end_signals.h"
+#include "platform/os/process.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 // carrier is absent.
 #pragma once
 
-#include "platform/end_signals.h"
+#include "platform/os/end_signals.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "platform/os/child_process.h"
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/end_signals.h"
+#include "platform/os/end_signals.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/crash_signals.h"
+#include "platform/os/crash_signals.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/descriptors.h"
+#include "platform/os/descriptors.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/door_program.h"
+#include "platform/os/door_program.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "platform/end_signals.h"
+#include "platform/os/child_process.h"
+#include "platform/os/end_signals.h"
 
 extern char** environ;
 

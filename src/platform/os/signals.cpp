@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 
 #include <csignal>
 

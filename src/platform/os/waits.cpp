@@ -1,11 +1,11 @@
-#include "platform/waits.h"
+#include "platform/os/waits.h"
 
 #include <poll.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/bios_serial.h"
+#include "platform/pc/bios_serial.h"
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/io_ports.h"
-#include "platform/pc_uart.h"
-#include "platform/waits.h"
+#include "platform/os/clock.h"
+#include "platform/os/waits.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/pc_uart.h"
 
 namespace platform {
 

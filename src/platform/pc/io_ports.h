@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/pc_interrupts.h"
-#include "platform/pc_uart.h"
+#include "platform/pc/pc_interrupts.h"
+#include "platform/pc/pc_uart.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/pc_interrupts.h"
+#include "platform/pc/pc_interrupts.h"
 
 #include <bit>
 

@@ -1,10 +1,10 @@
-#include "platform/pc_uart.h"
+#include "platform/pc/pc_uart.h"
 
 #include <cstdint>
 
-#include "platform/pc_interrupts.h"
-#include "platform/serial_line.h"
-#include "platform/waits.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/waits.h"
+#include "platform/pc/pc_interrupts.h"
 
 namespace platform {
 

@@ -12,9 +12,9 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/pc_interrupts.h"
-#include "platform/serial_line.h"
-#include "platform/waits.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/waits.h"
+#include "platform/pc/pc_interrupts.h"
 
 namespace platform {
 

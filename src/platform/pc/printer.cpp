@@ -1,4 +1,4 @@
-#include "platform/printer.h"
+#include "platform/pc/printer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 namespace platform {
 
