@@ -6,6 +6,7 @@
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/serial_line.h"
 #include "platform/os/checked_number.h"
@@ -159,7 +160,9 @@ void com_start() {
     if (port_usable() && !platform::line_listen_address().empty()) {
         support::standard_output_line("Waiting for a telnet caller on " +
                                       platform::line_listen_address());
-        platform::line_accept_caller();
+        platform::console_flush();
+        platform::line_accept_caller(platform::console_attached() ? platform::console_fd : -1,
+                                     platform::sysop_gave_up);
     }
     // Before the title: what the caller's terminal shows is known from here on.
     if (port_usable()) platform::line_settle_charset();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console/key_decoder.h"
+#include "platform/line/control_sequence.h"
 #include "platform/pc/scan_codes.h"
 
 using namespace platform;

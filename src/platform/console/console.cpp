@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/line/serial_line.h"
 #include "platform/os/child_process.h"
 #include "platform/os/clock.h"
 #include "platform/os/crash_signals.h"
@@ -235,6 +236,10 @@ bool console_is_terminal(int fd) {
         return controlling && ::isatty(fd) && ::tcgetpgrp(fd) >= 0;
     }
     return ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
+}
+
+bool line_on_console() {
+    return line_in_fd >= 0 && (console_is_terminal(line_in_fd) || console_is_terminal(line_out_fd));
 }
 
 void console_update() {

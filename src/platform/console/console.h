@@ -1,3 +1,8 @@
+// platform/console: the sysop's console: this terminal and its renderer, the keyboard and
+// the key decoder, the output queue, the console socket, its protocol and the --attach
+// client. It may use platform/os, platform/line and platform/pc (the screen it shows, the
+// scan codes its keys become).
+//
 // The sysop's terminal, onto which the PC screen is rendered (terminal_view.h), at most
 // about 60 frames a second and always before a wait and at exit. It is opened at start but
 // shows nothing until attached, because it may still turn out to be the caller's own line.
@@ -57,6 +62,8 @@ void console_lend();
 void console_take_back();
 // Whether fd is the same terminal as the console.
 bool console_is_terminal(int fd);
+// Whether the console is the caller's line.
+bool line_on_console();
 // After a write of text: a frame when the last one is a frame interval old.
 void console_update();
 // The frame now, on the console and every attached terminal, where anything changed.

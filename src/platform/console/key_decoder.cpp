@@ -1,5 +1,6 @@
 #include "platform/console/key_decoder.h"
 
+#include "platform/line/control_sequence.h"
 #include "platform/line/cp437.h"
 
 namespace platform {
@@ -167,25 +168,6 @@ key_sequence_match match_key_sequence(std::string_view raw) {
     if (raw.size() >= 2 && raw[0] == esc && is_letter(raw[1]) && !ss3)
         return {key_match::complete, 2, scan::alt(raw[1])};
     return {};
-}
-
-int control_sequence_length(std::string_view raw) {
-    if (raw.empty() || raw[0] != esc) return -1;
-    if (raw.size() < 2) return 0;
-    if (raw[1] == '[') {
-        for (std::size_t i = 2; i < raw.size(); ++i) {
-            auto b = static_cast<unsigned char>(raw[i]);
-            if (b >= 0x40 && b <= 0x7E) return static_cast<int>(i + 1);
-            if (b < 0x20 || b > 0x3F) return -1;
-        }
-        return 0;
-    }
-    if (raw[1] == 'O') {
-        if (raw.size() < 3) return 0;
-        auto b = static_cast<unsigned char>(raw[2]);
-        return b >= 0x40 && b <= 0x7E ? 3 : -1;
-    }
-    return -1;
 }
 
 decoded_key decode_key(std::string_view raw, bool final, key_reading how) {

@@ -23,10 +23,6 @@ struct key_sequence_match {
 // The front of raw against the table of key sequences and Alt-letters (ESC and a letter).
 key_sequence_match match_key_sequence(std::string_view raw);
 
-// The length of the control sequence (ESC [ parameters final byte, or ESC O and a final
-// byte) at the front of raw: 0 while it is incomplete, -1 when raw begins no such sequence.
-int control_sequence_length(std::string_view raw);
-
 // How one side's terminal is read.
 struct key_reading {
     bool alt_letters = false;  // ESC and a letter is Alt and that letter

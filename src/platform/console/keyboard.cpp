@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -129,6 +130,13 @@ void keyboard_poll() {
     pollfd p{console_fd, static_cast<short>(raw_count < raw_buffer_size ? POLLIN : 0), 0};
     ::poll(&p, 1, 0);
     serve_console(p.revents);
+}
+
+bool sysop_gave_up() {
+    keyboard_poll();
+    return std::find(
+               key_buffer.begin(), key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count),
+               std::uint8_t{3}) != key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count);
 }
 
 bool keyboard_has_byte() { return key_count > 0; }

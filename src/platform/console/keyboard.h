@@ -41,6 +41,8 @@ std::size_t keyboard_push(std::string_view pc_bytes, int source);
 void keyboard_escape_timeout();
 // Reads what the attached console holds, without blocking longer than the escape time-out.
 void keyboard_poll();
+// Ctrl-C typed at the console (read now): the console is raw, so the key is no signal.
+bool sysop_gave_up();
 bool keyboard_has_byte();
 // The oldest byte, its source now last_key_source; call only when keyboard_has_byte().
 std::uint8_t keyboard_take();

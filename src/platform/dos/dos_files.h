@@ -1,5 +1,9 @@
+// platform/dos: the DOS services on Linux: names, files and their locks, error codes, the
+// memory pool and the command interpreter. The top of the platform: it may use every other
+// part (the command interpreter lends the console to a shell).
+//
 // The DOS file functions on Linux. Handles are DOS handles (0 to 4 are the standard
-// devices, files get 5 and up); errors are the DOS error codes of platform/dos_errors.h.
+// devices, files get 5 and up); errors are the DOS error codes of dos_errors.h.
 //
 // Sharing modes become advisory locks on open file descriptions, so that several nodes on
 // one machine, or on several machines sharing the board over NFS, behave as DOS nodes do:

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/console/key_decoder.h"
 #include "platform/line/charset_codec.h"
+#include "platform/line/control_sequence.h"
 #include "platform/line/serial_line.h"
 #include "platform/os/checked_number.h"
 #include "platform/os/end_signals.h"

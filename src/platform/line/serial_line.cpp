@@ -18,8 +18,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/console/console.h"
-#include "platform/console/keyboard.h"
 #include "platform/line/charset_codec.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/telnet_codec.h"
@@ -275,15 +273,6 @@ void disconnect() {
     }
 }
 
-// Ctrl-C from the sysop's console while nobody has called yet: the sysop gives up
-// waiting (the console is in raw mode, so the key is no signal).
-bool sysop_gave_up() {
-    keyboard_poll();
-    return std::find(
-               key_buffer.begin(), key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count),
-               std::uint8_t{3}) != key_buffer.begin() + static_cast<std::ptrdiff_t>(key_count);
-}
-
 void check_end_signal() {
     if (line_connected && end_signalled()) line_hang_up();
 }
@@ -367,13 +356,11 @@ std::string line_listen_address() {
     return std::string(host) + ":" + port;
 }
 
-void line_accept_caller() {
+void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)()) {
     if (line_listen_fd < 0 || line_connected) return;
-    console_flush();
     while (!end_signalled() && !sysop_gave_up()) {
-        // The console too, so that the sysop's Ctrl-C is seen at once.
-        pollfd p[2] = {{line_listen_fd, POLLIN, 0},
-                       {console_attached() ? console_fd : -1, POLLIN, 0}};
+        // The sysop's terminal too, so that giving up is seen at once.
+        pollfd p[2] = {{line_listen_fd, POLLIN, 0}, {sysop_fd, POLLIN, 0}};
         if (::poll(p, 2, 1000) <= 0 || !(p[0].revents & POLLIN)) continue;
         int fd = ::accept4(line_listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) continue;
@@ -387,10 +374,6 @@ void line_accept_caller() {
         start_telnet(true);
         return;
     }
-}
-
-bool line_on_console() {
-    return line_in_fd >= 0 && (console_is_terminal(line_in_fd) || console_is_terminal(line_out_fd));
 }
 
 void line_lend() {

@@ -1,3 +1,7 @@
+// platform/line: the caller's line on Linux (this file), telnet, the character sets and the
+// control-sequence grammar, and the note for the host, which must never reach that line.
+// It may use platform/os only: the emulated PC and the console are built on it.
+//
 // The caller's line: the real Linux connection that the UART's wire stands for, named by
 // COMLINK. "stdio" (the default) is standard input and output, "fd:N" an inherited
 // descriptor, a path a serial device with a modem, "listen:ADDR:PORT" one telnet caller
@@ -70,11 +74,9 @@ bool line_open();
 void line_close();
 // listen: the address waited on ("127.0.0.1:2323"), empty for other lines.
 std::string line_listen_address();
-// listen: waits until a caller connects (or an end signal arrives, or the sysop types
-// Ctrl-C at the console), then greets it.
-void line_accept_caller();
-// Whether the sysop's console is the caller's line.
-bool line_on_console();
+// listen: waits until a caller connects (or an end signal arrives, or sysop_gave_up says so,
+// asked at once when sysop_fd, -1 for none, has input), then greets it.
+void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)());
 // The line lent to a door that the program runs: what is batched goes out first, then
 // the descriptors are as the program found them (a terminal in its own mode, blocking)
 // until line_take_back puts them in raw mode again. A device or an accepted socket, which

@@ -1,3 +1,8 @@
+// platform/os: the process's own Linux services (the clock and the waits, the command line,
+// environment and exit hooks, signals, descriptors, child processes and the doors run as
+// children, checked numbers). The lowest part of the platform: it includes nothing of the
+// project but its own headers, and knows nothing of lines, screens or DOS.
+//
 // The process: command line, environment, current directory, exit code and exit hooks.
 #pragma once
 

@@ -1,3 +1,8 @@
+// platform/pc: the emulated PC that the toolkit believes it drives: the 16550 UART and the
+// 8259 interrupt controller behind these ports, the BIOS serial services, the text screen,
+// the keyboard's scan codes and the printer. It may use platform/os and, as the UART's
+// wire, platform/line; never the console, which shows the PC and feeds its keyboard.
+//
 // The PC's I/O port space as the serial driver sees it: the interrupt controller at 20h
 // and 21h, the caller's UART at its base. A port where nothing answers reads FFh, as an
 // empty bus does, and takes writes without effect.
