@@ -3,10 +3,11 @@
 set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man renders
-# the installed manual page; clang-format checks the sources' form.
+# the installed manual page; clang-format checks the sources' form; faketime runs a visit
+# on a clock faster than the test's.
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev
           clang libclang-rt-14-dev man-db
-          clang-format)
+          clang-format faketime)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "platform/console/key_decoder.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/telnet_codec.h"
+#include "platform/os/clock.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/numbers.h"
@@ -55,6 +56,20 @@ std::optional<std::uint8_t> remote_key() {
     if (!key) return std::nullopt;
     last_key_scan = key->scan;
     return key->scan ? no_key : key->byte;
+}
+
+// The output path waits for a caller who holds XOFF: the time limit and the keyboard
+// time-out, counted from the XOFF, still end the visit (no warning beeps: the caller
+// would hear them only after the XOFF, all at once). What the visit's end shows goes out
+// at once, behind what was held.
+void supervise_paused_line() {
+    check_time_limit();
+    const std::int64_t limit_ms = 60000 * std::int64_t{caller::keyboard_timeout};
+    if (!caller::end_requested && limit_ms > 0 &&
+        platform::monotonic_ms() - comm::xoff_seen_ms >= limit_ms) {
+        comm::pause_transmitter(false);
+        keyboard_expired();
+    }
 }
 
 std::uint8_t wait_for_key() {
@@ -312,6 +327,7 @@ void init_key_input() {
     last_key_scan = 0;
     edited_rows_above = 0;
     init_caller_keys();
+    comm::paused_wait_hook = supervise_paused_line;
 }
 
 std::uint8_t get_key() {

@@ -214,8 +214,7 @@ std::size_t uart_burst_room() {
     // Interrupts disabled: the handler runs and nothing enters between its steps. A THRE
     // interrupt, the highest pending on a quiet card, sends its loop round again.
     if (interrupts_enabled || !uart_quiet() || uart_pending_interrupt() != iir_thr_empty) return 0;
-    if (!line_connected) return SIZE_MAX;  // the line drops what it is given
-    return line_batch.size() - line_batch_count;
+    return line_batch_room();  // unbounded on a line that is gone, which drops it
 }
 
 void uart_write_burst(const std::uint8_t* bytes, std::size_t n) {
