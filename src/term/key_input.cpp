@@ -423,6 +423,10 @@ void read_line(support::pstr<255>& buffer, int max_len) {
 std::uint8_t filter_char(std::uint8_t ch) {
     if (caller::pass_all_chars) return ch;
     auto in = [ch](int lo, int hi) { return ch >= lo && ch <= hi; };
+    // The filter is for a modem's line noise: a letter a caller on a UTF-8 line typed came
+    // as valid UTF-8, and is none.
+    if (in(128, 168) && last_key_remote && platform::line_charset == platform::charset::utf8)
+        return ch;
     if (in(0, 7) || in(10, 12) || in(14, 26) || ch == 30 || in(128, 168) || in(224, 246) ||
         in(251, 255))
         return 0;

@@ -56,7 +56,7 @@ bool device_clocal = false;     // the device ignores its carrier line
 bool device_crtscts = false;    // the device uses RTS/CTS flow control
 bool exit_hook_registered = false;
 std::uint64_t bytes_written = 0;  // to tell a final flush that makes progress
-std::string translated;           // a batch as UTF-8, before telnet's framing
+std::string translated;           // a batch for the caller's terminal, before telnet's framing
 bool encoding = false;            // telnet is framing the display, not answering
 // The kernel took no more of the display at the last write: the line tries again once the
 // main flow waits, not at every byte the UART offers it meanwhile.
@@ -309,9 +309,9 @@ void write_wire() {
     line_wire_sent = 0;
 }
 
-// The batch onto the wire buffer, encoded: the character set's translation first,
-// telnet's framing after it. What was sent of the wire goes first, as far as the wire
-// then still begins between two whole sequences.
+// The batch onto the wire buffer, encoded: for the caller's terminal first (its character
+// set, the colours named), telnet's framing after it. What was sent of the wire goes first, as far
+// as the wire then still begins between two whole sequences.
 void encode_batch() {
     if (line_batch_count == 0) return;
     if (line_wire_sent > 0) {
@@ -320,18 +320,17 @@ void encode_batch() {
         line_wire.erase(0, from);
         line_wire_sent = sent - from;
     }
-    std::string_view bytes(line_batch.data(), line_batch_count);
-    if (line_charset == charset::utf8) {
-        translated.clear();
-        append_utf8(translated, bytes);
-        bytes = translated;
-    }
+    const std::string_view bytes(line_batch.data(), line_batch_count);
+    std::string& encoded = telnet_active ? translated : line_wire;
+    if (telnet_active) translated.clear();
+    if (line_charset == charset::utf8)
+        append_utf8(encoded, bytes);
+    else
+        append_cp437(encoded, bytes);
     if (telnet_active) {
         encoding = true;
-        telnet_encode(bytes.data(), bytes.size());
+        telnet_encode(translated.data(), translated.size());
         encoding = false;
-    } else {
-        line_wire.append(bytes);
     }
     line_batch_count = 0;
 }
