@@ -147,7 +147,9 @@ TEST_F(RemoteCaller, TelnetCallerSeesTheMenuTypesAndOpensADoor) {
         write_board(access, "\x1b[1;33mthe menu\x1b[0m \xff\r\n");
         fixtures::socket_caller caller(visit(), true);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
-        EXPECT_NE(caller.received().find("\x1b[1;33mthe menu\x1b[0m \xff\r\n"), std::string::npos);
+        // The reset names the colours it means.
+        EXPECT_NE(caller.received().find("\x1b[1;33mthe menu\x1b[0;37;40m \xff\r\n"),
+                  std::string::npos);
         EXPECT_EQ(caller.screen().row_text(1).substr(0, 9), "the menu ")
             << caller.screen().screen_text();
         // Enter as a telnet client sends it, a command in the middle of the typing.
@@ -175,8 +177,13 @@ TEST_F(RemoteCaller, MegabyteDisplayReachesTheCallerWithoutLoss) {
         ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 30000));
         std::size_t first = caller.received().find("line 0 of");
         ASSERT_NE(first, std::string::npos);
-        const std::string shown = menu.substr(9);
-        EXPECT_TRUE(caller.received().substr(first - 7, shown.size()) == shown)
+        // Without $NONSTOP$, and its reset naming the colours it means.
+        std::string shown;
+        for (std::size_t at = 9, next; at < menu.size(); at = next) {
+            next = menu.find("\x1b[0;36m", at + 1);
+            shown += "\x1b[0;36;40m" + menu.substr(at + 7, next - at - 7);
+        }
+        EXPECT_TRUE(caller.received().substr(first - 10, shown.size()) == shown)
             << "the menu arrived damaged";
         caller.type("Q\r");
         EXPECT_EQ(caller.wait_exit(10000), 50);

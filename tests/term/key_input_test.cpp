@@ -457,7 +457,8 @@ TEST_F(CallerEditingUtf8, CharactersCountOnceWhateverTheirBytes) {
          keys({"\xe2\x95"
                "b"}),
          "b", "b"},
-        {"filtered like any typed letter", keys({"\u00e9z"}), "z", "z"},
+        {"a letter of the code page", keys({"\u00e9z"}), "\x82z", "\u00e9z"},
+        {"a Greek one filtered like any typed key", keys({"\u03b1z"}), "z", "z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

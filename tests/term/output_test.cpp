@@ -73,7 +73,7 @@ TEST_F(Output, ClearScreenHomesTheCallersCursor) {
     const clear_case cases[] = {
         {"\x1b[2J", "\x1b[2J\x1b[H"},
         {"a\x1b[2Jb\x1b[2J", "a\x1b[2J\x1b[Hb\x1b[2J\x1b[H"},
-        {"\x1b[2K\x1b[J\x1b[2", "\x1b[2K\x1b[J\x1b[2"},  // other sequences as they are
+        {"\x1b[2K\x1b[J\x1b[2A", "\x1b[2K\x1b[J\x1b[2A"},  // other sequences as they are
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));

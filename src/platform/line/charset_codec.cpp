@@ -1,5 +1,6 @@
 #include "platform/line/charset_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -25,20 +26,90 @@ constexpr std::array<text_byte, 256> text_bytes = [] {
     return t;
 }();
 
-// A parameter of a colour change, ended by ';' or the final byte; an empty one is a 0.
-void end_parameter(sgr_progress& p) {
-    const int v = p.value;
-    p.value = 0;
-    if (p.extended) return;
-    if (v == 0) {
-        p.reset = true;
-        p.foreground = p.background = false;
-    } else if ((v >= 30 && v <= 38) || (v >= 90 && v <= 97)) {
-        p.foreground = true;
-    } else if ((v >= 40 && v <= 48) || (v >= 100 && v <= 107)) {
-        p.background = true;
+bool parameter(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
+bool final_byte(std::uint8_t b) { return b >= 0x40 && b < 0x7F; }
+
+// What the parameters of a colour change do.
+struct colours {
+    bool reset = false;                           // a 0, or an empty parameter
+    bool foreground = false, background = false;  // set since the last reset
+    bool empty = false;  // an empty parameter, which must be written as its 0
+};
+
+// A parameter of a colour change, ended by ';' or by the end of the parameters.
+void end_parameter(colours& c, int& value, bool& digits, bool& extended) {
+    c.empty |= !digits;
+    if (!extended) {
+        if (value == 0) {
+            c.reset = true;
+            c.foreground = c.background = false;
+        } else if ((value >= 30 && value <= 38) || (value >= 90 && value <= 97)) {
+            c.foreground = true;
+        } else if ((value >= 40 && value <= 48) || (value >= 100 && value <= 107)) {
+            c.background = true;
+        }
+        extended = value == 38 || value == 48;  // its parameters follow: not looked at
     }
-    p.extended = v == 38 || v == 48;
+    value = 0;
+    digits = false;
+}
+
+// The parameters (digits and ';') at the front of `in`, at most `limit` of them: how many
+// there are, and what they do as a colour change.
+std::size_t read_parameters(std::string_view in, std::size_t limit, colours& c) {
+    limit = std::min(limit, in.size());
+    int value = 0;
+    bool digits = false, extended = false;
+    std::size_t n = 0;
+    for (; n < limit; ++n) {
+        const auto b = static_cast<std::uint8_t>(in[n]);
+        if (b >= '0' && b <= '9') {
+            value = std::min(value * 10 + (b - '0'), 1000);
+            digits = true;
+        } else if (b == ';') {
+            end_parameter(c, value, digits, extended);
+        } else {
+            break;
+        }
+    }
+    end_parameter(c, value, digits, extended);
+    return n;
+}
+
+// Whether a colour change must be written other than it stands.
+bool rewritten(const colours& c) {
+    return c.empty || (c.reset && (!c.foreground || !c.background));
+}
+
+// A colour change's parameters, every empty one as its 0, then the colours a reset among
+// them left unsaid.
+void append_colour_change(std::string& out, std::string_view parameters, const colours& c) {
+    if (!c.empty) {
+        out.append(parameters);
+    } else {
+        while (true) {
+            const std::size_t end = parameters.find(';');
+            const std::string_view p = parameters.substr(0, end);
+            out.append(p.empty() ? "0" : p);
+            if (end == std::string_view::npos) break;
+            out += ';';
+            parameters.remove_prefix(end + 1);
+        }
+    }
+    if (c.reset) {
+        if (!c.foreground) out.append(";37");
+        if (!c.background) out.append(";40");
+    }
+}
+
+// The length of a whole control sequence at the front of `in`, which follows ESC [, with
+// what it does as a colour change: its parameters and its final byte; 0 when the write
+// ends before it does, or it holds more than digits and ';' (it is then taken byte by byte).
+std::size_t whole_sequence(std::string_view in, colours& c) {
+    const std::size_t n = read_parameters(in, sgr_held_size, c);
+    return n < in.size() && n < sgr_held_size && final_byte(static_cast<std::uint8_t>(in[n]))
+               ? n + 1
+               : 0;
 }
 
 // What is held goes out as it stands, and the sequence is no colour change of ours.
@@ -48,55 +119,8 @@ void give_up_colours(std::string& out, sgr_progress& p) {
     p.colour_change = false;
 }
 
-// A byte of a control sequence's parameters (0x30-0x3F) or intermediates (0x20-0x2F).
-void parameter_byte(std::string& out, sgr_progress& p, std::uint8_t b) {
-    if (!p.colour_change) {
-        out += static_cast<char>(b);
-        return;
-    }
-    if (b >= '0' && b <= '9') {
-        if (p.value < 1000) p.value = p.value * 10 + (b - '0');
-    } else if (b == ';') {
-        end_parameter(p);
-    } else {
-        give_up_colours(out, p);  // a private marker or an intermediate: no colour change
-        out += static_cast<char>(b);
-        return;
-    }
-    p.held[p.held_count++] = static_cast<char>(b);
-    if (p.held_count == p.held.size()) give_up_colours(out, p);
-}
-
-// The parameters of a colour change with every empty one written as its 0.
-void append_parameters(std::string& out, std::string_view held) {
-    while (true) {
-        const std::size_t end = held.find(';');
-        const std::string_view parameter = held.substr(0, end);
-        out.append(parameter.empty() ? "0" : parameter);
-        if (end == std::string_view::npos) return;
-        out += ';';
-        held.remove_prefix(end + 1);
-    }
-}
-
-// The final byte: a colour change that reset the attributes names what it left unsaid.
-void final_byte(std::string& out, sgr_progress& p, std::uint8_t b) {
-    if (b == 'm' && p.colour_change) {
-        end_parameter(p);
-        append_parameters(out, std::string_view(p.held.data(), p.held_count));
-        if (p.reset) {
-            if (!p.foreground) out.append(";37");
-            if (!p.background) out.append(";40");
-        }
-    } else {
-        out.append(p.held.data(), p.held_count);
-    }
-    p.held_count = 0;
-    out += static_cast<char>(b);
-}
-
-// The bytes of a sequence, from where the last write left off; false at the first byte
-// that is text again (which is not taken).
+// A byte of a sequence cut between two writes or of an unusual one, from where the last
+// write left off; false at the first byte that is text again (which is not taken).
 bool sequence_byte(std::string& out, std::uint8_t b) {
     sgr_progress& p = codec_sgr;
     if (codec_place == ansi_place::escape) {
@@ -109,9 +133,22 @@ bool sequence_byte(std::string& out, std::uint8_t b) {
         codec_place = b == '[' ? ansi_place::control_sequence : ansi_place::text;
         p = {};
     } else if (b >= 0x20 && b < 0x40) {
-        parameter_byte(out, p, b);
-    } else if (b >= 0x40 && b < 0x7F) {
-        final_byte(out, p, b);
+        if (!p.colour_change || !parameter(b)) {
+            give_up_colours(out, p);  // a private marker or an intermediate: no colour change
+            out += static_cast<char>(b);
+        } else {
+            p.held[p.held_count++] = static_cast<char>(b);
+            if (p.held_count == p.held.size()) give_up_colours(out, p);
+        }
+    } else if (final_byte(b)) {
+        const std::string_view held(p.held.data(), p.held_count);
+        colours c;
+        if (b == 'm' && p.colour_change && read_parameters(held, held.size(), c) == held.size())
+            append_colour_change(out, held, c);
+        else
+            out.append(held);
+        p.held_count = 0;
+        out += static_cast<char>(b);
         codec_place = ansi_place::text;
     } else if (b < 0x20 && b != esc) {
         give_up_colours(out, p);
@@ -124,6 +161,36 @@ bool sequence_byte(std::string& out, std::uint8_t b) {
     return true;
 }
 
+// The rest of a sequence that an earlier write or an earlier byte began: past it, or the
+// end of this write.
+std::size_t finish_sequence(std::string& out, std::string_view in, std::size_t at) {
+    while (at < in.size() && codec_place != ansi_place::text)
+        if (sequence_byte(out, static_cast<std::uint8_t>(in[at]))) ++at;
+    return at;
+}
+
+// An ESC at in[at], and its sequence: past them. A whole sequence of digits and ';' is
+// taken in one step, anything else byte by byte.
+std::size_t escape_at(std::string& out, std::string_view in, std::size_t at) {
+    colours c;
+    const std::size_t n =
+        at + 1 < in.size() && in[at + 1] == '[' ? whole_sequence(in.substr(at + 2), c) : 0;
+    if (n == 0) {
+        out += static_cast<char>(esc);
+        codec_place = ansi_place::escape;
+        return finish_sequence(out, in, at + 1);
+    }
+    const std::string_view parameters = in.substr(at + 2, n - 1);
+    const char last = in[at + 1 + n];
+    out.append("\x1b[");
+    if (last == 'm')
+        append_colour_change(out, parameters, c);
+    else
+        out.append(parameters);
+    out += last;
+    return at + 2 + n;
+}
+
 }  // namespace
 
 void init_charset_codec() {
@@ -132,13 +199,8 @@ void init_charset_codec() {
 }
 
 void append_utf8(std::string& out, std::string_view in) {
-    std::size_t i = 0;
+    std::size_t i = finish_sequence(out, in, 0);
     while (i < in.size()) {
-        const auto b = static_cast<std::uint8_t>(in[i]);
-        if (codec_place != ansi_place::text) {
-            if (sequence_byte(out, b)) ++i;
-            continue;
-        }
         // A run of plain text in one piece: most of a display is.
         std::size_t end = i;
         while (end < in.size() &&
@@ -149,31 +211,45 @@ void append_utf8(std::string& out, std::string_view in) {
             i = end;
             continue;
         }
+        const auto b = static_cast<std::uint8_t>(in[i]);
+        if (b == esc) {
+            i = escape_at(out, in, i);
+            continue;
+        }
         if (text_bytes[b] == text_byte::glyph)
             out.append(cp437_utf8[b].text());
         else
             out += static_cast<char>(b);
-        if (b == esc) codec_place = ansi_place::escape;
         ++i;
     }
 }
 
 void append_cp437(std::string& out, std::string_view in) {
-    std::size_t i = 0;
+    std::size_t i = finish_sequence(out, in, 0);
+    std::size_t copied = i;  // what is out already: the rest goes in runs as it stands
     while (i < in.size()) {
-        if (codec_place != ansi_place::text) {
-            if (sequence_byte(out, static_cast<std::uint8_t>(in[i]))) ++i;
+        const std::size_t at = in.find(static_cast<char>(esc), i);
+        if (at == std::string_view::npos) break;
+        colours c;
+        const std::size_t n =
+            at + 1 < in.size() && in[at + 1] == '[' ? whole_sequence(in.substr(at + 2), c) : 0;
+        if (n == 0) {
+            out.append(in.data() + copied, at - copied);
+            i = copied = escape_at(out, in, at);
             continue;
         }
-        // Everything up to the next ESC, with it, as it stands.
-        const void* found = std::memchr(in.data() + i, esc, in.size() - i);
-        const std::size_t end =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - in.data()) + 1
-                  : in.size();
-        out.append(in.data() + i, end - i);
-        if (found) codec_place = ansi_place::escape;
-        i = end;
+        const std::size_t last = at + 1 + n;
+        if (in[last] == 'm') {
+            const std::string_view parameters = in.substr(at + 2, n - 1);
+            if (rewritten(c)) {
+                out.append(in.data() + copied, at + 2 - copied);
+                append_colour_change(out, parameters, c);
+                copied = last;  // the final byte goes with the next run
+            }
+        }
+        i = last + 1;
     }
+    out.append(in.data() + copied, in.size() - copied);
 }
 
 }  // namespace platform

@@ -21,13 +21,9 @@ enum class ansi_place : std::uint8_t { text, escape, control_sequence };
 // longer list goes out as it stands.
 constexpr std::size_t sgr_held_size = 32;
 
-// What the parameters of the control sequence being translated have done so far.
+// A control sequence cut between two writes, or one that is not all digits and ';'.
 struct sgr_progress {
-    bool colour_change = true;                    // the bytes so far may end in 'm'
-    int value = 0;                                // of the parameter being read
-    bool reset = false;                           // a 0 (or an empty parameter) has come
-    bool foreground = false, background = false;  // set since the last reset
-    bool extended = false;  // an extended colour's parameters follow: not looked at
+    bool colour_change = true;               // the bytes so far may end in 'm'
     std::array<char, sgr_held_size> held{};  // while colour_change: the parameters so far
     std::size_t held_count = 0;
 };
