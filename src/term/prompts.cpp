@@ -18,6 +18,8 @@ using caller::command_word;
 using caller::input_line;
 
 void show_time_prefix(bool with_used) {
+    // Part of a prompt: once the visit is ending there is none.
+    if (caller::end_requested) return;
     // The minutes are those of now: in a visit whose time never runs out ('K') nothing
     // else computes them, and a prompt that shows 0 left would be plainly wrong.
     caller::minutes_left();
@@ -110,13 +112,13 @@ bool more_check() {
 
     bool stop = false;
     while (true) {
-        // The visit ended at the prompt or in the help asked for there.
+        term::count_input_error(20);
+        // The visit ended at the prompt, in the help asked for there, or with this prompt.
         if (caller::end_requested) {
             stop = true;
             line_count = line_count_stopped;
             break;
         }
-        term::count_input_error(20);
         line_count = 1;
         if (caller::exit_mode != 'K') show_time_prefix(false);
         prompt_and_read("More:", "(Enter) or (Y)es, (N)o, (NS)non-stop? ");

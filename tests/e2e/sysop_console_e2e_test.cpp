@@ -201,6 +201,22 @@ TEST_F(SysopConsole, PageLengthPausesAndNoStopsTheDisplay) {
     EXPECT_EQ(caller_saw.find("More:"), caller_saw.rfind("More:"));  // asked once
 }
 
+// The twentieth "More:" in a row ends the visit: nothing of a prompt follows the notice.
+TEST_F(SysopConsole, ExcessiveInputErrorsAtMoreLeaveNothingBehind) {
+    std::string menu;
+    for (int n = 1; n <= 60; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    board.write("MENU.TXT", menu);
+    fixtures::pty_console c(visit({{"WIKDEBUG", "ON"}, {"CAPFILE", board.at("CAPTURE.OUT")}}));
+    ASSERT_TRUE(wait_shows(c, "More:")) << c.screen_text();
+    for (int i = 0; i < 20; ++i) c.type("F\r");  // F: the rest of the page, asked again
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+    const std::string caller_saw = board.read("CAPTURE.OUT");
+    const std::size_t notice = caller_saw.find("Excessive Input Errors!");
+    ASSERT_NE(notice, std::string::npos) << caller_saw;
+    EXPECT_EQ(caller_saw.find(" left", notice), std::string::npos) << caller_saw.substr(notice);
+    EXPECT_EQ(caller_saw.find("More:", notice), std::string::npos) << caller_saw.substr(notice);
+}
+
 // The file-security list applies to requests named with their directory: a DOS path with
 // a drive meets the record for its directory, a relative Linux path the record for any.
 TEST_F(SysopConsole, DisplayRequestsNamedWithTheirDirectoryMeetTheSecurityList) {
@@ -454,6 +470,24 @@ TEST_F(SysopConsole, UnknownKeysAndARandomNodeFileDoNoHarm) {
     c.type("\x1b[99~\x1b[1;5Z\x1b[200~\x1b[?1;2c");
     c.type(key::alt_m);
     EXPECT_TRUE(wait_shows(c, " 1     No Caller this Node     KNOWN CALLER")) << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+}
+
+// Without a node status file Alt-M shows nothing, and the prompt stands as it was.
+TEST_F(SysopConsole, AltMWithoutANodeStatusFileLeavesThePromptAsItWas) {
+    write_dat(0, {{41, ""}});
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("7");
+    ASSERT_TRUE(wait_shows(c, "(G)oodbye? 7"));
+    const std::string before = c.screen_text();
+    for (int i = 0; i < 3; ++i) c.type(key::alt_m);
+    c.type("\x08");  // the key after them is taken where the prompt stands
+    ASSERT_TRUE(c.wait_until([&] { return !shows(c, "(G)oodbye? 7"); }, wait_ms));
+    std::string after = c.screen_text();
+    EXPECT_EQ(after.find("Enter the Door to open"), after.rfind("Enter the Door to open")) << after;
+    EXPECT_EQ(before.find("Enter the Door to open"), after.find("Enter the Door to open"));
     c.type("Q\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
 }
