@@ -54,6 +54,7 @@ void load_pcbsys() {
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
     support::read_record(users_file_name(9999), index, user);
+    page_length_given = true;
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())

@@ -1,10 +1,12 @@
 #include "term/prompts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "comm/carrier.h"
+#include "platform/line/telnet_codec.h"
 #include "support/strings.h"
 #include "term/hooks.h"
 #include "term/key_input.h"
@@ -81,9 +83,15 @@ void pause_if_needed() {
         press_enter();
 }
 
+int page_length() {
+    const int rows = platform::caller_window.rows;
+    if (!caller::page_length_given && rows > 0) return std::min(rows, 255);
+    return caller::user.page_length;
+}
+
 void force_more() {
     cursor_moved = false;
-    line_count = static_cast<std::int16_t>(caller::user.page_length + 1);
+    line_count = static_cast<std::int16_t>(page_length() + 1);
 }
 
 void init_prompts() { display_after_end = false; }
@@ -100,7 +108,7 @@ bool more_check() {
     int row = where_y();
     if (cursor_moved && row > 1 && row < text_rows && line_count > 1 && line_count < resync_below)
         line_count = static_cast<std::int16_t>(row + 1);
-    const int page = caller::user.page_length;
+    const int page = page_length();
     if (caller::no_pause || line_count <= page || page <= 5) return false;
 
     const support::pstr<255> saved_input = input_line;

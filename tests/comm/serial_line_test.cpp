@@ -512,6 +512,28 @@ TEST(PositionReport, ColumnOfAReportAtTheFront) {
     }
 }
 
+// A client that offers to tell its window is asked to, and what it tells is kept; a
+// subnegotiation of another size is not a window.
+TEST_F(SerialLine, TelnetClientsWindowIsAskedForAndKept) {
+    fixtures::caller_line line("telnet:");
+    start();
+    line.send("\xFF\xFB\x1F");  // WILL NAWS
+    fixtures::run_waits();
+    EXPECT_EQ(line.received(), "\xFF\xFD\x1F");  // DO NAWS
+    using namespace std::string_view_literals;
+    line.send("\xFF\xFA\x1F\x00\x28\x00\x19\xFF\xF0"sv);
+    fixtures::run_waits();
+    EXPECT_EQ(platform::caller_window.columns, 40);
+    EXPECT_EQ(platform::caller_window.rows, 25);
+    line.send("\xFF\xFA\x1F\x00\x50\xFF\xF0"sv);              // cut short
+    line.send("\xFF\xFA\x1F\x01\x00\x00\xFF\xFF\xFF\xF0"sv);  // 256 wide, 255 high (IAC doubled)
+    fixtures::run_waits();
+    EXPECT_EQ(platform::caller_window.columns, 256);
+    EXPECT_EQ(platform::caller_window.rows, 255);
+    init_com();
+    EXPECT_EQ(platform::caller_window.columns, 0);  // the next caller has told nothing
+}
+
 TEST_F(SerialLine, PeerThatRefusesOurEchoIsSeenToEchoForItself) {
     struct echo_case {
         const char* what;

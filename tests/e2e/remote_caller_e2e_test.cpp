@@ -536,6 +536,43 @@ TEST_F(RemoteCaller, CallerOnEitherCharacterSetGetsTheColoursNamed) {
     }
 }
 
+// A telnet client that tells its window of 40 by 25: a DOOR.SYS caller, whose drop file gives
+// no page length, is paused a screen at a time, and the "More:" prompt, two rows on that
+// window, is erased whole once answered.
+TEST_F(RemoteCaller, TelnetCallersWindowGivesThePageAndTheWidthOfItsPrompts) {
+    std::string menu;
+    for (int n = 1; n <= 60; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    write_board("INTERRUPT", menu);
+    for (fixtures::caller_link link :
+         {fixtures::caller_link::telnet_socket, fixtures::caller_link::listen}) {
+        SCOPED_TRACE(link == fixtures::caller_link::listen ? "listen" : "telnet:fd:3");
+        write_door_sys(board);
+        fixtures::socket_caller caller(visit(), link);
+        caller.tell_window(40, 25);
+        ASSERT_TRUE(caller.caller_sees("More:", 10000)) << caller.screen().screen_text();
+        const std::string& got = caller.received();
+        const std::size_t more = got.find("More:");
+        EXPECT_NE(got.rfind("menu line 24\r\n", more), std::string::npos);
+        EXPECT_EQ(got.find("menu line 25", 0), std::string::npos);
+        caller.type("\r");
+        ASSERT_TRUE(caller.wait_until(
+            [&] {
+                return has(caller.screen().screen_text(), "menu line 48") &&
+                       has(caller.screen().screen_text(), "More:");
+            },
+            10000))
+            << caller.screen().screen_text();
+        const std::string screen = caller.screen().screen_text();
+        EXPECT_EQ(count(screen, "More:"), 1) << screen;      // the first erased whole
+        EXPECT_EQ(count(screen, "non-stop?"), 1) << screen;  // its second row too
+        caller.type("N\r");
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 10000))
+            << caller.screen().screen_text();
+        caller.type("Q\r");
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+}
+
 TEST_F(RemoteCaller, SysopsCtrlCEndsTheWaitForATelnetCaller) {
     fixtures::run_options o = visit();
     o.env["COMLINK"] = "listen:127.0.0.1:0";
