@@ -117,6 +117,7 @@ std::uint8_t wait_for_key() {
                 keyboard_expired();
                 return lost_key;
             }
+            if (!marked_second(elapsed)) tend_status_rows();
             if (marked_second(elapsed)) {
                 redraw_status_rows();
                 if (elapsed >= 55 && chat_active) start = now;  // no time-out in chat

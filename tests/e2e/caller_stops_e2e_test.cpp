@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -24,11 +23,12 @@ constexpr std::size_t kernel_remainder = 8192;
 constexpr std::size_t stop_after = 200000;
 
 // Every line of the display as long as the others, so that bytes count lines; no caret in
-// it, so that the "^K" of an abort stands out.
+// it, so that the "^K" of an abort stands out; its colours named, so that it reaches the
+// caller as it stands.
 std::string display_line(int n) {
     char number[8];
     std::snprintf(number, sizeof number, "%06d", n);
-    return "\x1b[0;36mline " + std::string(number) + " of the long menu \x1b[1;37m" +
+    return "\x1b[0;36;40mline " + std::string(number) + " of the long menu \x1b[1;37m" +
            std::string(40, static_cast<char>('A' + n % 26)) + "\r\n";
 }
 
@@ -216,13 +216,8 @@ TEST_F(CallerStops, SysopsCtrlKLeavesConsoleAndCallerWithinTheSameBound) {
 // A minute of XOFF, on a visit's clock that runs ten times as fast: longer than the bound
 // for a line that takes nothing, which is no bound for a caller's own pause.
 TEST_F(CallerStops, CallerWhoHoldsXoffForAMinuteGetsTheRestAndThePrompt) {
-    fixtures::run_options o = visit();
-    o.args.insert(o.args.begin(), {"-f", "+0 x10", fixtures::portico_binary()});
-    o.binary = "/usr/bin/faketime";
-    // The clock's library is loaded before the sanitizers' runtime, which must be told.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    o.env["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
-    fixtures::socket_caller caller(o, fixtures::caller_link::socket);
+    fixtures::socket_caller caller(fixtures::on_fast_clock(visit(), 10),
+                                   fixtures::caller_link::socket);
     ASSERT_TRUE(in_the_middle(caller));
     caller.type("\x13");
     wait_quiet(caller, 500);

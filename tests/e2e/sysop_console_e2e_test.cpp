@@ -184,6 +184,32 @@ TEST_F(SysopConsole, UpArrowAtTheMostMinutesKeepsTheVisit) {
     EXPECT_EQ(board.written_pcbsys().credit_minutes, 5);
 }
 
+// The key legend, the conferences and the caller's record stand while the prompt waits, to
+// be read at a person's pace, and the normal form comes back ten seconds after the key: on
+// a clock ten times as fast, a second and a half and a few more.
+TEST_F(SysopConsole, FormsOfTheStatusRowsStandTenSeconds) {
+    fixtures::pty_console c(fixtures::on_fast_clock(visit(), 10));
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    struct form_case {
+        std::string_view key;
+        int col;
+        std::string_view shown;
+    };
+    const form_case forms[] = {{key::home, 61, "=+/-5min  v3.4"},
+                               {key::pg_dn, 36, "E/D: 000000"},
+                               {key::pg_up, 1, "3       M "}};
+    for (const form_case& f : forms) {
+        SCOPED_TRACE(f.shown);
+        c.type(f.key);
+        ASSERT_TRUE(c.wait_for_text(status_1, f.col, f.shown, wait_ms)) << c.screen_text();
+        c.wait_until([] { return false; }, 600);  // six seconds of the visit
+        EXPECT_EQ(c.text_at(status_1, f.col, f.shown.size()), f.shown);
+        EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) JOHN DOE", wait_ms));
+    }
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+}
+
 // A caller with a page length is paused at "More:" however long the display, and N stops it.
 TEST_F(SysopConsole, PageLengthPausesAndNoStopsTheDisplay) {
     std::string menu;
