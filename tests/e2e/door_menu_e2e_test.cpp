@@ -157,6 +157,22 @@ TEST_F(DoorMenuVisit, DoorChoices) {
     }
 }
 
+// A host that writes the logon time on a 12-hour clock: the call that began this minute
+// twelve hours ago on that clock began this minute.
+TEST_F(DoorMenuVisit, LogonTimeOnATwelveHourClockIsTheCallOfThisHour) {
+    samples::door_sys_caller caller = at_console();
+    caller.logon = fixtures::hh_mm((fixtures::minute_now() + 720) % 1440);
+    board.write_door_sys(caller);
+    start();
+    ASSERT_TRUE(console->wait_until([&] { return visible("Enter the Door to open"); }, 10000));
+    const std::string prompt_row = console->row_text(23);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(prompt_row, m, std::regex(R"(\((\d+) used, )"))) << prompt_row;
+    EXPECT_LE(std::stoi(m[1]), 1) << prompt_row;  // a minute may turn meanwhile
+    at_menu("Q\r");
+    EXPECT_EQ(finish(), 50);
+}
+
 TEST_F(DoorMenuVisit, RefusalsThenTheMenuAgain) {
     start();
     at_menu("12\r");
