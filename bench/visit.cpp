@@ -13,8 +13,9 @@
 // linked with shared libraries, with their maps (smaps_rollup); the wake-ups, CPU and
 // memory of 64 idle nodes; and 32 of them showing the display at once beside 32 cats.
 // CPU is the scheduler's own count (/proc/PID/schedstat); cat's is taken from a cat that
-// copies the file 16 times, net of its start (the CPU of a cat that copied an empty file). At the end every figure is printed in one table
-// with cat's beside it and their ratio: the README's performance table.
+// copies the file 16 times, net of its start (the CPU of a cat that copied an empty file).
+// At the end every figure is printed in one table with cat's beside it and their ratio:
+// the README's performance table.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -124,12 +125,14 @@ struct bench_board {
     bench_board() {
         dir = (std::filesystem::temp_directory_path() / "portico-visit-XXXXXX").string();
         if (!::mkdtemp(dir.data())) return;
-        write_file(dir + "/PORTICO.CFG", "INTERRUPT\r\nTITLE\r\nMENU\r\nCLOSING\r\nDOOR\r\nDOORS.LST\r\n");
+        write_file(dir + "/PORTICO.CFG",
+                   "INTERRUPT\r\nTITLE\r\nMENU\r\nCLOSING\r\nDOOR\r\nDOORS.LST\r\n");
         write_file(dir + "/TITLE", "Welcome to the benchmark board\r\n");
         write_file(dir + "/CLOSING", "Goodbye\r\n");
         write_file(dir + "/DOORS.LST", "DOORS\\QUICK.SH\r\n");
         std::filesystem::create_directory(dir + "/DOORS");
-        write_file(dir + "/DOORS/QUICK.SH", "#!/bin/sh\nprintf 'A door that returns at once\\r\\n'\n");
+        write_file(dir + "/DOORS/QUICK.SH",
+                   "#!/bin/sh\nprintf 'A door that returns at once\\r\\n'\n");
         ::chmod((dir + "/DOORS/QUICK.SH").c_str(), 0755);
         menu_path = dir + "/MENU";
         std::string menu;
@@ -150,9 +153,17 @@ struct bench_board {
     std::string drop_file(int node, int handle) const {
         const std::string node_dir = dir + "/node" + std::to_string(node);
         std::filesystem::create_directories(node_dir);
-        const std::string lines[] = {"1",  std::to_string(handle), "57600", "Bench Host",
-                                     "1",  "BENCH CALLER",         "BENCH", "50",
-                                     "600", "1",                   std::to_string(node)};
+        const std::string lines[] = {"1",
+                                     std::to_string(handle),
+                                     "57600",
+                                     "Bench Host",
+                                     "1",
+                                     "BENCH CALLER",
+                                     "BENCH",
+                                     "50",
+                                     "600",
+                                     "1",
+                                     std::to_string(node)};
         std::string text;
         for (const std::string& l : lines) text += l + "\r\n";
         write_file(node_dir + "/DOOR32.SYS", text);
@@ -199,7 +210,8 @@ process start_process(const std::vector<std::string>& argv, int line_fd, bool on
     std::vector<char*> env;
     for (const std::string& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
-    const std::string program = argv[0].find('/') == std::string::npos ? "/bin/" + argv[0] : argv[0];
+    const std::string program =
+        argv[0].find('/') == std::string::npos ? "/bin/" + argv[0] : argv[0];
 
     process p;
     p.started = clock_type::now();
@@ -341,8 +353,8 @@ bool read_all_until(std::vector<caller_end*> ends, std::string_view text, std::s
 
 // The program started for node 1 on the line, once its caller has had the prompt; pid -1
 // (and the benchmark's error) when the prompt never came.
-process visit_at_prompt(const std::string& program, const line_pair& line, int kind,
-                        caller_end& c, benchmark::State& state) {
+process visit_at_prompt(const std::string& program, const line_pair& line, int kind, caller_end& c,
+                        benchmark::State& state) {
     process p = start_visit(program, line, kind, 1);
     if (!read_until(c, prompt)) {
         state.SkipWithError("the caller never saw the prompt");
@@ -484,13 +496,12 @@ void BM_display(benchmark::State& state) {
     state.counters["cat_MB_per_s"] = c_rate;
     state.counters["cat_cpu_ms_per_MiB"] = median(cat_cpu) / mib();
     const std::string on = std::string("1 MiB ANSI display on a ") + line_name(kind);
-    add_row(on + ", MB/s (median of " + std::to_string(display_rounds) + ")",
-            fixed(p_rate, 1), fixed(c_rate, 1), ratio(p_rate, c_rate));
+    add_row(on + ", MB/s (median of " + std::to_string(display_rounds) + ")", fixed(p_rate, 1),
+            fixed(c_rate, 1), ratio(p_rate, c_rate));
     add_row(on + ", CPU ms per MiB", fixed(median(cpu) / mib(), 2),
             fixed(median(cat_cpu) / mib(), 2), ratio(median(cpu), median(cat_cpu), 1));
     add_row(on + ", slowest of " + std::to_string(display_rounds) + " / median",
-            fixed(largest(ms) / median(ms), 2), fixed(largest(cat_ms) / median(cat_ms), 2),
-            "-");
+            fixed(largest(ms) / median(ms), 2), fixed(largest(cat_ms) / median(cat_ms), 2), "-");
 }
 
 // ---- Memory: a visit with the display and a door, at its end.
@@ -557,16 +568,17 @@ void BM_memory(benchmark::State& state) {
     state.counters["peak_KiB"] = built->peak;
     state.counters["shared_libraries_peak_KiB"] = shared->peak;
     state.counters["cat_peak_KiB"] = cat.peak;
-    add_row("Peak resident memory of a visit with the display and a door, KiB: static "
-            "program",
-            fixed(built->peak, 0), fixed(cat.peak, 0), ratio(built->peak, cat.peak));
+    add_row(
+        "Peak resident memory of a visit with the display and a door, KiB: static "
+        "program",
+        fixed(built->peak, 0), fixed(cat.peak, 0), ratio(built->peak, cat.peak));
     add_row("The same, the program linked with shared libraries", fixed(shared->peak, 0),
             fixed(cat.peak, 0), ratio(shared->peak, cat.peak));
-    add_row("Its map at the end, KiB (smaps_rollup Rss / Pss / Shared_Clean / Private_Clean "
-            "/ Private_Dirty / Anonymous): static program",
-            map_text(*built), map_text(cat), ratio(built->rss, cat.rss));
-    add_row("The same, the program linked with shared libraries", map_text(*shared),
-            map_text(cat),
+    add_row(
+        "Its map at the end, KiB (smaps_rollup Rss / Pss / Shared_Clean / Private_Clean "
+        "/ Private_Dirty / Anonymous): static program",
+        map_text(*built), map_text(cat), ratio(built->rss, cat.rss));
+    add_row("The same, the program linked with shared libraries", map_text(*shared), map_text(cat),
             ratio(shared->rss, cat.rss));
 }
 
@@ -683,9 +695,10 @@ std::pair<idle_figures, idle_figures> measure_idle(const std::vector<node>& node
     for (line_pair& l : cat_lines) close_line(l);
     for (pid_t cat : cats) wait_exit(cat);
     const double per = static_cast<double>(nodes.size()) * idle_seconds;
-    return {{(after.switches - before.switches) / per, after.cpu - before.cpu, after.rss, after.pss},
-            {(cats_after.switches - cats_before.switches) / per, cats_after.cpu - cats_before.cpu,
-             cats_after.rss, cats_after.pss}};
+    return {
+        {(after.switches - before.switches) / per, after.cpu - before.cpu, after.rss, after.pss},
+        {(cats_after.switches - cats_before.switches) / per, cats_after.cpu - cats_before.cpu,
+         cats_after.rss, cats_after.pss}};
 }
 
 void BM_idle_with_console(benchmark::State& state) {
@@ -804,22 +817,21 @@ void BM_many_nodes(benchmark::State& state) {
 
         state.counters["aggregate_MB_per_s"] = aggregate;
         state.counters["cat_aggregate_MB_per_s"] = c_aggregate;
-        add_row(std::to_string(displaying_nodes) + " of them showing the display at once, the "
-                    "others idle: aggregate MB/s (cat: " + std::to_string(displaying_nodes) +
-                    " cats at once)",
-                fixed(aggregate, 1), fixed(c_aggregate, 1),
-                ratio(aggregate, c_aggregate));
-        add_row("The same: total CPU, ms",
-                fixed(burst_after.cpu - burst_before.cpu, 1), fixed(sum(c_cpu), 1),
-                ratio(burst_after.cpu - burst_before.cpu, sum(c_cpu), 1));
+        add_row(std::to_string(displaying_nodes) +
+                    " of them showing the display at once, the "
+                    "others idle: aggregate MB/s (cat: " +
+                    std::to_string(displaying_nodes) + " cats at once)",
+                fixed(aggregate, 1), fixed(c_aggregate, 1), ratio(aggregate, c_aggregate));
+        add_row("The same: total CPU, ms", fixed(burst_after.cpu - burst_before.cpu, 1),
+                fixed(sum(c_cpu), 1), ratio(burst_after.cpu - burst_before.cpu, sum(c_cpu), 1));
         add_row("The same, per node: ms a display (median / slowest), CPU ms per MiB (median)",
                 fixed(median(ms), 1) + " / " + fixed(largest(ms), 1) + ", " +
                     fixed(median(cpu) / mib(), 2),
                 fixed(median(c_ms), 1) + " / " + fixed(largest(c_ms), 1) + ", " +
                     fixed(median(c_cpu) / mib(), 2),
                 ratio(median(ms), median(c_ms), 1) + ", " + ratio(median(cpu), median(c_cpu), 1));
-        add_row("The same: total Rss of the " + std::to_string(idle_nodes) + " nodes (cat: of the " +
-                    std::to_string(displaying_nodes) + "), MiB",
+        add_row("The same: total Rss of the " + std::to_string(idle_nodes) +
+                    " nodes (cat: of the " + std::to_string(displaying_nodes) + "), MiB",
                 fixed(burst_after.rss / 1024, 1), fixed(c_rss / 1024, 1),
                 ratio(burst_after.rss, c_rss));
     }
