@@ -9,6 +9,7 @@
 #include "platform/os/process.h"
 #include "sysop/sysop_terminals.h"
 #include "visit/drop_file_steps.h"
+#include "visit/toolkit_start.h"
 
 namespace visit {
 
@@ -69,7 +70,8 @@ void read_door32_sys() {
     pcbsys.credit_minutes = 0;
     start_visit_clock(pcbsys.minutes_left);
 
-    if (!line.refusal.empty() && platform::get_env("COMLINK").empty())
+    // Said only where the handle would have been the line: not under COMLINK, nor LOCAL.
+    if (!line.refusal.empty() && platform::get_env("COMLINK").empty() && !last_argument_is_local())
         sysop::log_terminal_note(
             "DOOR32.SYS handle " + std::string(without_blanks(f.line(2)).substr(0, 20)) +
             " is no caller's line (" + line.refusal + "): standard input and output instead");

@@ -3,6 +3,7 @@
 // and output on a pty, or a socket at the DOOR32.SYS handle's number), callers at the
 // console, and drop files that are refused.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -156,6 +157,7 @@ TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
         EXPECT_EQ(v.exit_code, 0) << v.screen;
         EXPECT_EQ(v.step_screens.size(), 1u) << v.screen;
         EXPECT_EQ(board.read(file), joined(contents));
+        EXPECT_FALSE(board.exists("$door.err"));  // DOOR32.SYS's handle 3 is no matter here
     }
 }
 
@@ -342,6 +344,8 @@ TEST_F(DropFileVisits, Door32CallerOnTheHandlesSocket) {
 // A DOOR32.SYS handle that is no line the host handed over: the caller stays on standard
 // input and output (the pty here), and the error log says why.
 TEST_F(DropFileVisits, Door32HandleThatIsNoLineLeavesTheCallerOnStandardInputAndOutput) {
+    // A descriptor 3 that the test's own runner left open is not handed on to the program.
+    if (::fcntl(3, F_GETFD) != -1) ::fcntl(3, F_SETFD, FD_CLOEXEC);
     fixtures::pty_pair console;  // the sysop's terminal, which the program opens first
     struct handle_case {
         std::string name;
