@@ -62,7 +62,7 @@ class ClockSetDuringAVisit : public testing::Test {
         if (!tz.empty()) env["TZ"] = tz;
         return board.start({"--run-doors", "PORTICO.CFG", "DOOR.SYS"}, env);
     }
-    void set_clock(const std::string& spec) const { board.write("faketime.rc", spec + "\n"); }
+    void set_clock(const std::string& to) const { board.write("faketime.rc", to + "\n"); }
 
     static bool shows(const fixtures::pty_console& c, std::string_view text) {
         return c.screen_text().find(text) != std::string::npos;
