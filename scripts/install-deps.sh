@@ -3,12 +3,14 @@
 set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man renders
-# the installed manual page; clang-format checks the sources' form; zlib's archive goes into
+# the installed manual page; clang-format checks the sources' form; faketime (its preload
+# library) and the time zones set the clock of a visit under test; zlib's archive goes into
 # the static program with libtelnet's, which names it.
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev
           zlib1g-dev
           clang libclang-rt-14-dev man-db
-          clang-format)
+          clang-format
+          faketime libfaketime tzdata)
 
 missing=()
 for p in "${packages[@]}"; do
