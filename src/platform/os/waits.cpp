@@ -89,8 +89,8 @@ void wait_for_input(std::int64_t deadline_ms) {
 }
 
 std::int64_t second_boundary_after(std::int32_t seconds) {
-    local_time t = now_local();
-    int ms_into_second = t.hundredths * 10;
+    // The seconds that the visit counts by, which a setting of the wall clock does not move.
+    const std::int64_t ms_into_second = counted_ms_of_day() % 1000;
     return monotonic_ms() + (1000 - ms_into_second) + 1000 * std::int64_t{seconds - 1};
 }
 

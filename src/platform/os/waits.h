@@ -45,9 +45,10 @@ void wake_on_signal(int sig);
 void wait_for_input(std::int64_t deadline_ms);
 
 // The deadline of a slice given up with nothing particular to wait for: the next boundary
-// of the wall clock's second, so that once-a-second work stays on time.
+// of the second as the visit counts it (counted_ms_of_day), so that once-a-second work
+// stays on time.
 std::int64_t next_second_boundary();
-// The boundary `seconds` wall-clock seconds ahead (1: the next one).
+// The boundary `seconds` counted seconds ahead (1: the next one).
 std::int64_t second_boundary_after(std::int32_t seconds);
 
 }  // namespace platform
