@@ -1,19 +1,27 @@
 #include "menu/run_doors.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "caller/caller_state.h"
+#include "caller/time_accounting.h"
 #include "display/display_file.h"
+#include "menu/door_log.h"
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
-#include "platform/console/console.h"
 #include "platform/dos/dos_names.h"
-#include "platform/line/serial_line.h"
 #include "platform/os/door_program.h"
 #include "platform/os/end_signals.h"
 #include "platform/os/process.h"
 #include "support/dates.h"
 #include "support/dos_files.h"
 #include "sysop/sysop_terminals.h"
+#include "term/door_relay.h"
+#include "visit/door_drop_file.h"
+#include "visit/drop_file_steps.h"
+#include "visit/toolkit_start.h"
 #include "visit/visit_end.h"
 #include "visit/visit_start.h"
 
@@ -22,32 +30,121 @@ namespace menu {
 namespace {
 
 constexpr int minutes_a_day = 1440;
+constexpr std::string_view charset_setting = "PORTICO_DOOR_CHARSET";
 
-// The door runs with the console and the caller's line as the program found them.
-void run_host_batch() {
-    platform::console_lend();
-    platform::line_lend();
-    platform::run_door_program(platform::map_dos_name(host_batch).path, dropfile_path(),
-                               platform::line_door_fd());
-    platform::line_take_back();
-    platform::console_take_back();
-    support::dos_delete(host_batch);
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
-// The next visit of the same caller. Drop files other than PCBoard's give the minutes
-// left as of their reading: those the door used are taken off again. PCBOARD.SYS gives the
-// logon time, which counts them by itself.
-void visit_again(std::int16_t door_began) {
+// PORTICO_DOOR_CHARSET=utf8 among the words after the door's level, else in the
+// environment; any other value, or none, is CP437.
+term::door_charset door_charset() {
+    const std::string words = lower(door_words.view());
+    const std::string setting = lower(charset_setting) + "=";
+    std::string value = lower(platform::get_env(charset_setting));
+    for (std::size_t at = words.find(setting); at != std::string::npos;
+         at = words.find(setting, at + 1)) {
+        if (at > 0 && static_cast<unsigned char>(words[at - 1]) > ' ') continue;
+        const std::size_t from = at + setting.size();
+        std::size_t to = from;
+        while (to < words.size() && static_cast<unsigned char>(words[to]) > ' ' &&
+               words[to] != ';' && words[to] != ',')
+            ++to;
+        value = words.substr(from, to - from);
+    }
+    return value == "utf8" ? term::door_charset::utf8 : term::door_charset::cp437;
+}
+
+// The door's own drop file, while it runs: its path, and the directory it is in. Empty
+// when the door reads the host's (PCBoard's files, or a copy that could not be made).
+struct drop_copy {
+    std::string dir, path;
+};
+
+// The drop file the door is given: a copy of the host's kind in the node's directory in
+// the board, with the values of now; PCBoard's own files, written back now. Otherwise
+// (no directory to be had, a copy that could not be written) the host's file as it is.
+std::string give_drop_file(drop_copy& copy) {
+    const std::string_view title = visit::drop_file_title(visit::drop_kind);
+    if (title.empty()) {
+        visit::write_back_caller();
+        return dropfile_path();
+    }
+    const std::string dir = platform::current_directory() + "/node" + sysop::node_label;
+    const std::string refused = platform::door_directory(dir);
+    if (!refused.empty()) {
+        sysop::log_terminal_note("Door's drop file not made: " + refused);
+        return dropfile_path();
+    }
+    const std::string path = dir + "/" + std::string(title);
+    if (!visit::write_drop_copy(path)) {
+        platform::remove_door_directory(dir);
+        return dropfile_path();
+    }
+    copy = {dir, path};
+    return path;
+}
+
+// The door's terminal is its line, in the character set it speaks; a door built on the
+// toolkit finds no other line and no console of the sysop's.
+std::vector<std::string> door_environment(const std::string& dropfile, term::door_charset charset) {
+    return {
+        "PORTICO_DROPFILE=" + dropfile, "COMLINK=stdio",
+        std::string("PORTICO_CHARSET=") + (charset == term::door_charset::utf8 ? "utf8" : "cp437"),
+        "LOCALCON=none"};
+}
+
+// The next visit of the same caller, with the drop file as the door left it. Drop files
+// other than PCBoard's give the minutes left as they were written for the door: unless
+// the door wrote minutes of its own, those it used are taken off. PCBOARD.SYS gives the
+// logon time, which counts them by itself. A visit that was to end while the door ran
+// (the time, the keyboard, the sysop) ends now, with what the door left written back.
+void visit_again(int door_minutes, std::int16_t minutes_given, bool was_ending, bool locked_out) {
     init_visit_modules();
     // A hang-up while the door ran is noticed once the caller is read again, so that the
     // visit ends with what the door left, written back.
     const int hung_up = platform::set_end_signal_aside();
     start_visit();
     platform::note_end_signal_again(hung_up);
+    if (locked_out) {
+        caller::user.security = 0;
+        caller::security_level = 0;
+    }
+    if (was_ending) caller::end_requested = true;
     if (visit::drop_kind == visit::drop_file_kind::pcboard) return;
-    const int door_minutes = (support::minutes_now() - door_began + minutes_a_day) % minutes_a_day;
+    if (caller::minutes_left() != minutes_given) return;  // what the door wrote counts
     caller::pcbsys.time_allowed =
         static_cast<std::int16_t>(caller::pcbsys.time_allowed - door_minutes);
+}
+
+// The door the menu opened, run here on a terminal the program relays, and the caller
+// read again from what it left.
+void run_opened_door() {
+    const std::string name = door_batch.str();
+    drop_copy copy;
+    const std::string dropfile = give_drop_file(copy);
+    const std::int16_t door_began = support::minutes_now();
+    const std::int16_t minutes_given = caller::minutes_left();
+    const bool could_lock_out = caller::user.security != 0;
+    const term::door_charset charset = door_charset();
+    const platform::door_outcome outcome =
+        term::relay_door(platform::map_dos_name(host_batch).path, name,
+                         door_environment(dropfile, charset), charset);
+    support::dos_delete(host_batch);
+    const int door_minutes = (support::minutes_now() - door_began + minutes_a_day) % minutes_a_day;
+    if (!visit::local_argument) log_door_end(name, outcome, door_minutes);
+    const bool was_ending = caller::end_requested;
+    const bool locked_out = could_lock_out && caller::user.security == 0;
+    visit::close_visit();
+    visit::drop_copy_name = copy.path;
+    visit_again(door_minutes, minutes_given, was_ending, locked_out);
+    visit::drop_copy_name.clear();
+    if (!copy.path.empty()) {
+        support::dos_delete(copy.path);
+        platform::remove_door_directory(copy.dir);
+    }
 }
 
 }  // namespace
@@ -59,6 +156,7 @@ std::string dropfile_path() {
 }
 
 void run_doors() {
+    doors_run_here = true;
     start_visit();
     sysop::serve_sysop_terminals();  // once: a sysop's terminal stays on through the doors
     support::dos_delete(host_batch);
@@ -66,11 +164,8 @@ void run_doors() {
     while (true) {
         if (!caller::end_requested) menu_loop();
         if (!caller::end_requested) display::show_display_file(closing_display);
-        if (caller::end_requested || !door_opened) visit::shutdown(caller::user.security);
-        visit::write_back_visit();
-        const std::int16_t door_began = support::minutes_now();
-        run_host_batch();
-        visit_again(door_began);
+        if (caller::end_requested || !door_opened) visit::shutdown(exit_code());
+        run_opened_door();
     }
 }
 

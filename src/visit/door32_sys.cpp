@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "caller/caller_state.h"
+#include "caller/time_accounting.h"
 #include "platform/line/serial_line.h"
 #include "platform/os/checked_number.h"
 #include "platform/os/descriptors.h"
@@ -62,6 +63,14 @@ void read_door32_sys() {
     pcbsys.time_allowed = pcbsys.minutes_left;
     pcbsys.credit_minutes = 0;
     start_visit_clock(pcbsys.minutes_left);
+}
+
+void write_door32_sys() {
+    write_named_drop_file(door32_sys_file, [](drop_file_text& out) {
+        if (without_blanks(out.line(1)) == "2") out.set(1, number_in_form(out.line(1), 1));
+        out.update_number(2, 0);
+        out.update_number(9, minutes_left());
+    });
 }
 
 }  // namespace visit

@@ -255,7 +255,7 @@ TEST_F(ConsoleServer, TerminalThatStopsReadingMissesFramesAndGoesAfterAMinute) {
 
 TEST_F(ConsoleServer, ListingIsAnsweredAndClosed) {
     serve_console("5");
-    visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75}; };
+    visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75, ""}; };
     test_terminal t(socket_path);
     t.hello(role_list);
     std::vector<received> got = t.messages();
