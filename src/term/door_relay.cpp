@@ -16,8 +16,8 @@
 #include "platform/os/waits.h"
 #include "platform/pc/pc_uart.h"
 #include "support/capture.h"
-#include "support/runtime_error.h"
 #include "support/dates.h"
+#include "support/runtime_error.h"
 #include "support/standard_output.h"
 #include "support/text_file.h"
 #include "term/hooks.h"
@@ -30,7 +30,7 @@ namespace term {
 
 namespace {
 
-constexpr char door_activity = 'D';  // the status rows' code while a door runs
+constexpr char door_activity = 'D';           // the status rows' code while a door runs
 constexpr std::int32_t warning_seconds = 90;  // before the time-out, the beeps begin
 bool sources_registered = false;
 
@@ -80,8 +80,8 @@ void send_to_caller() {
             sent = out.size();  // nobody to send it to
             break;
         }
-        const std::size_t n = std::min(out.size() - sent,
-                                       platform::line_batch.size() - platform::line_batch_count);
+        const std::size_t n =
+            std::min(out.size() - sent, platform::line_batch.size() - platform::line_batch_count);
         platform::line_put_run(reinterpret_cast<const std::uint8_t*>(out.data() + sent), n);
         sent += n;
     }
@@ -165,8 +165,9 @@ void relay(platform::door_process& door) {
     const std::int16_t limit = static_cast<std::int16_t>(60 * caller::keyboard_timeout);
     std::int32_t start = support::seconds_now(), last = 0;
     while (true) {
-        check_time_limit();
+        // The warning first: the last of them comes as the time runs out.
         check_auto_disconnect();
+        check_time_limit();
         if (caller::end_requested || caller_gone()) return;
         const std::size_t keys_before = door_relay.keys.size();
         take_sysop_keys();
