@@ -377,4 +377,49 @@ TEST_F(AttachedSysop, AnotherUsersTerminalIsRefused) {
     EXPECT_EQ(c->wait_exit(wait_ms), 50);
 }
 
+// With --run-doors the door's screen is the visit's: an attached sysop watches it, the
+// listing names the door, and what the typist types goes to the door, never to the menu
+// after it.
+TEST_F(AttachedSysop, TheDoorIsWatchedAndTheTypistTypesIntoIt) {
+    board.write_menu({.access = "INTERRUPT",
+                      .doors = {{"doors/ask.sh", "",
+                                 "echo 'the door asks'\nread answer\necho \"$answer\" > ANSWER\n"
+                                 "echo 'the door is done'\nsleep 2\n"}}});
+    fixtures::run_options o = visit({{"LOCALCON", "none"}});
+    o.args.insert(o.args.begin(), "--run-doors");
+    fixtures::socket_caller c(o, false);
+    ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms)) << c.screen().screen_text();
+    fixtures::pty_console s(attach());
+    ASSERT_TRUE(attached(s)) << s.screen_text();
+    c.type("1\r");
+    ASSERT_TRUE(both_until(c, s, [&] { return shows(s, "the door asks"); })) << s.screen_text();
+    EXPECT_TRUE(caller_received(c, "the door asks")) << c.screen().screen_text();
+
+    // The listing, answered while the door runs, names it; then it watches.
+    fixtures::pty_console list(attach({}));
+    EXPECT_TRUE(list.wait_until([&] { return shows(list, "doors/ask.sh"); }, wait_ms))
+        << list.screen_text();
+    EXPECT_TRUE(shows(list, "Door")) << list.screen_text();
+    list.type(detach);
+    EXPECT_EQ(list.wait_exit(wait_ms), 0);
+
+    s.type("from the sysop\r");
+    ASSERT_TRUE(both_until(c, s, [&] { return board.exists("ANSWER"); }));
+    EXPECT_EQ(board.read("ANSWER"), "from the sysop\n");
+    ASSERT_TRUE(both_until(c, s, [&] { return shows(s, "the door is done"); })) << s.screen_text();
+    s.type("2\r");  // typed for a door that reads no more: gone with it
+    ASSERT_TRUE(both_until(c, s, [&] {
+        return c.screen().screen_text().find("(Q)uit,(G)oodbye?") != std::string::npos &&
+               c.screen().screen_text().find("the door asks") == std::string::npos;
+    })) << c.screen().screen_text();
+    for (int i = 0; i < 25; ++i) c.wait_until([] { return false; }, 20);
+    const std::string menu = c.screen().screen_text();
+    EXPECT_EQ(menu.find("(Q)uit,(G)oodbye? 2"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("not found"), std::string::npos) << menu;
+    s.type(detach);
+    EXPECT_EQ(s.wait_exit(wait_ms), 0);
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+}
+
 }  // namespace

@@ -62,19 +62,19 @@ TEST_F(DoorProgram, HowEachDoorEndsIsTold) {
         const char* text;
     };
     const end_case cases[] = {
-        {"a script that ends well", door("ok.sh", "#!/bin/sh\nexit 0\n"), true, door_end::exited,
-         0, "exit 0"},
+        {"a script that ends well", door("ok.sh", "#!/bin/sh\nexit 0\n"), true, door_end::exited, 0,
+         "exit 0"},
         {"one that fails", door("fail.sh", "#!/bin/sh\nexit 3\n"), true, door_end::exited, 3,
          "exit 3"},
-        {"one without #! or execute bits runs with sh",
-         door("plain.sh", "exit 4\n", 0644), true, door_end::exited, 4, "exit 4"},
+        {"one without #! or execute bits runs with sh", door("plain.sh", "exit 4\n", 0644), true,
+         door_end::exited, 4, "exit 4"},
         {"one that crashes", door("segv.sh", "#!/bin/sh\nkill -SEGV $$\n"), true,
          door_end::signalled, SIGSEGV, "killed by signal 11 (Segmentation fault)"},
         {"a missing one", dir.at("missing.sh"), false, door_end::not_found, 0, "not found"},
-        {"one whose program is missing", door("gone.sh", "#!/bin/sh\nexec ./nothing-here\n"),
-         true, door_end::not_found, 127, "not found"},
-        {"a program without execute bits", door("prog", elf, 0644), false,
-         door_end::not_executable, 0, "not executable"},
+        {"one whose program is missing", door("gone.sh", "#!/bin/sh\nexec ./nothing-here\n"), true,
+         door_end::not_found, 127, "not found"},
+        {"a program without execute bits", door("prog", elf, 0644), false, door_end::not_executable,
+         0, "not executable"},
         {"a directory", (::mkdir(dir.at("sub").c_str(), 0755), dir.at("sub")), false,
          door_end::not_executable, 0, "not executable"},
     };
@@ -103,11 +103,18 @@ TEST_F(DoorProgram, TheDoorHasItsTerminalItsSizeAndItsEnvironment) {
 TEST_F(DoorProgram, WhatTheDoorLeftRunningEndsWithIt) {
     // Three leftovers: one in the door's group, one that called setsid and still holds
     // the terminal, one that ignores the hang-up.
-    const std::string script = "#!/bin/sh\n"
-                               "sleep 300 & echo $! > " + dir.at("bg") + "\n"
-                               "setsid sleep 300 & echo $! > " + dir.at("setsid") + "\n"
-                               "(trap '' HUP; exec sleep 300) & echo $! > " + dir.at("deaf") + "\n"
-                               "exit 0\n";
+    const std::string script =
+        "#!/bin/sh\n"
+        "sleep 300 & echo $! > " +
+        dir.at("bg") +
+        "\n"
+        "setsid sleep 300 & echo $! > " +
+        dir.at("setsid") +
+        "\n"
+        "(trap '' HUP; exec sleep 300) & echo $! > " +
+        dir.at("deaf") +
+        "\n"
+        "exit 0\n";
     door_process d;
     ASSERT_TRUE(start_door(door("leave.sh", script), {}, {}, d));
     while (!door_finished(d)) ::usleep(10'000);
