@@ -88,8 +88,9 @@ void send_to_caller() {
     out.erase(0, sent);
 }
 
-// What the door wrote, read while the line keeps up with it.
-void read_door() {
+// What the door wrote, read while the line keeps up with it. False once the terminal has
+// nothing more for now.
+bool read_door() {
     platform::door_process& door = *door_relay.door;
     char buf[door_read_size];
     while (!door_relay.door_hung_up && door_relay.to_caller.empty()) {
@@ -99,10 +100,12 @@ void read_door() {
             send_to_caller();
             continue;
         }
+        if (n < 0 && errno == EINTR) continue;
         // EIO: every holder of the door's terminal has closed it.
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) door_relay.door_hung_up = true;
-        return;
+        if (n == 0 || errno != EAGAIN) door_relay.door_hung_up = true;
+        return false;
     }
+    return !door_relay.door_hung_up;
 }
 
 void write_door() {
@@ -198,10 +201,15 @@ void relay(platform::door_process& door) {
     }
 }
 
-// What the door wrote before it ended, as far as the line takes it at once.
+// What the door wrote before it ended, all of it on its way to the caller; what the door
+// left running may write on, and is heard for door_hang_up_ms at most.
 void last_output() {
-    read_door();
-    send_to_caller();
+    const std::int64_t until = platform::monotonic_ms() + platform::door_hang_up_ms;
+    while (read_door() || !door_relay.to_caller.empty()) {
+        if (caller_gone() || platform::monotonic_ms() >= until) break;
+        platform::wait_for_input(until);
+        send_to_caller();
+    }
     platform::wait_for_input(platform::monotonic_ms());
 }
 

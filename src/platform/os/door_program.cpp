@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 extern char** environ;
 
@@ -110,49 +110,37 @@ door_outcome outcome_of(int status) {
     return {door_end::exited, code};
 }
 
-// The processes, other than the door itself, of the door's session or holding its
-// terminal: what the door left running.
-std::vector<pid_t> door_leftovers(const door_process& door) {
+// The children of a process, as the system lists them thread by thread.
+std::vector<pid_t> children_of(pid_t pid) {
     std::vector<pid_t> found;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return found;
-    const pid_t self = ::getpid();
-    while (dirent* e = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0 || pid == self) continue;
-        const std::string base = std::string("/proc/") + e->d_name;
-        std::ifstream stat(base + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), {});
-        const std::size_t after_name = text.rfind(") ");
-        if (after_name == std::string::npos) continue;
-        // state, ppid, pgrp, session follow the name.
-        char state = 0;
-        long ppid = 0, pgrp = 0, session = 0;
-        if (std::sscanf(text.c_str() + after_name + 2, "%c %ld %ld %ld", &state, &ppid, &pgrp,
-                        &session) != 4 ||
-            state == 'Z')
-            continue;
-        bool holds = session == door.pid || pgrp == door.pid;
-        if (!holds) {
-            if (DIR* fds = ::opendir((base + "/fd").c_str())) {
-                while (dirent* f = ::readdir(fds)) {
-                    char link[256] = {};
-                    const std::string fd_path = base + "/fd/" + f->d_name;
-                    const ssize_t n = ::readlink(fd_path.c_str(), link, sizeof link - 1);
-                    if (n > 0 &&
-                        door.terminal == std::string_view(link, static_cast<std::size_t>(n))) {
-                        holds = true;
-                        break;
-                    }
-                }
-                ::closedir(fds);
-            }
-        }
-        if (holds) found.push_back(static_cast<pid_t>(pid));
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = ::opendir(tasks.c_str());
+    if (!d) return found;
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream list(tasks + "/" + e->d_name + "/children");
+        for (long child; list >> child;) found.push_back(static_cast<pid_t>(child));
     }
-    ::closedir(proc);
+    ::closedir(d);
     return found;
+}
+
+// What the door left running: every process below the program while the door runs. The
+// program takes in the door's orphans as their subreaper, so a process that left the
+// door's session (setsid) or group is found as well as one that stayed.
+std::vector<pid_t> door_leftovers(const door_process& door) {
+    std::vector<pid_t> found = children_of(::getpid());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (pid_t child : children_of(found[i])) found.push_back(child);
+    std::erase(found, door.pid);
+    return found;
+}
+
+// The orphans taken in are this program's children: reaped once they end.
+void reap_leftovers(const door_process& door) {
+    int status = 0;
+    for (pid_t p : children_of(::getpid()))
+        if (p != door.pid) ::waitpid(p, &status, WNOHANG);
 }
 
 void signal_door(const door_process& door, int sig) {
@@ -165,6 +153,7 @@ void close_door(door_process& door) {
     if (door.master >= 0) ::close(door.master);
     if (door.exited >= 0) ::close(door.exited);
     door.master = door.exited = -1;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
@@ -188,6 +177,7 @@ bool start_door(std::string_view path, const std::vector<std::string>& env, door
     envp.push_back(nullptr);
     int report[2];
     if (!open_pty(size, door.master, door.terminal)) return false;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (::pipe2(report, O_CLOEXEC) != 0) {
         close_door(door);
         return false;
@@ -234,15 +224,20 @@ void end_door(door_process& door, int patience_ms) {
     if (door.pid <= 0) return close_door(door);
     signal_door(door, SIGHUP);
     signal_door(door, SIGCONT);  // a stopped process takes its hang-up too
-    for (int waited = 0; waited < patience_ms; waited += 50) {
-        if (door_finished(door) && door_leftovers(door).empty() && ::kill(-door.pid, 0) != 0) break;
-        ::usleep(50'000);
+    for (int waited = 0; waited < patience_ms; waited += 20) {
+        reap_leftovers(door);
+        if (door_finished(door) && door_leftovers(door).empty()) break;
+        ::usleep(20'000);
     }
     signal_door(door, SIGKILL);
     if (!door.finished) {
         int status = 0;
         if (::waitpid(door.pid, &status, 0) == door.pid) door.outcome = outcome_of(status);
         door.finished = true;
+    }
+    for (int tries = 0; tries < 50 && !door_leftovers(door).empty(); ++tries) {
+        reap_leftovers(door);
+        ::usleep(1000);
     }
     close_door(door);
 }

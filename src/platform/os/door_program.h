@@ -48,9 +48,10 @@ bool start_door(std::string_view path, const std::vector<std::string>& env, door
                 door_process& door);
 // Whether the door's main process has ended (reaped then, its outcome kept).
 bool door_finished(door_process& door);
-// The door's session ended whole: SIGHUP to its process group and to every process that is
-// still in its session or holds its terminal (those that called setsid too), SIGKILL to
-// those still there patience_ms later. The main process is reaped and the pty closed.
+// The door's session ended whole: SIGHUP to its process group and to every process it left
+// running (those that called setsid too, which the program takes in as their subreaper
+// while the door runs), SIGKILL to those still there patience_ms later. All are reaped
+// and the pty closed.
 void end_door(door_process& door, int patience_ms);
 // A directory of the program's own for a door's files, made (0700) when missing. One that
 // is no directory, is another user's or may be written by others is refused: the reason,
