@@ -40,8 +40,8 @@ using steady = std::chrono::steady_clock;
 // directory of their own for the whole run.
 struct door_files {
     std::string dir, art, art_door, fifo, echo_door;
-    std::size_t bytes = 0;     // of the art
-    std::size_t relayed = 0;   // what the caller receives of it: the terminal's CR before LF
+    std::size_t bytes = 0;    // of the art
+    std::size_t relayed = 0;  // what the caller receives of it: the terminal's CR before LF
     door_files() {
         dir = (std::filesystem::temp_directory_path() / "portico-relay-XXXXXX").string();
         if (!::mkdtemp(dir.data())) return;

@@ -1,6 +1,7 @@
 #include "menu/run_doors.h"
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "support/dos_files.h"
 #include "sysop/sysop_terminals.h"
 #include "term/door_relay.h"
+#include "term/key_input.h"
 #include "visit/door_drop_file.h"
 #include "visit/drop_file_steps.h"
 #include "visit/toolkit_start.h"
@@ -57,34 +59,57 @@ term::door_charset door_charset() {
     return value == "utf8" ? term::door_charset::utf8 : term::door_charset::cp437;
 }
 
-// The door's own drop file, while it runs: its path, and the directory it is in. Empty
-// when the door reads the host's (PCBoard's files, or a copy that could not be made).
+// The kind of drop file the door wants, when a word after its level names one.
+std::optional<visit::drop_file_kind> wanted_kind() {
+    support::pstr<255> words = door_words;
+    while (!words.empty())
+        if (auto kind = visit::door_drop_kind(term::next_word(words))) return kind;
+    return std::nullopt;
+}
+
+// The door's own drop files, while it runs, in the node's directory: the copy of the
+// host's kind that is read back after the door, and the file of another kind that the
+// door asked for. Empty paths: none made.
 struct drop_copy {
-    std::string dir, path;
+    std::string dir, path, other;
 };
 
-// The drop file the door is given: a copy of the host's kind in the node's directory in
-// the board, with the values of now; PCBoard's own files, written back now. Otherwise
-// (no directory to be had, a copy that could not be written) the host's file as it is.
+void remove_copies(const drop_copy& copy) {
+    for (const std::string& f : {copy.path, copy.other})
+        if (!f.empty()) support::dos_delete(f);
+    if (!copy.dir.empty()) platform::remove_door_directory(copy.dir);
+}
+
+// The drop file the door is given: one of the kind it asks for, else of the host's, in
+// the node's directory in the board, with the values of now; PCBoard's own files are
+// written back now. Otherwise (no directory to be had, a file that could not be written)
+// the host's file as it is.
 std::string give_drop_file(drop_copy& copy) {
     const std::string_view title = visit::drop_file_title(visit::drop_kind);
-    if (title.empty()) {
-        visit::write_back_caller();
-        return dropfile_path();
-    }
-    const std::string dir = platform::current_directory() + "/node" + sysop::node_label;
-    const std::string refused = platform::door_directory(dir);
+    const std::optional<visit::drop_file_kind> wanted = wanted_kind();
+    const bool other = wanted && *wanted != visit::drop_kind;
+    if (title.empty()) visit::write_back_caller();
+    if (title.empty() && !other) return dropfile_path();
+    copy.dir = platform::current_directory() + "/node" + sysop::node_label;
+    const std::string refused = platform::door_directory(copy.dir);
     if (!refused.empty()) {
         sysop::log_terminal_note("Door's drop file not made: " + refused);
+        copy = {};
         return dropfile_path();
     }
-    const std::string path = dir + "/" + std::string(title);
-    if (!visit::write_drop_copy(path)) {
-        platform::remove_door_directory(dir);
-        return dropfile_path();
+    if (!title.empty()) {
+        copy.path = copy.dir + "/" + std::string(title);
+        if (!visit::write_drop_copy(copy.path)) copy.path.clear();
     }
-    copy = {dir, path};
-    return path;
+    if (other) {
+        copy.other = copy.dir + "/" + std::string(visit::drop_file_title(*wanted));
+        if (!visit::write_drop_file_of(*wanted, copy.other)) copy.other.clear();
+    }
+    if (!copy.other.empty()) return copy.other;
+    if (!copy.path.empty()) return copy.path;
+    remove_copies(copy);
+    copy = {};
+    return dropfile_path();
 }
 
 // The door's terminal is its line, in the character set it speaks; a door built on the
@@ -141,10 +166,7 @@ void run_opened_door() {
     visit::drop_copy_name = copy.path;
     visit_again(door_minutes, minutes_given, was_ending, locked_out);
     visit::drop_copy_name.clear();
-    if (!copy.path.empty()) {
-        support::dos_delete(copy.path);
-        platform::remove_door_directory(copy.dir);
-    }
+    remove_copies(copy);
 }
 
 }  // namespace

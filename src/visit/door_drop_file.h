@@ -4,6 +4,7 @@
 // visit. After the door it is read back as the caller's, with what the door changed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,12 @@ namespace visit {
 std::string_view drop_file_title(drop_file_kind kind);
 // The caller's drop file of the host's kind, written to path; whether it was.
 bool write_drop_copy(const std::string& path);
+// The kind a door list's word names: DOOR.SYS or DOOR32.SYS, in any case; none for any
+// other word.
+std::optional<drop_file_kind> door_drop_kind(std::string_view word);
+// A drop file of another kind than the host's, made from the caller as the visit has it
+// now (its line the door's terminal, the minutes left those of now), written to path;
+// whether it was. Only DOOR.SYS and DOOR32.SYS are made.
+bool write_drop_file_of(drop_file_kind kind, const std::string& path);
 
 }  // namespace visit

@@ -514,4 +514,48 @@ TEST_F(DoorRelay, GoodbyeHangsUpTheLineWithAnExitCodeOfItsOwn) {
     }
 }
 
+TEST_F(DoorRelay, ADoorListWordNamesTheDropFileTheDoorWants) {
+    const std::string give =
+        "basename \"$PORTICO_DROPFILE\" > NAMED\n"
+        "cp \"$PORTICO_DROPFILE\" GIVEN\necho 'in the door'\n";
+    board.write_menu({.doors = {{"doors/old.sh", " 0 0 door.sys", give},
+                                {"doors/new.sh", " 0 0 DOOR32.SYS", give}}});
+    lines door32 = samples::door32_sys();
+    door32[10] = "1";
+    board.write("DOOR32.SYS", joined(door32));
+    struct kind_case {
+        const char* host;
+        caller_at where;
+        const char* door;
+        const char* named;
+        std::size_t lines;
+        int name_line, level_line, minutes_line;
+        const char* name;
+    };
+    const kind_case cases[] = {
+        {"DOOR32.SYS", caller_at::door32, "1", "DOOR.SYS\n", 52, 10, 15, 19, "John Q Public"},
+        {"DOOR.SYS", caller_at::socket, "2", "DOOR32.SYS\n", 11, 6, 8, 9, "JOHN DOE"},
+    };
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.host);
+        caller_end caller(run_doors(c.host), c.where);
+        ASSERT_TRUE(caller.sees(prompt)) << caller.screen();
+        const int left = used_and_left(caller.screen()).second;
+        caller.type(std::string(c.door) + "\r");
+        ASSERT_TRUE(caller.sees("in the door")) << caller.screen();
+        EXPECT_EQ(board.read("NAMED"), c.named);
+        const std::string given = board.read("GIVEN");
+        EXPECT_EQ(static_cast<std::size_t>(std::count(given.begin(), given.end(), '\n')), c.lines)
+            << given;
+        EXPECT_EQ(line_of(given, c.name_line), c.name);
+        EXPECT_EQ(line_of(given, c.level_line), "50");
+        const int minutes = std::stoi(line_of(given, c.minutes_line));
+        EXPECT_TRUE(minutes == left || minutes == left - 1) << given;
+        ASSERT_TRUE(caller.at_menu()) << caller.screen();
+        caller.type("Q\r");
+        EXPECT_EQ(caller.program().wait_exit(10000), 50);
+        EXPECT_FALSE(board.exists("node1"));
+    }
+}
+
 }  // namespace
