@@ -13,6 +13,7 @@
 #include "menu/menu_config.h"
 #include "menu/startup.h"
 #include "platform/dos/dos_names.h"
+#include "platform/os/checked_number.h"
 #include "platform/os/door_program.h"
 #include "platform/os/end_signals.h"
 #include "platform/os/process.h"
@@ -121,27 +122,39 @@ std::vector<std::string> door_environment(const std::string& dropfile, term::doo
         "LOCALCON=none"};
 }
 
+// What happened to the visit while the door ran, which the drop file the door left does
+// not say: the visit was to end, the sysop locked the caller out or gave or took time.
+struct sysop_changes {
+    bool was_ending = false;
+    bool locked_out = false;
+    int credit_added = 0;
+};
+
 // The next visit of the same caller, with the drop file as the door left it. Drop files
 // other than PCBoard's give the minutes left as they were written for the door: unless
 // the door wrote minutes of its own, those it used are taken off. PCBOARD.SYS gives the
 // logon time, which counts them by itself. A visit that was to end while the door ran
-// (the time, the keyboard, the sysop) ends now, with what the door left written back.
-void visit_again(int door_minutes, std::int16_t minutes_given, bool was_ending, bool locked_out) {
+// (the time, the keyboard, the sysop) ends now, with what the door left written back, and
+// what the sysop did meanwhile holds.
+void visit_again(int door_minutes, std::int16_t minutes_given, const sysop_changes& sysop) {
     init_visit_modules();
     // A hang-up while the door ran is noticed once the caller is read again, so that the
     // visit ends with what the door left, written back.
     const int hung_up = platform::set_end_signal_aside();
     start_visit();
     platform::note_end_signal_again(hung_up);
-    if (locked_out) {
+    if (sysop.locked_out) {
         caller::user.security = 0;
         caller::security_level = 0;
     }
-    if (was_ending) caller::end_requested = true;
-    if (visit::drop_kind == visit::drop_file_kind::pcboard) return;
-    if (caller::minutes_left() != minutes_given) return;  // what the door wrote counts
-    caller::pcbsys.time_allowed =
-        static_cast<std::int16_t>(caller::pcbsys.time_allowed - door_minutes);
+    if (sysop.was_ending) caller::end_requested = true;
+    // The door's own minutes are those it wrote, or else those of the time it took.
+    if (visit::drop_kind != visit::drop_file_kind::pcboard &&
+        caller::minutes_left() == minutes_given)
+        caller::pcbsys.time_allowed =
+            static_cast<std::int16_t>(caller::pcbsys.time_allowed - door_minutes);
+    caller::pcbsys.credit_minutes = platform::saturated<std::int16_t>(
+        std::int32_t{caller::pcbsys.credit_minutes} + sysop.credit_added);
 }
 
 // The door the menu opened, run here on a terminal the program relays, and the caller
@@ -153,6 +166,7 @@ void run_opened_door() {
     const std::int16_t door_began = support::minutes_now();
     const std::int16_t minutes_given = caller::minutes_left();
     const bool could_lock_out = caller::user.security != 0;
+    const std::int16_t credit_before = caller::pcbsys.credit_minutes;
     const term::door_charset charset = door_charset();
     const platform::door_outcome outcome =
         term::relay_door(platform::map_dos_name(host_batch).path, name,
@@ -160,11 +174,11 @@ void run_opened_door() {
     support::dos_delete(host_batch);
     const int door_minutes = (support::minutes_now() - door_began + minutes_a_day) % minutes_a_day;
     if (!visit::local_argument) log_door_end(name, outcome, door_minutes);
-    const bool was_ending = caller::end_requested;
-    const bool locked_out = could_lock_out && caller::user.security == 0;
+    const sysop_changes sysop{caller::end_requested, could_lock_out && caller::user.security == 0,
+                              caller::pcbsys.credit_minutes - credit_before};
     visit::close_visit();
     visit::drop_copy_name = copy.path;
-    visit_again(door_minutes, minutes_given, was_ending, locked_out);
+    visit_again(door_minutes, minutes_given, sysop);
     visit::drop_copy_name.clear();
     remove_copies(copy);
 }

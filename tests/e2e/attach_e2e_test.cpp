@@ -2,13 +2,17 @@
 // the visit with no console of its own (LOCALCON=none), and `portico --attach` on a pty,
 // its screen read through an independent terminal emulator.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fixtures/pty_console.h"
 #include "fixtures/socket_caller.h"
@@ -377,6 +381,31 @@ TEST_F(AttachedSysop, AnotherUsersTerminalIsRefused) {
     EXPECT_EQ(c->wait_exit(wait_ms), 50);
 }
 
+// A visit whose queue of connections is full (8 clients that it has not taken yet) is
+// listed as busy and refused as such, and neither client waits for ever.
+TEST_F(AttachedSysop, BusyVisitIsListedAndRefusedWithoutAWaitForEver) {
+    ::mkdir(board.at("run").c_str(), 0700);
+    const std::string path = board.at("run/node9.sock");
+    const int busy = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(::bind(busy, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(busy, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        waiting.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        if (::connect(waiting.back(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) break;
+    }
+    // The only visit listed is attached to next: refused as busy too.
+    fixtures::pty_console list(attach({}));
+    EXPECT_EQ(list.wait_exit(wait_ms), 1) << list.screen_text();
+    EXPECT_TRUE(shows(list, "  9          (busy: not answering)")) << list.screen_text();
+    EXPECT_TRUE(shows(list, "too many terminals wait for node 9")) << list.screen_text();
+    for (int fd : waiting) ::close(fd);
+    ::close(busy);
+}
+
 // With --run-doors the door's screen is the visit's: an attached sysop watches it, the
 // listing names the door, and what the typist types goes to the door, never to the menu
 // after it.
@@ -403,6 +432,14 @@ TEST_F(AttachedSysop, TheDoorIsWatchedAndTheTypistTypesIntoIt) {
     list.type(detach);
     EXPECT_EQ(list.wait_exit(wait_ms), 0);
 
+    // The sysop's keys act during the door: five minutes more, a chat.
+    s.type(key::up);
+    s.type(key::f10);
+    ASSERT_TRUE(both_until(c, s, [&] { return caller_received(c, "Sysop CHAT active at"); }))
+        << c.screen().screen_text();
+    s.type("\x1b");
+    ASSERT_TRUE(both_until(c, s, [&] { return caller_received(c, "Sysop CHAT ended at"); }))
+        << c.screen().screen_text();
     s.type("from the sysop\r");
     ASSERT_TRUE(both_until(c, s, [&] { return board.exists("ANSWER"); }));
     EXPECT_EQ(board.read("ANSWER"), "from the sysop\n");
@@ -416,10 +453,17 @@ TEST_F(AttachedSysop, TheDoorIsWatchedAndTheTypistTypesIntoIt) {
     const std::string menu = c.screen().screen_text();
     EXPECT_EQ(menu.find("(Q)uit,(G)oodbye? 2"), std::string::npos) << menu;
     EXPECT_EQ(menu.find("not found"), std::string::npos) << menu;
-    s.type(detach);
-    EXPECT_EQ(s.wait_exit(wait_ms), 0);
-    c.type("Q\r");
+    EXPECT_TRUE(menu.find(" 65 left)") != std::string::npos ||
+                menu.find(" 64 left)") != std::string::npos)
+        << menu;
+
+    // F8 in a door disconnects the caller as at the menu.
+    c.type("1\r");
+    ASSERT_TRUE(both_until(c, s, [&] { return shows(s, "the door asks"); })) << s.screen_text();
+    s.type(key::f8);
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    EXPECT_NE(board.read("pcb/CALLER3").find(log_entry("Automatic Disconnect Completed!")),
+              std::string::npos);
 }
 
 }  // namespace
