@@ -370,19 +370,39 @@ TEST_F(DoorRelay, TimeRunsOutInsideTheDoorWhichEndsEvenIfDeaf) {
     board.write_menu({.doors = {{"doors/deaf.sh", "",
                                  "trap '' HUP TERM\necho $$ > DOOR_PID\necho 'in the door'\n"
                                  "while :; do sleep 1; done\n"}}});
-    board.write_door_sys({.port = "COM1:", .node = "1", .name = "JOHN DOE", .minutes = 1});
-    caller_end caller(fast_clock(run_doors(), "12:00:30"), caller_at::socket);
-    ASSERT_TRUE(caller.sees(prompt)) << caller.screen();
-    caller.type("1\r");
-    ASSERT_TRUE(caller.sees("in the door")) << caller.screen();
-    ASSERT_TRUE(caller.sees("Time Limit Exceeded!", 30000)) << caller.screen();
-    EXPECT_EQ(caller.program().wait_exit(10000), 50) << caller.screen();
-    const std::string screen = caller.screen();
-    EXPECT_NE(screen.find("Warning: Automatic disconnect in (0) minutes!"), std::string::npos)
-        << screen;
-    EXPECT_LT(screen.find("in the door"), screen.find("Time Limit Exceeded!")) << screen;
-    EXPECT_EQ(line_of(board.read("DOOR.SYS"), 19), "0");  // written back
-    EXPECT_FALSE(alive_pid(board.read("DOOR_PID")));
+    struct end_case {
+        const char* what;
+        int minutes;
+        const char* idle;
+        const char* warning;
+        const char* said;
+    };
+    const end_case cases[] = {
+        {"the caller's time", 1, "", "Warning: Automatic disconnect in (0) minutes!",
+         "Time Limit Exceeded!"},
+        {"the keyboard time-out", 60, "1", "", "Keyboard Time Expired!"},
+    };
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.write_door_sys(
+            {.port = "COM1:", .node = "1", .name = "JOHN DOE", .minutes = c.minutes});
+        fixtures::run_options o = fast_clock(run_doors(), "12:00:30");
+        o.env["PORTICO_IDLE"] = c.idle;
+        caller_end caller(o, caller_at::socket);
+        ASSERT_TRUE(caller.sees(prompt)) << caller.screen();
+        caller.type("1\r");
+        ASSERT_TRUE(caller.sees("in the door")) << caller.screen();
+        ASSERT_TRUE(caller.sees(c.said, 30000)) << caller.screen();
+        EXPECT_EQ(caller.program().wait_exit(10000), 50) << caller.screen();
+        const std::string screen = caller.screen();
+        EXPECT_NE(screen.find(c.warning), std::string::npos) << screen;
+        EXPECT_LT(screen.find("in the door"), screen.find(c.said)) << screen;
+        // Written back: the minutes of the end.
+        const int left = std::stoi(line_of(board.read("DOOR.SYS"), 19));
+        EXPECT_LT(left, c.minutes);
+        EXPECT_GE(left, 0);
+        EXPECT_FALSE(alive_pid(board.read("DOOR_PID")));
+    }
 }
 
 // "(U used, L left)" of the last prompt on the screen, its minutes left.
