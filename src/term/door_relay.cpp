@@ -30,8 +30,7 @@ namespace term {
 
 namespace {
 
-constexpr char door_activity = 'D';           // the status rows' code while a door runs
-constexpr std::int32_t warning_seconds = 90;  // before the time-out, the beeps begin
+constexpr char door_activity = 'D';  // the status rows' code while a door runs
 bool sources_registered = false;
 
 // The door's side of the waits: its output while the line has taken what came before,
@@ -159,11 +158,6 @@ bool caller_gone() {
     return caller::end_requested;
 }
 
-bool marked_second(std::int32_t elapsed) {
-    const std::int32_t s = elapsed % 60;
-    return s == 2 || s == 30 || s == 55 || s == 58;
-}
-
 void relay(platform::door_process& door) {
     const std::int16_t limit = static_cast<std::int16_t>(60 * caller::keyboard_timeout);
     std::int32_t start = support::seconds_now(), last = 0;
@@ -189,13 +183,7 @@ void relay(platform::door_process& door) {
             elapsed = 0;
             start = now;
         }
-        if (elapsed != last) {
-            if (limit > 0 && elapsed >= limit) return keyboard_expired();
-            if (marked_second(elapsed)) {
-                redraw_status_rows();
-                if (limit > 0 && limit - elapsed < warning_seconds) beep();
-            }
-        }
+        if (elapsed != last && idle_second(elapsed, limit)) return;
         last = elapsed;
         platform::wait_for_input(platform::next_second_boundary());
     }
