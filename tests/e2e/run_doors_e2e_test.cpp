@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -275,6 +276,10 @@ class DoorRelay : public testing::Test {
         o.args.insert(o.args.begin(), {"-f", "@2027-01-01 " + std::string(start) + " x10",
                                        fixtures::portico_binary()});
         o.binary = "/usr/bin/faketime";
+        // The clock's library goes before the address sanitizer's, in a sanitized build.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        o.env["ASAN_OPTIONS"] =
+            (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
         return o;
     }
     fixtures::test_board board;
