@@ -164,7 +164,7 @@ void run_opened_door() {
     drop_copy copy;
     const std::string dropfile = give_drop_file(copy);
     const std::int16_t door_began = support::minutes_now();
-    const std::int16_t minutes_given = caller::minutes_left();
+    const std::int16_t minutes_given = caller::minutes_left_for_host();
     const bool could_lock_out = caller::user.security != 0;
     const std::int16_t credit_before = caller::pcbsys.credit_minutes;
     const term::door_charset charset = door_charset();

@@ -62,7 +62,7 @@ std::string date_of(const field<N>& yymmdd) {
 drop_file_text door_sys_of_caller() {
     const std::string node = std::to_string(pcbsys.node_number);
     const std::string speed = baud_text.str();
-    const std::int16_t left = minutes_left();
+    const std::int16_t left = minutes_left_for_host();
     const int began = (support::minutes_now() - minutes_used() + 1440) % 1440;
     const std::string logon = (began / 60 < 10 ? "0" : "") + std::to_string(began / 60) + ":" +
                               (began % 60 < 10 ? "0" : "") + std::to_string(began % 60);
@@ -134,7 +134,7 @@ drop_file_text door32_sys_of_caller() {
                                  caller_name.str(),
                                  caller_name.str(),
                                  std::to_string(user.security),
-                                 std::to_string(minutes_left()),
+                                 std::to_string(minutes_left_for_host()),
                                  graphics_on ? "1" : "0",
                                  std::to_string(pcbsys.node_number)};
     drop_file_text f;
