@@ -45,8 +45,8 @@ bool marked_second(std::int32_t elapsed) {
 }
 
 // Seconds from now until the wait has work: a marked second, the time-out, or the turn of
-// the wall clock's minute, at which the time limit may run out. A wait with nothing to do
-// before then sleeps through, so an idle prompt costs a handful of wake-ups a minute.
+// the minute as the visit counts it, when the time limit may run out. A wait with nothing
+// to do before then sleeps through, so an idle prompt costs a handful of wake-ups a minute.
 std::int32_t seconds_to_work(std::int32_t elapsed, std::int16_t limit, std::int32_t now) {
     const std::int32_t minute_turns = 60 - now % 60;
     for (std::int32_t s = 1; s < minute_turns; ++s)
@@ -110,15 +110,9 @@ std::uint8_t wait_for_key() {
                 deadline = std::min(deadline, key_deadline);
             support::give_time_until_due(deadline);
         } else {
-            if (limit > 0 && elapsed >= limit) {
-                keyboard_expired();
-                return lost_key;
-            }
-            if (marked_second(elapsed)) {
-                redraw_status_rows();
-                if (elapsed >= 55 && chat_active) start = now;  // no time-out in chat
-                if (limit > 0 && limit - elapsed < 90) beep();
-            }
+            if (idle_second(elapsed, limit)) return lost_key;
+            if (marked_second(elapsed) && elapsed >= 55 && chat_active)
+                start = now;  // no time-out in chat
         }
         last = elapsed;
     }
@@ -348,6 +342,18 @@ std::uint8_t get_key() {
     const bool after_cr = last_key_cr;
     last_key_cr = key == '\r';
     return key == '\n' && !after_cr ? '\r' : key;
+}
+
+bool idle_second(std::int32_t elapsed, std::int16_t limit) {
+    if (limit > 0 && elapsed >= limit) {
+        keyboard_expired();
+        return true;
+    }
+    if (marked_second(elapsed)) {
+        redraw_status_rows();
+        if (limit > 0 && limit - elapsed < 90) beep();
+    }
+    return false;
 }
 
 void keyboard_expired() {
