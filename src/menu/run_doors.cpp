@@ -23,8 +23,11 @@ namespace {
 
 constexpr int minutes_a_day = 1440;
 
-// The door runs with the console and the caller's line as the program found them.
+// The door runs with the console and the caller's line as the program found them. Watching
+// sysops are told its name first: the visit tells them nothing while it runs.
 void run_host_batch() {
+    sysop::visit_doing = door_batch.str();
+    platform::console_flush();
     platform::console_lend();
     platform::line_lend();
     platform::run_door_program(platform::map_dos_name(host_batch).path, dropfile_path(),

@@ -12,6 +12,7 @@
 #include "support/numbers.h"
 #include "support/strings.h"
 #include "support/text_file.h"
+#include "term/key_input.h"
 #include "term/output.h"
 
 namespace sysop {
@@ -19,14 +20,19 @@ namespace sysop {
 namespace {
 
 platform::visit_about about_visit() {
-    return {caller::caller_name.str(), caller::security_level, caller::minutes_left(),
-            caller::minutes_used()};
+    return {caller::caller_name.str(),
+            caller::security_level,
+            caller::minutes_left(),
+            caller::minutes_used(),
+            visit_doing.empty() ? caller::program_name.str() : visit_doing,
+            term::last_key_ms};
 }
 
 }  // namespace
 
 void init_sysop_terminals() {
     platform::init_console_server();
+    visit_doing.clear();
     platform::console_dropped_hook = [] { log_terminal_note(console_dropped_text); };
 }
 

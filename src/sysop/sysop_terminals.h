@@ -3,11 +3,16 @@
 // sysop can attach to it from any terminal.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace sysop {
 
 constexpr std::string_view console_dropped_text = "Console stopped reading: closed for this visit";
+
+// What watching sysops are told the caller is in: the menu, a door; empty for the
+// program's own name.
+inline std::string visit_doing;
 
 // Registers what the platform's console tells the visit; nothing served yet.
 void init_sysop_terminals();
