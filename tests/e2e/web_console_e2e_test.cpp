@@ -1,0 +1,211 @@
+// The web console end to end: two nodes of a board with callers on socketpairs, each
+// visit without a console of its own, `portico --web` serving them, and Debian's Chromium,
+// headless, as the sysop's browser: what the page shows is read from the page (xterm.js's
+// own buffer for a node's screen), what the callers see from their terminals.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "fixtures/headless_browser.h"
+#include "fixtures/piped_program.h"
+#include "fixtures/socket_caller.h"
+#include "fixtures/sysop_board.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+using fixtures::browser_key::enter;
+using fixtures::browser_key::escape;
+using fixtures::browser_key::f10;
+
+constexpr int wait_ms = 15000;
+constexpr std::string_view url_line = "Portico's nodes: ";
+
+// `portico --web` with these arguments, its consoles' sockets in run_dir.
+class web_server {
+  public:
+    web_server(const std::string& run_dir, std::vector<std::string> args,
+               std::map<std::string, std::string> env = {}) {
+        fixtures::run_options o;
+        o.args = {"--web"};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        env.emplace("PORTICO_RUN", run_dir);
+        env.emplace("PORTICO_WEB_TOKEN_FILE", "");
+        o.env = env;
+        program.emplace(o);
+    }
+    // The address it printed, once it has; empty if it never does.
+    std::string url() {
+        std::string found;
+        program->wait_until(
+            [&] {
+                const std::string& out = program->output();
+                const std::size_t at = out.find(url_line);
+                const std::size_t eol = out.find('\n', at);
+                if (at == std::string::npos || eol == std::string::npos) return false;
+                found = out.substr(at + url_line.size(), eol - at - url_line.size());
+                return true;
+            },
+            wait_ms);
+        return found;
+    }
+    int port() {
+        std::smatch m;
+        const std::string u = url();
+        return std::regex_search(u, m, std::regex(":([0-9]+)/")) ? std::stoi(m[1]) : -1;
+    }
+    std::optional<fixtures::piped_program> program;
+};
+
+// The menu in CP437 boxes and colours.
+const std::string menu_screen =
+    "@X0B\xC9" + std::string(30, '\xCD') + "\xBB\r\n"
+    "\xBA@X0F      The doors of the board  @X0B\xBA\r\n"
+    "\xC8" + std::string(30, '\xCD') + "\xBC\r\n"
+    "@X0E 1@X07 Trade wars   @X0E 2@X07 Lord\r\n"
+    "@X0E 3@X07 Chess        @X0E 4@X07 Mail\r\n"
+    "@X0E 5@X07 Bulletins\r\n";
+
+// A node of the board's network with its caller, on the console sockets' shared directory.
+struct node_visit {
+    fixtures::test_board board;
+    std::unique_ptr<fixtures::socket_caller> caller;
+
+    node_visit(int node, const std::string& name, int minutes, const std::string& run_dir,
+               bool run_doors, std::vector<fixtures::door_entry> doors) {
+        board.write_menu({.access = "INTERRUPT", .menu_text = menu_screen, .doors = std::move(doors)});
+        fixtures::write_node_dat(board, node, 0);
+        board.write_pcbsys({.name = name,
+                            .minutes = minutes,
+                            .speed = "2400",
+                            .node = static_cast<std::uint8_t>(node)});
+        board.write_users({{.name = name}});
+        std::vector<std::string> args = {"PORTICO.CFG", "C:\\PCB"};
+        if (run_doors) args.insert(args.begin(), "--run-doors");
+        caller = std::make_unique<fixtures::socket_caller>(
+            board.start(args, {{"LOCALCON", "none"}, {"PORTICO_RUN", run_dir}}), false);
+    }
+    bool caller_sees(std::string_view text) { return caller->caller_sees(text, wait_ms); }
+};
+
+// JavaScript: the text of a node's terminal on the page, a line per row, read from
+// xterm.js's buffer.
+std::string terminal_text(std::string_view label) {
+    return "(() => { const n = porticoNodes.get('" + std::string(label) +
+           "'); if (!n) return ''; const b = n.term.buffer.active; let s = '';"
+           " for (let y = 0; y < b.length; y++) s += b.getLine(y).translateToString(true) + '\\n';"
+           " return s; })()";
+}
+
+std::string tile_text(std::string_view label, std::string_view part) {
+    return "(document.querySelector('[data-node=\"" + std::string(label) + "\"] " +
+           std::string(part) + "')?.textContent ?? '')";
+}
+
+bool shows(fixtures::headless_browser& b, const std::string& expression, std::string_view text) {
+    return b.eval_until("(" + expression + ").includes(" + "'" + std::string(text) + "')",
+                        wait_ms);
+}
+
+class WebConsole : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string why = fixtures::headless_browser::unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+        ::mkdir(dir.at("run").c_str(), 0700);
+    }
+    fixtures::temp_dir dir;
+};
+
+TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVisit) {
+    std::vector<fixtures::door_entry> doors = fixtures::numbered_doors(5);
+    doors[2].contents = "echo 'door 3 opened' >&3\n";  // to the caller's line
+    node_visit one(1, "JOHN DOE", 60, dir.at("run"), true, doors);
+    node_visit two(2, "JANE ROE", 45, dir.at("run"), false, fixtures::numbered_doors(5));
+    ASSERT_TRUE(one.caller_sees("Enter the Door to open")) << one.caller->screen().screen_text();
+    ASSERT_TRUE(two.caller_sees("Enter the Door to open")) << two.caller->screen().screen_text();
+    web_server server(dir.at("run"), {"127.0.0.1:0"});
+    const std::string url = server.url();
+    ASSERT_FALSE(url.empty()) << server.program->output();
+
+    fixtures::headless_browser browser(dir.at("profile"));
+    ASSERT_EQ(browser.error(), "");
+    browser.open(url);
+    // The grid: both nodes, by number, with their callers, what they are at and their time
+    // (a minute may turn meanwhile).
+    ASSERT_TRUE(browser.eval_until("document.querySelectorAll('#grid .tile').length === 2", wait_ms));
+    EXPECT_EQ(browser.eval("[...document.querySelectorAll('#grid .tile')].map(t => t.dataset.node).join()"),
+              "1,2");
+    ASSERT_TRUE(shows(browser, tile_text("1", ".caller"), "JOHN DOE"));
+    EXPECT_TRUE(shows(browser, tile_text("2", ".caller"), "JANE ROE"));
+    EXPECT_TRUE(std::regex_match(browser.eval(tile_text("1", ".left")), std::regex("(60|59) min left")));
+    EXPECT_TRUE(std::regex_match(browser.eval(tile_text("2", ".left")), std::regex("(45|44) min left")));
+    EXPECT_EQ(browser.eval(tile_text("1", ".doing")), "Menu");
+    EXPECT_TRUE(std::regex_match(browser.eval(tile_text("1", ".idle")), std::regex("idle [0-9]+:[0-5][0-9]")));
+    // The thumbnails are the nodes' screens: the menu with its box corners, the status rows.
+    ASSERT_TRUE(shows(browser, terminal_text("1"), "\u255A\u2550\u2550\u2550"))
+        << browser.eval(terminal_text("1"));
+    EXPECT_TRUE(shows(browser, terminal_text("1"), "\u2551      The doors of the board  \u2551"));
+    EXPECT_TRUE(shows(browser, terminal_text("1"), "Enter the Door to open"));
+    EXPECT_TRUE(shows(browser, terminal_text("1"), "(2400E) JOHN DOE"));
+    EXPECT_TRUE(shows(browser, terminal_text("2"), "(2400E) JANE ROE"));
+    ::mkdir(PORTICO_TEST_ARTEFACTS, 0755);
+    browser.shot(PORTICO_TEST_ARTEFACTS "/web-console-grid.png", "#grid .tile:last-child");
+
+    // Full size; watching, the keys are off until the page takes the keyboard.
+    browser.click("[data-node=\"1\"] .tile-open");
+    ASSERT_TRUE(browser.eval_until("!document.getElementById('console').hidden", wait_ms));
+    EXPECT_EQ(browser.eval("String(document.querySelector('[data-key=\"F10\"]').disabled)"), "true");
+    EXPECT_TRUE(shows(browser, terminal_text("1"), "Watching only"));
+    browser.click("#take");
+    ASSERT_TRUE(browser.eval_until("porticoNodes.get('1').typing === true", wait_ms));
+    EXPECT_TRUE(browser.eval_until("!" + terminal_text("1") + ".includes('Watching only')", wait_ms));
+
+    // Keys typed on the page's terminal are the node's: door 3 opens, and the menu is back.
+    browser.type("3");
+    browser.key(enter);
+    EXPECT_TRUE(one.caller_sees("door 3 opened")) << one.caller->screen().screen_text();
+
+    // F10 from the keyboard, the sysop's text to the caller, Esc to end the chat.
+    ASSERT_TRUE(shows(browser, terminal_text("1"), "Enter the Door to open"));
+    browser.key(f10);
+    ASSERT_TRUE(one.caller_sees("Sysop CHAT active at")) << one.caller->screen().screen_text();
+    browser.type("hello from the web");
+    EXPECT_TRUE(one.caller_sees("hello from the web")) << one.caller->screen().screen_text();
+    browser.key(escape);
+    EXPECT_TRUE(one.caller_sees("Sysop CHAT ended at")) << one.caller->screen().screen_text();
+
+    // The buttons: five minutes more; the Next mark, which the status row shows blinking.
+    browser.click("[data-key=\"Up\"]");
+    EXPECT_TRUE(browser.eval_until("/^(65|64) min left$/.test(" + tile_text("1", ".left") + ")", wait_ms))
+        << browser.eval(tile_text("1", ".left"));
+    browser.click("[data-key=\"Alt-N\"]");
+    EXPECT_TRUE(browser.eval_until("[...document.querySelectorAll('#screen .xterm-rows span.blink')]"
+                                   ".some(s => s.textContent === 'N')",
+                                   wait_ms))
+        << browser.eval(terminal_text("1"));
+
+    // Hanging up ends the visit; the page says how.
+    browser.click("[data-key=\"F8\"]");
+    EXPECT_EQ(one.caller->wait_exit(wait_ms), 50);
+    EXPECT_TRUE(shows(browser, "document.getElementById('console-ended').textContent",
+                      "The visit on node 1 ended with exit code 50."));
+
+    // Back on the grid, the other node's visit ends by itself.
+    browser.click("#back");
+    two.caller->type("Q\r");
+    EXPECT_EQ(two.caller->wait_exit(wait_ms), 50);
+    EXPECT_TRUE(shows(browser, tile_text("2", ".ended"), "The visit on node 2 ended with exit code 50."));
+    EXPECT_TRUE(shows(browser, "document.getElementById('summary').textContent", "No node has a caller."));
+}
+
+}  // namespace
