@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -17,6 +19,7 @@
 
 #include "fixtures/headless_browser.h"
 #include "fixtures/piped_program.h"
+#include "fixtures/run_program.h"
 #include "fixtures/socket_caller.h"
 #include "fixtures/sysop_board.h"
 #include "fixtures/temp_dir.h"
@@ -67,13 +70,15 @@ class web_server {
 };
 
 // The menu in CP437 boxes and colours.
-const std::string menu_screen =
-    "@X0B\xC9" + std::string(30, '\xCD') + "\xBB\r\n"
-    "\xBA@X0F      The doors of the board  @X0B\xBA\r\n"
-    "\xC8" + std::string(30, '\xCD') + "\xBC\r\n"
-    "@X0E 1@X07 Trade wars   @X0E 2@X07 Lord\r\n"
-    "@X0E 3@X07 Chess        @X0E 4@X07 Mail\r\n"
-    "@X0E 5@X07 Bulletins\r\n";
+const std::string menu_screen = "@X0B\xC9" + std::string(30, '\xCD') +
+                                "\xBB\r\n"
+                                "\xBA@X0F      The doors of the board  @X0B\xBA\r\n"
+                                "\xC8" +
+                                std::string(30, '\xCD') +
+                                "\xBC\r\n"
+                                "@X0E 1@X07 Trade wars   @X0E 2@X07 Lord\r\n"
+                                "@X0E 3@X07 Chess        @X0E 4@X07 Mail\r\n"
+                                "@X0E 5@X07 Bulletins\r\n";
 
 // A node of the board's network with its caller, on the console sockets' shared directory.
 struct node_visit {
@@ -82,7 +87,8 @@ struct node_visit {
 
     node_visit(int node, const std::string& name, int minutes, const std::string& run_dir,
                bool run_doors, std::vector<fixtures::door_entry> doors) {
-        board.write_menu({.access = "INTERRUPT", .menu_text = menu_screen, .doors = std::move(doors)});
+        board.write_menu(
+            {.access = "INTERRUPT", .menu_text = menu_screen, .doors = std::move(doors)});
         fixtures::write_node_dat(board, node, 0);
         board.write_pcbsys({.name = name,
                             .minutes = minutes,
@@ -112,8 +118,147 @@ std::string tile_text(std::string_view label, std::string_view part) {
 }
 
 bool shows(fixtures::headless_browser& b, const std::string& expression, std::string_view text) {
-    return b.eval_until("(" + expression + ").includes(" + "'" + std::string(text) + "')",
-                        wait_ms);
+    return b.eval_until("(" + expression + ").includes(" + "'" + std::string(text) + "')", wait_ms);
+}
+
+// A request on a connection of its own, and the answer's head (status line and headers),
+// within the time-out.
+std::string http_head(int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return "no connection";
+    }
+    [[maybe_unused]] ssize_t sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buf[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (answer.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, wait_ms) > 0) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answer.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer.substr(0, answer.find("\r\n\r\n"));
+}
+
+std::string get(const std::string& target, const std::string& headers = {}) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+}
+
+std::string websocket(const std::string& target, const std::string& headers = {}) {
+    return get(target,
+               "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+                   headers);
+}
+
+// The answer's status code, or 0 for none.
+int status_of(const std::string& head) {
+    std::smatch m;
+    return std::regex_search(head, m, std::regex("^HTTP/1\\.[01] ([0-9]{3}) ")) ? std::stoi(m[1])
+                                                                                : 0;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+TEST(WebConsoleAccess, EveryRequestWithoutTheTokenIsRefusedAlsoTheWebSockets) {
+    fixtures::temp_dir dir;
+    web_server server(dir.at("run"), {"127.0.0.1:0"});
+    const int port = server.port();
+    ASSERT_GT(port, 0) << server.program->output();
+    const std::string url = server.url();
+    const std::string token = url.substr(url.find("?token=") + 7);
+    ASSERT_EQ(token.size(), 64u) << url;
+    struct request_case {
+        std::string request;
+        int status;
+    };
+    const std::string cookie = "Cookie: portico_token=" + token + "\r\n";
+    const request_case cases[] = {
+        {get("/"), 401},
+        {get("/console.js"), 401},
+        {get("/nothing"), 401},
+        {get("/?token="), 401},
+        {get("/?token=" + token.substr(0, 63)), 401},
+        {get("/?token=" + token + "0"), 401},
+        {get("/", "Cookie: portico_token=" + token.substr(1) + "\r\n"), 401},
+        {websocket("/list"), 401},
+        {websocket("/node/1"), 401},
+        {websocket("/node/1?token=" + token.substr(0, 63)), 401},
+        // With it: the page, its files, the WebSockets, from the page's cookie as well.
+        {get("/?token=" + token), 200},
+        {get("/xterm.js", cookie), 200},
+        {get("/nothing", cookie), 404},
+        {websocket("/list?token=" + token), 101},
+        {websocket("/list", cookie + "Origin: http://127.0.0.1\r\n"), 101},
+    };
+    for (const request_case& c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(status_of(http_head(port, c.request)), c.status);
+    }
+    // The page's answer gives the browser the cookie; another site's page gets no WebSocket.
+    EXPECT_NE(
+        lower(http_head(port, get("/?token=" + token)))
+            .find("set-cookie: portico_token=" + token + "; path=/; httponly; samesite=strict"),
+        std::string::npos);
+    EXPECT_EQ(http_head(port, websocket("/list", cookie + "Origin: http://elsewhere.example\r\n")),
+              "");
+    // Said once, with the address; never again.
+    server.program->send_signal(SIGTERM);
+    EXPECT_EQ(server.program->wait_exit(wait_ms), 0);
+    const std::string& out = server.program->output();
+    EXPECT_EQ(out.find(token), out.rfind(token)) << out;
+}
+
+TEST(WebConsoleAccess, TokenFileMustBeTheUsersAloneAndItsTokenIsNotPrinted) {
+    fixtures::temp_dir dir;
+    const std::string token = "a-token-of-the-sysops-own-0123";
+    dir.write("token", token + "\n");
+    ::chmod(dir.at("token").c_str(), 0600);
+    web_server server(dir.at("run"), {"127.0.0.1:0"},
+                      {{"PORTICO_WEB_TOKEN_FILE", dir.at("token")}});
+    const int port = server.port();
+    ASSERT_GT(port, 0) << server.program->output();
+    EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(port) + "/ (with the token of " +
+                                dir.at("token") + ")");
+    EXPECT_EQ(status_of(http_head(port, get("/?token=" + token))), 200);
+    EXPECT_EQ(status_of(http_head(port, get("/?token=" + token.substr(1)))), 401);
+    server.program->send_signal(SIGTERM);
+    EXPECT_EQ(server.program->wait_exit(wait_ms), 0);
+    EXPECT_EQ(server.program->output().find(token), std::string::npos);
+
+    ::chmod(dir.at("token").c_str(), 0640);
+    fixtures::run_options o;
+    o.args = {"--web", "127.0.0.1:0"};
+    o.env = {{"PORTICO_WEB_TOKEN_FILE", dir.at("token")}, {"PORTICO_RUN", dir.at("run")}};
+    const fixtures::run_result r = fixtures::run_portico(o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.output.find("may be read by others: its mode must be 0600"), std::string::npos)
+        << r.output;
+}
+
+TEST(WebConsoleAccess, AddressOtherThanLoopbackIsRefusedAtStartWithoutTls) {
+    fixtures::temp_dir dir;
+    for (const char* address : {"0.0.0.0:0", "192.0.2.7:8023"}) {
+        fixtures::run_options o;
+        o.args = {"--web", address};
+        o.env = {{"PORTICO_RUN", dir.at("run")}, {"PORTICO_WEB_TOKEN_FILE", ""}};
+        const fixtures::run_result r = fixtures::run_portico(o);
+        EXPECT_EQ(r.exit_code, 1) << address;
+        EXPECT_NE(r.output.find("is not a loopback address: name a TLS certificate (--web-cert "
+                                "FILE), or say --web-insecure when a TLS proxy is in front"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("Portico's nodes:"), std::string::npos) << r.output;
+    }
 }
 
 class WebConsole : public testing::Test {
@@ -142,15 +287,20 @@ TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVis
     browser.open(url);
     // The grid: both nodes, by number, with their callers, what they are at and their time
     // (a minute may turn meanwhile).
-    ASSERT_TRUE(browser.eval_until("document.querySelectorAll('#grid .tile').length === 2", wait_ms));
-    EXPECT_EQ(browser.eval("[...document.querySelectorAll('#grid .tile')].map(t => t.dataset.node).join()"),
+    ASSERT_TRUE(
+        browser.eval_until("document.querySelectorAll('#grid .tile').length === 2", wait_ms));
+    EXPECT_EQ(browser.eval(
+                  "[...document.querySelectorAll('#grid .tile')].map(t => t.dataset.node).join()"),
               "1,2");
     ASSERT_TRUE(shows(browser, tile_text("1", ".caller"), "JOHN DOE"));
     EXPECT_TRUE(shows(browser, tile_text("2", ".caller"), "JANE ROE"));
-    EXPECT_TRUE(std::regex_match(browser.eval(tile_text("1", ".left")), std::regex("(60|59) min left")));
-    EXPECT_TRUE(std::regex_match(browser.eval(tile_text("2", ".left")), std::regex("(45|44) min left")));
+    EXPECT_TRUE(
+        std::regex_match(browser.eval(tile_text("1", ".left")), std::regex("(60|59) min left")));
+    EXPECT_TRUE(
+        std::regex_match(browser.eval(tile_text("2", ".left")), std::regex("(45|44) min left")));
     EXPECT_EQ(browser.eval(tile_text("1", ".doing")), "Menu");
-    EXPECT_TRUE(std::regex_match(browser.eval(tile_text("1", ".idle")), std::regex("idle [0-9]+:[0-5][0-9]")));
+    EXPECT_TRUE(std::regex_match(browser.eval(tile_text("1", ".idle")),
+                                 std::regex("idle [0-9]+:[0-5][0-9]")));
     // The thumbnails are the nodes' screens: the menu with its box corners, the status rows.
     ASSERT_TRUE(shows(browser, terminal_text("1"), "\u255A\u2550\u2550\u2550"))
         << browser.eval(terminal_text("1"));
@@ -164,11 +314,13 @@ TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVis
     // Full size; watching, the keys are off until the page takes the keyboard.
     browser.click("[data-node=\"1\"] .tile-open");
     ASSERT_TRUE(browser.eval_until("!document.getElementById('console').hidden", wait_ms));
-    EXPECT_EQ(browser.eval("String(document.querySelector('[data-key=\"F10\"]').disabled)"), "true");
+    EXPECT_EQ(browser.eval("String(document.querySelector('[data-key=\"F10\"]').disabled)"),
+              "true");
     EXPECT_TRUE(shows(browser, terminal_text("1"), "Watching only"));
     browser.click("#take");
     ASSERT_TRUE(browser.eval_until("porticoNodes.get('1').typing === true", wait_ms));
-    EXPECT_TRUE(browser.eval_until("!" + terminal_text("1") + ".includes('Watching only')", wait_ms));
+    EXPECT_TRUE(
+        browser.eval_until("!" + terminal_text("1") + ".includes('Watching only')", wait_ms));
 
     // Keys typed on the page's terminal are the node's: door 3 opens, and the menu is back.
     browser.type("3");
@@ -186,12 +338,14 @@ TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVis
 
     // The buttons: five minutes more; the Next mark, which the status row shows blinking.
     browser.click("[data-key=\"Up\"]");
-    EXPECT_TRUE(browser.eval_until("/^(65|64) min left$/.test(" + tile_text("1", ".left") + ")", wait_ms))
+    EXPECT_TRUE(
+        browser.eval_until("/^(65|64) min left$/.test(" + tile_text("1", ".left") + ")", wait_ms))
         << browser.eval(tile_text("1", ".left"));
     browser.click("[data-key=\"Alt-N\"]");
-    EXPECT_TRUE(browser.eval_until("[...document.querySelectorAll('#screen .xterm-rows span.blink')]"
-                                   ".some(s => s.textContent === 'N')",
-                                   wait_ms))
+    EXPECT_TRUE(
+        browser.eval_until("[...document.querySelectorAll('#screen .xterm-rows span.blink')]"
+                           ".some(s => s.textContent === 'N')",
+                           wait_ms))
         << browser.eval(terminal_text("1"));
 
     // Hanging up ends the visit; the page says how.
@@ -204,8 +358,30 @@ TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVis
     browser.click("#back");
     two.caller->type("Q\r");
     EXPECT_EQ(two.caller->wait_exit(wait_ms), 50);
-    EXPECT_TRUE(shows(browser, tile_text("2", ".ended"), "The visit on node 2 ended with exit code 50."));
-    EXPECT_TRUE(shows(browser, "document.getElementById('summary').textContent", "No node has a caller."));
+    EXPECT_TRUE(
+        shows(browser, tile_text("2", ".ended"), "The visit on node 2 ended with exit code 50."));
+    EXPECT_TRUE(
+        shows(browser, "document.getElementById('summary').textContent", "No node has a caller."));
+}
+
+// With a certificate named, the page and its WebSockets come over TLS, on any address.
+TEST_F(WebConsole, CertificateNamedServesHttpsAndWebSocketsOverTls) {
+    const std::string pem = dir.at("web.pem");
+    const std::string make_certificate =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout " + pem +
+        " -out " + dir.at("cert.pem") + " 2>/dev/null && cat " + dir.at("cert.pem") + " >> " + pem;
+    if (std::system(make_certificate.c_str()) != 0)
+        GTEST_SKIP() << "openssl cannot make a certificate";
+    web_server server(dir.at("run"), {"127.0.0.1:0", "--web-cert", pem});
+    const std::string url = server.url();
+    ASSERT_TRUE(url.starts_with("https://127.0.0.1:")) << server.program->output();
+    fixtures::headless_browser browser(dir.at("profile"), {"--ignore-certificate-errors"});
+    ASSERT_EQ(browser.error(), "");
+    browser.open(url);
+    EXPECT_EQ(browser.eval("location.protocol + document.title"), "https:Portico: the nodes");
+    EXPECT_TRUE(
+        shows(browser, "document.getElementById('summary').textContent", "No node has a caller."));
+    EXPECT_EQ(status_of(http_head(server.port(), get("/"))), 0);  // plain HTTP: no answer
 }
 
 }  // namespace

@@ -111,11 +111,11 @@ int web_console(const std::vector<std::string>& args) {
     if (token_path.empty())
         std::printf("Portico's nodes: %s\n", url.c_str());
     else
-        std::printf("Portico's nodes: %s (with the token of %s)\n", url.c_str(), token_path.c_str());
+        std::printf("Portico's nodes: %s (with the token of %s)\n", url.c_str(),
+                    token_path.c_str());
     std::fflush(stdout);
     int sig = 0;
-    while (::sigwait(&ending, &sig) != 0) {
-    }
+    while (::sigwait(&ending, &sig) != 0) {}
     stop_web_server(server);
     return 0;
 }

@@ -29,7 +29,7 @@ int connect_node(const std::string& path, std::string& error) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         error = fd >= 0 && errno == EAGAIN ? "the visit on " + path + " is busy"
-                                            : "no visit answers on " + path;
+                                           : "no visit answers on " + path;
         if (fd >= 0) ::close(fd);
         return -1;
     }

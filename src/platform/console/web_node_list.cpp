@@ -42,11 +42,12 @@ std::string_view number_part(std::string_view s) {
 }
 
 void watch(node_list_watch& w) {
-    const int events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                       IN_MOVE_SELF;
+    const int events =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
     const int notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const bool watched =
-        notify >= 0 && ::inotify_add_watch(notify, w.dir.c_str(), static_cast<std::uint32_t>(events)) >= 0;
+        notify >= 0 &&
+        ::inotify_add_watch(notify, w.dir.c_str(), static_cast<std::uint32_t>(events)) >= 0;
     std::vector<std::string> told = live_nodes(w.dir);
     bool going = w.send(node_list_json(told));
     std::int64_t recheck_until = 0;
@@ -57,8 +58,7 @@ void watch(node_list_watch& w) {
         if (p[0].revents) break;
         if (p[1].revents) {
             char buf[4096];
-            while (::read(notify, buf, sizeof buf) > 0) {
-            }
+            while (::read(notify, buf, sizeof buf) > 0) {}
             recheck_until = now_ms() + node_recheck_for_ms;
         }
         if (recheck_until && now_ms() >= recheck_until) recheck_until = 0;

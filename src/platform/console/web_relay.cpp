@@ -42,9 +42,8 @@ std::int64_t now_ms() {
 // a full keyboard does.
 void send_to_node(node_relay& r, attach_message type, std::string_view payload) {
     const std::string m = pack_message(type, payload);
-    if (r.node_fd >= 0)
-        [[maybe_unused]] const ssize_t n =
-            ::send(r.node_fd, m.data(), m.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r.node_fd >= 0) [[maybe_unused]]
+        const ssize_t n = ::send(r.node_fd, m.data(), m.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void set_shell(node_relay& r, int fd) {
@@ -109,8 +108,9 @@ bool take_node_messages(node_relay& r, std::string& in, int& passed_fd, page_bac
                 break;
             case attach_message::back: set_shell(r, -1); break;
             case attach_message::ended:
-                end.ending = "\"ended\":" +
-                             std::to_string(payload.empty() ? 0 : static_cast<unsigned char>(payload[0]));
+                end.ending =
+                    "\"ended\":" +
+                    std::to_string(payload.empty() ? 0 : static_cast<unsigned char>(payload[0]));
                 return false;
             case attach_message::refused:
                 end.ending = "\"refused\":" + json_utf8(payload.substr(0, max_refusal));

@@ -1,17 +1,18 @@
-// The web console's server (civetweb): the page at /, a WebSocket of the live nodes at
+// The web console's server (libwebsockets): the page at /, a WebSocket of the live nodes at
 // /list and one per node at /node/<label>. Every request, WebSocket or not, needs the
 // token (in the query as token=..., or the cookie the page's answer sets): without it the
 // answer is 401. Nothing is logged of a request, and the token is taken out of whatever the
-// library reports. With no page open, the server holds no node's socket.
+// library reports. One thread serves every connection and sleeps while none has anything
+// to do; with no page open, the server holds no node's socket.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
-constexpr int web_threads = 128;             // connections at once: a page holds 1 + nodes
 constexpr int web_write_timeout_ms = 10000;  // a page that takes nothing this long is dropped
-constexpr int web_ping_ms = 30000;           // an open WebSocket that is quiet is pinged
+constexpr int web_ping_ms = 30000;           // a quiet WebSocket is pinged after this long
 constexpr std::string_view token_cookie = "portico_token";
 
 struct web_settings {
