@@ -41,6 +41,8 @@ web_arguments read_web_arguments(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--web-cert" && i + 1 < args.size()) {
             w.settings.certificate = args[++i];
+        } else if (a == "--web-cert") {
+            w.error = "--web-cert needs a file";
         } else if (a == "--web-insecure") {
             insecure = true;
         } else if (!listen_given && !a.starts_with("-")) {

@@ -1,6 +1,7 @@
 #include "platform/console/web_server.h"
 
 #include <libwebsockets.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
 #include <chrono>
@@ -184,17 +185,16 @@ bool page_send(web_server& server, page& p, lws_write_protocol kind, std::string
         p.kind = kind;
         p.waiting = true;
     }
-    hold.unlock();
+    // Under the lock: once the page is gone (the server closing it), nobody wakes the
+    // server's thread any more, also not while the server is being taken down.
     lws_cancel_service(server.context);
     return room;
 }
 
 void page_close(web_server& server, page& p) {
-    {
-        std::lock_guard<std::mutex> hold(p.lock);
-        p.close_asked = true;
-    }
-    lws_cancel_service(server.context);
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.close_asked = true;
+    if (!p.gone) lws_cancel_service(server.context);
 }
 
 void open_page(lws* wsi, page*& slot) {
@@ -327,6 +327,7 @@ web_server* start_web_server(const web_settings& settings, std::string& error) {
     info.max_http_header_data = 4096;
     info.server_string = "portico";
     info.alpn = "http/1.1";
+    info.ssl_options_set = SSL_OP_NO_TLSv1 | SSL_OP_NO_TLSv1_1;
     if (!settings.certificate.empty()) {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
         info.ssl_cert_filepath = server->settings.certificate.c_str();
