@@ -124,7 +124,8 @@ void idle_server(benchmark::State& state, bool grid_open) {
     }
     {
         idle_node node(platform::console_socket_name(dir, "1"));
-        const int grid = grid_open ? open_grid(platform::web_server_port(server), settings.token) : -1;
+        const int grid =
+            grid_open ? open_grid(platform::web_server_port(server), settings.token) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // settled
         const long node_before = node.wakeups;
         double seconds = 0, cpu_ns = 0, switches = 0;
@@ -132,14 +133,16 @@ void idle_server(benchmark::State& state, bool grid_open) {
             const threads_use before = other_threads();
             const auto start = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(idle_window);
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const threads_use after = other_threads();
             cpu_ns += after.cpu_ns - before.cpu_ns;
             switches += after.switches - before.switches;
         }
         state.counters["server_cpu_percent"] = 100 * cpu_ns / 1e9 / seconds;
         state.counters["server_wakeups_per_s"] = switches / seconds;
-        state.counters["node_wakeups_per_s"] = static_cast<double>(node.wakeups - node_before) / seconds;
+        state.counters["node_wakeups_per_s"] =
+            static_cast<double>(node.wakeups - node_before) / seconds;
         if (grid >= 0) ::close(grid);
     }
     platform::stop_web_server(server);

@@ -3,10 +3,14 @@
 set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man renders
-# the installed manual page; clang-format checks the sources' form.
+# the installed manual page; clang-format checks the sources' form. libwebsockets serves the
+# web console (with OpenSSL for its TLS); the web console's tests drive Chromium, headless,
+# from a python3 script, show the page in DejaVu Sans Mono and make a certificate with
+# openssl.
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev
           clang libclang-rt-14-dev man-db
-          clang-format)
+          clang-format
+          libwebsockets-dev libssl-dev chromium python3 fonts-dejavu-core openssl)
 
 missing=()
 for p in "${packages[@]}"; do

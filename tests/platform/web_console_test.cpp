@@ -25,7 +25,9 @@ TEST(WebArguments, AddressPortAndWhatANonLoopbackAddressNeeds) {
         {{"0.0.0.0:8023"}, "0.0.0.0", 8023, "0.0.0.0 is not a loopback address"},
         {{"192.0.2.7:8023", "--web-insecure"}, "192.0.2.7", 8023, ""},
         {{"--web-cert", "web.pem", "0.0.0.0:443"}, "0.0.0.0", 443, ""},
-        {{"0.0.0.0:443", "--web-cert", "web.pem", "--web-insecure"}, "0.0.0.0", 443,
+        {{"0.0.0.0:443", "--web-cert", "web.pem", "--web-insecure"},
+         "0.0.0.0",
+         443,
          "one or the other"},
         {{}, "127.0.0.1", 8023, "the port is missing"},
         {{"65536"}, "127.0.0.1", 0, "no such port: 65536"},
@@ -53,7 +55,8 @@ TEST(WebArguments, AddressPortAndWhatANonLoopbackAddressNeeds) {
 }
 
 TEST(WebArguments, LoopbackIsAllOf127) {
-    for (const char* a : {"127.0.0.1", "127.255.255.254", "127.0.0.0"}) EXPECT_TRUE(loopback_address(a)) << a;
+    for (const char* a : {"127.0.0.1", "127.255.255.254", "127.0.0.0"})
+        EXPECT_TRUE(loopback_address(a)) << a;
     for (const char* a : {"128.0.0.1", "0.0.0.0", "10.0.0.127", "::1", "", "127.1"})
         EXPECT_FALSE(loopback_address(a)) << a;
 }

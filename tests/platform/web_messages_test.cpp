@@ -16,16 +16,16 @@ TEST(WebMessages, PagesKeysAreTheConsolesKeys) {
     };
     const key_case cases[] = {
         {"3\r", "3\r"},
-        {"\x1b[21~", std::string("\0\x44", 2)},               // F10
-        {"\x1bOQ\x1b[B", std::string("\0\x3c\0\x50", 4)},     // F2, Down
-        {"\x1b[1;2R", std::string("\0\x56", 2)},              // Shift-F3
-        {"\x1bn\x1bH", std::string("\0\x31\0\x23", 4)},       // Alt-N, Alt-H
-        {"\x1b", "\x1b"},                                     // Esc alone
-        {"\x7f\b", "\x7f\b"},                                 // backspace as either sends it
-        {"caf\xc3\xa9", "caf\x82"},                           // UTF-8 to CP437
-        {"\xe2\x82\xac!", "!"},                               // what CP437 lacks goes
-        {"\x1b[99~x", "x"},                                   // a sequence of no key goes
-        {"\xc3", ""},                                         // broken UTF-8 goes
+        {"\x1b[21~", std::string("\0\x44", 2)},            // F10
+        {"\x1bOQ\x1b[B", std::string("\0\x3c\0\x50", 4)},  // F2, Down
+        {"\x1b[1;2R", std::string("\0\x56", 2)},           // Shift-F3
+        {"\x1bn\x1bH", std::string("\0\x31\0\x23", 4)},    // Alt-N, Alt-H
+        {"\x1b", "\x1b"},                                  // Esc alone
+        {"\x7f\b", "\x7f\b"},                              // backspace as either sends it
+        {"caf\xc3\xa9", "caf\x82"},                        // UTF-8 to CP437
+        {"\xe2\x82\xac!", "!"},                            // what CP437 lacks goes
+        {"\x1b[99~x", "x"},                                // a sequence of no key goes
+        {"\xc3", ""},                                      // broken UTF-8 goes
     };
     for (const key_case& c : cases) EXPECT_EQ(keys_of_page(c.typed), c.keys) << c.typed;
 }

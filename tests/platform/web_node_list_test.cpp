@@ -49,8 +49,8 @@ TEST(WebNodeList, LabelsGoByTheirNumberThenAsText) {
         bool before;
     };
     const order_case cases[] = {
-        {"2", "10", true}, {"10", "2", false}, {"02", "3", true},  {"3", "3-12", true},
-        {"3-9", "3-12", false}, {"9", "A", false}, {"A", "B", true}, {"1", "1", false},
+        {"2", "10", true},      {"10", "2", false}, {"02", "3", true}, {"3", "3-12", true},
+        {"3-9", "3-12", false}, {"9", "A", false},  {"A", "B", true},  {"1", "1", false},
     };
     for (const order_case& c : cases)
         EXPECT_EQ(node_label_before(c.a, c.b), c.before) << c.a << " " << c.b;

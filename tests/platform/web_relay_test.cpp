@@ -95,8 +95,8 @@ class test_page {
         return {[this](std::string_view m) {
                     std::unique_lock<std::mutex> hold(lock_);
                     changed_.wait(hold, [&] { return !held_; });
-                    const std::size_t json = static_cast<unsigned char>(m[0]) * 256u +
-                                             static_cast<unsigned char>(m[1]);
+                    const std::size_t json =
+                        static_cast<unsigned char>(m[0]) * 256u + static_cast<unsigned char>(m[1]);
                     json_.push_back(std::string(m.substr(2, json)));
                     terminal_ += m.substr(2 + json);
                     changed_.notify_all();
@@ -173,8 +173,9 @@ TEST_F(WebRelay, WatchesTheNodeAndPassesItsScreenItsStateAndThePagesKeys) {
     node.send(attach_message::status, status_payload(s));
     node.send(attach_message::keyboard, "0");
     node.send(attach_message::screen, "\x1b[Hthe menu");
-    EXPECT_TRUE(page.has_json("{\"status\":{\"caller\":\"JOHN DOE\",\"doing\":\"Menu\",\"level\":50,"
-                              "\"left\":60,\"on\":0,\"idle\":0,\"rows\":25},\"keyboard\":false}"));
+    EXPECT_TRUE(
+        page.has_json("{\"status\":{\"caller\":\"JOHN DOE\",\"doing\":\"Menu\",\"level\":50,"
+                      "\"left\":60,\"on\":0,\"idle\":0,\"rows\":25},\"keyboard\":false}"));
     EXPECT_TRUE(page.shows("\x1b[Hthe menu"));
 
     // Frames that come close together reach the page in fewer messages, all of them.
@@ -235,7 +236,8 @@ TEST_F(WebRelay, PageIsToldWhenTheVisitGoesRefusesOrIsNotThere) {
         if (node) {
             ASSERT_TRUE(node->accept());
             node->next();
-            if (c.h == how::refuses) node->send(attach_message::refused, "Refused: too many terminals attached");
+            if (c.h == how::refuses)
+                node->send(attach_message::refused, "Refused: too many terminals attached");
             node->close();
         }
         EXPECT_TRUE(page.has_json(c.json));

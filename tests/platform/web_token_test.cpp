@@ -29,11 +29,11 @@ TEST(WebToken, OnlyTheWholeTokenIsTheToken) {
     const compare_case cases[] = {
         {token, true},
         {"", false},
-        {token.substr(0, 19), false},                   // a prefix
-        {token + "4", false},                           // longer
-        {"1123456789abcdef0123", false},                // first byte
-        {"0123456789abcdef0124", false},                // last byte
-        {std::string(token.size(), '\0'), false},       // as long, nothing alike
+        {token.substr(0, 19), false},              // a prefix
+        {token + "4", false},                      // longer
+        {"1123456789abcdef0123", false},           // first byte
+        {"0123456789abcdef0124", false},           // last byte
+        {std::string(token.size(), '\0'), false},  // as long, nothing alike
         {token.substr(0, 10) + '\0' + token.substr(11), false},
     };
     for (const compare_case& c : cases) EXPECT_EQ(same_token(c.given, token), c.same) << c.given;
@@ -74,7 +74,7 @@ TEST(WebToken, FileIsReadOnlyWhenItIsTheUsersAloneAndHoldsAToken) {
     ::chmod(dir.at("token").c_str(), 0600);
     ASSERT_EQ(::symlink(dir.at("token").c_str(), dir.at("link").c_str()), 0);
     EXPECT_EQ(read_token_file(dir.at("link")).token, "");  // a link is not followed
-    if (::geteuid() == 0) {  // another user's file, however private
+    if (::geteuid() == 0) {                                // another user's file, however private
         ASSERT_EQ(::chown(dir.at("token").c_str(), 65534, 65534), 0);
         EXPECT_NE(read_token_file(dir.at("token")).error.find("is not this user's"),
                   std::string::npos);
