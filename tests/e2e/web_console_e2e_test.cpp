@@ -19,6 +19,7 @@
 
 #include "fixtures/headless_browser.h"
 #include "fixtures/piped_program.h"
+#include "fixtures/pty_console.h"
 #include "fixtures/run_program.h"
 #include "fixtures/socket_caller.h"
 #include "fixtures/sysop_board.h"
@@ -86,7 +87,8 @@ struct node_visit {
     std::unique_ptr<fixtures::socket_caller> caller;
 
     node_visit(int node, const std::string& name, int minutes, const std::string& run_dir,
-               bool run_doors, std::vector<fixtures::door_entry> doors) {
+               bool run_doors, std::vector<fixtures::door_entry> doors,
+               std::map<std::string, std::string> env = {}) {
         board.write_menu(
             {.access = "INTERRUPT", .menu_text = menu_screen, .doors = std::move(doors)});
         fixtures::write_node_dat(board, node, 0);
@@ -97,8 +99,9 @@ struct node_visit {
         board.write_users({{.name = name}});
         std::vector<std::string> args = {"PORTICO.CFG", "C:\\PCB"};
         if (run_doors) args.insert(args.begin(), "--run-doors");
-        caller = std::make_unique<fixtures::socket_caller>(
-            board.start(args, {{"LOCALCON", "none"}, {"PORTICO_RUN", run_dir}}), false);
+        env.emplace("LOCALCON", "none");
+        env.emplace("PORTICO_RUN", run_dir);
+        caller = std::make_unique<fixtures::socket_caller>(board.start(args, env), false);
     }
     bool caller_sees(std::string_view text) { return caller->caller_sees(text, wait_ms); }
 };
@@ -382,6 +385,63 @@ TEST_F(WebConsole, CertificateNamedServesHttpsAndWebSocketsOverTls) {
     EXPECT_TRUE(
         shows(browser, "document.getElementById('summary').textContent", "No node has a caller."));
     EXPECT_EQ(status_of(http_head(server.port(), get("/"))), 0);  // plain HTTP: no answer
+}
+
+// One sysop types at a node, whether at a page or at an --attach terminal; the page's F5
+// runs the sysop's shell in the page's terminal.
+TEST_F(WebConsole, OneTypistAmongPagesAndTerminalsAndTheShellRunsInThePage) {
+    dir.write("shell.sh",
+              "#!/bin/sh\necho \"SHELL ON A TERMINAL: $(test -t 0 && echo yes)\"\n"
+              "read line\necho \"GOT $line\"\nread done\n");
+    ::chmod(dir.at("shell.sh").c_str(), 0755);
+    node_visit one(1, "JOHN DOE", 60, dir.at("run"), false, fixtures::numbered_doors(5),
+                   {{"COMSPEC", dir.at("shell.sh")}});
+    ASSERT_TRUE(one.caller_sees("Enter the Door to open")) << one.caller->screen().screen_text();
+    fixtures::run_options attach;
+    attach.args = {"--attach", "1"};
+    attach.env = {{"PORTICO_RUN", dir.at("run")}};
+    fixtures::pty_console terminal(attach);
+    ASSERT_TRUE(terminal.wait_until(
+        [&] { return terminal.screen_text().find("Enter the Door to open") != std::string::npos; },
+        wait_ms))
+        << terminal.screen_text();
+
+    web_server server(dir.at("run"), {"127.0.0.1:0"});
+    fixtures::headless_browser browser(dir.at("profile"));
+    ASSERT_EQ(browser.error(), "");
+    browser.open(server.url());
+    ASSERT_TRUE(
+        browser.eval_until("!!document.querySelector('[data-node=\"1\"] .tile-open')", wait_ms));
+    browser.click("[data-node=\"1\"] .tile-open");
+    ASSERT_TRUE(shows(browser, terminal_text("1"), "Enter the Door to open"));
+    // The terminal types: the page's take-over changes nothing.
+    browser.click("#take");
+    terminal.wait_until([] { return false; }, 500);
+    EXPECT_EQ(browser.eval("String(porticoNodes.get('1').typing)"), "false");
+    EXPECT_EQ(browser.eval("document.getElementById('keyboard-state').textContent"),
+              "Watching: take over to type");
+    // Once it has gone, the page takes the keyboard when it asks, not before.
+    terminal.type("\x1d");  // Ctrl-]
+    EXPECT_EQ(terminal.wait_exit(wait_ms), 0);
+    EXPECT_EQ(browser.eval("String(porticoNodes.get('1').typing)"), "false");
+    browser.click("#take");
+    ASSERT_TRUE(browser.eval_until("porticoNodes.get('1').typing === true", wait_ms));
+
+    browser.click("[data-key=\"F5\"]");
+    ASSERT_TRUE(shows(browser, terminal_text("1"), "SHELL ON A TERMINAL: yes"))
+        << browser.eval(terminal_text("1"));
+    EXPECT_TRUE(one.caller_sees("Sysop exited to DOS at")) << one.caller->screen().screen_text();
+    browser.type("typed here");
+    browser.key(enter);
+    EXPECT_TRUE(shows(browser, terminal_text("1"), "GOT typed here"))
+        << browser.eval(terminal_text("1"));
+    browser.key(enter);  // and the shell ends
+    EXPECT_TRUE(one.caller_sees("Sysop back from DOS at")) << one.caller->screen().screen_text();
+    EXPECT_TRUE(shows(browser, terminal_text("1"), "Sysop back from DOS at"));
+    one.caller->type("Q\r");
+    EXPECT_EQ(one.caller->wait_exit(wait_ms), 50);
+    EXPECT_TRUE(shows(browser, "document.getElementById('console-ended').textContent",
+                      "The visit on node 1 ended with exit code 50."));
 }
 
 }  // namespace
