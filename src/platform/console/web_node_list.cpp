@@ -2,35 +2,26 @@
 
 #include <dirent.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "platform/console/console_server.h"
 #include "platform/console/web_messages.h"
 #include "platform/console/web_node_link.h"
+#include "platform/console/web_thread.h"
 
 namespace platform {
 
 struct node_list_watch {
     std::string dir;
     std::function<bool(std::string_view)> send;
-    int wake_fd = -1;
-    std::thread thread;
+    woken_thread waiting;  // the thread, and stop_node_list's wake-up
 };
 
 namespace {
-
-std::int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The number a label starts with, without leading zeros; empty for none (or 0).
 std::string_view number_part(std::string_view s) {
@@ -52,16 +43,16 @@ void watch(node_list_watch& w) {
     bool going = w.send(node_list_json(told));
     std::int64_t recheck_until = 0;
     while (going && watched) {
-        pollfd p[2] = {{w.wake_fd, POLLIN, 0}, {notify, POLLIN, 0}};
+        pollfd p[2] = {{w.waiting.wake_fd, POLLIN, 0}, {notify, POLLIN, 0}};
         const int timeout = recheck_until ? node_recheck_ms : -1;
         if (::poll(p, 2, timeout) < 0 && errno != EINTR) break;
         if (p[0].revents) break;
         if (p[1].revents) {
             char buf[4096];
             while (::read(notify, buf, sizeof buf) > 0) {}
-            recheck_until = now_ms() + node_recheck_for_ms;
+            recheck_until = steady_ms() + node_recheck_for_ms;
         }
-        if (recheck_until && now_ms() >= recheck_until) recheck_until = 0;
+        if (recheck_until && steady_ms() >= recheck_until) recheck_until = 0;
         std::vector<std::string> live = live_nodes(w.dir);
         if (live != told) going = w.send(node_list_json(live));
         told = std::move(live);
@@ -100,16 +91,12 @@ node_list_watch* start_node_list(std::string dir, std::function<bool(std::string
     auto* w = new node_list_watch;
     w->dir = std::move(dir);
     w->send = std::move(send);
-    w->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    w->thread = std::thread(watch, std::ref(*w));
+    start_thread(w->waiting, [w] { watch(*w); });
     return w;
 }
 
 void stop_node_list(node_list_watch* w) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(w->wake_fd, &one, sizeof one);
-    if (w->thread.joinable()) w->thread.join();
-    ::close(w->wake_fd);
+    stop_thread(w->waiting);
     delete w;
 }
 

@@ -2,41 +2,32 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "platform/console/console_protocol.h"
 #include "platform/console/web_messages.h"
 #include "platform/console/web_node_link.h"
+#include "platform/console/web_thread.h"
 
 namespace platform {
 
 struct node_relay {
     std::string path;
     page_link page;
-    int wake_fd = -1;  // stop_relay's signal to the thread
-    std::mutex lock;   // node_fd and shell_fd, used by the page's side too
+    woken_thread waiting;  // the thread, and stop_relay's wake-up
+    std::mutex lock;       // node_fd and shell_fd, used by the page's side too
     int node_fd = -1;
     int shell_fd = -1;  // the pty master of the sysop's shell, while it runs
-    std::thread thread;
 };
 
 namespace {
 
 constexpr std::size_t max_refusal = 200;
-
-std::int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // To the node, as far as its socket takes it now: a node that does not read loses keys, as
 // a full keyboard does.
@@ -140,15 +131,15 @@ relay_end relay(node_relay& r, page_backlog& backlog) {
     }
     std::string in;
     int passed_fd = -1;
-    std::int64_t last_sent = now_ms() - page_frame_ms;
+    std::int64_t last_sent = steady_ms() - page_frame_ms;
     char buf[65536];
     while (true) {
         const bool room = backlog.terminal.size() < page_pending_limit;
         const int shell = r.shell_fd;  // set and cleared by this thread only
-        pollfd p[3] = {{r.wake_fd, POLLIN, 0},
+        pollfd p[3] = {{r.waiting.wake_fd, POLLIN, 0},
                        {fd, static_cast<short>(room ? POLLIN : 0), 0},
                        {shell, static_cast<short>(room ? POLLIN : 0), 0}};
-        const std::int64_t due = last_sent + page_frame_ms - now_ms();
+        const std::int64_t due = last_sent + page_frame_ms - steady_ms();
         const int timeout = backlog.empty() ? -1 : static_cast<int>(std::max<std::int64_t>(0, due));
         if (::poll(p, shell >= 0 ? 3 : 2, timeout) < 0 && errno != EINTR) break;
         if (p[0].revents) {
@@ -171,12 +162,12 @@ relay_end relay(node_relay& r, page_backlog& backlog) {
             else if (n == 0 || errno != EAGAIN)
                 set_shell(r, -1);  // the shell's side is closed; the node says when it is back
         }
-        if (!backlog.empty() && now_ms() >= last_sent + page_frame_ms) {
+        if (!backlog.empty() && steady_ms() >= last_sent + page_frame_ms) {
             if (!flush(r, backlog)) {
                 end.stopped = true;
                 break;
             }
-            last_sent = now_ms();
+            last_sent = steady_ms();
         }
     }
     if (passed_fd >= 0) ::close(passed_fd);
@@ -203,8 +194,7 @@ node_relay* start_relay(std::string path, page_link page) {
     auto* r = new node_relay;
     r->path = std::move(path);
     r->page = std::move(page);
-    r->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    r->thread = std::thread(run, std::ref(*r));
+    start_thread(r->waiting, [r] { run(*r); });
     return r;
 }
 
@@ -229,10 +219,7 @@ void relay_from_page(node_relay& r, std::string_view message) {
 }
 
 void stop_relay(node_relay* r) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(r->wake_fd, &one, sizeof one);
-    if (r->thread.joinable()) r->thread.join();
-    ::close(r->wake_fd);
+    stop_thread(r->waiting);
     delete r;
 }
 
