@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -200,6 +201,7 @@ TEST(WebConsoleAccess, EveryRequestWithoutTheTokenIsRefusedAlsoTheWebSockets) {
         {get("/?token=" + token), 200},
         {get("/xterm.js", cookie), 200},
         {get("/nothing", cookie), 404},
+        {"POST /?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n", 405},
         {websocket("/list?token=" + token), 101},
         {websocket("/list", cookie + "Origin: http://127.0.0.1\r\n"), 101},
     };
@@ -442,6 +444,71 @@ TEST_F(WebConsole, OneTypistAmongPagesAndTerminalsAndTheShellRunsInThePage) {
     EXPECT_EQ(one.caller->wait_exit(wait_ms), 50);
     EXPECT_TRUE(shows(browser, "document.getElementById('console-ended').textContent",
                       "The visit on node 1 ended with exit code 50."));
+}
+
+// A page that takes nothing never holds a node up: the visit goes on for its caller, and
+// the page is dropped once a write to it has waited for the write time-out.
+TEST(WebConsoleAccess, PageThatTakesNothingIsDroppedAndTheNodeGoesOn) {
+    fixtures::temp_dir dir;
+    ::mkdir(dir.at("run").c_str(), 0700);
+    node_visit one(1, "JOHN DOE", 60, dir.at("run"), false, fixtures::numbered_doors(5));
+    std::string menu;  // a colour per cell: every showing is a screenful of changes
+    for (int row = 0; row < 18; ++row) {
+        for (int col = 0; col < 79; ++col)
+            menu += "\x1b[" + std::to_string(30 + (row + col) % 8) + ";" +
+                    std::to_string(40 + (row + 2 * col) % 8) + "m" +
+                    static_cast<char>('A' + col % 26);
+        menu += "\x1b[0m\r\n";
+    }
+    one.board.write("MENU.TXT", menu);
+    ASSERT_TRUE(one.caller_sees("Enter the Door to open")) << one.caller->screen().screen_text();
+    web_server server(dir.at("run"), {"127.0.0.1:0"});
+    const std::string url = server.url();
+    // A page's WebSocket on the node that reads nothing, with a small window.
+    const int stuck = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(stuck, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const std::string upgrade = websocket("/node/1?token=" + url.substr(url.find("?token=") + 7));
+    ASSERT_EQ(::send(stuck, upgrade.data(), upgrade.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(upgrade.size()));
+    // Far more than the page's connection holds: the caller is served all along, through
+    // the write time-out and beyond.
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++round) {
+        std::size_t before = one.caller->received().size();
+        one.caller->type("9\r");
+        ASSERT_TRUE(one.caller->wait_until(
+            [&] {
+                return one.caller->received().find("Press (Enter) to continue:", before) !=
+                       std::string::npos;
+            },
+            wait_ms))
+            << round;
+        before = one.caller->received().size();
+        one.caller->type("\r");  // the menu again
+        ASSERT_TRUE(one.caller->wait_until(
+            [&] { return one.caller->received().size() > before + menu.size() / 2; }, wait_ms))
+            << round;
+    }
+    // What the page's connection holds, then its end: the server has let it go.
+    std::size_t held = 0;
+    bool ended = false;
+    char buf[65536];
+    pollfd p{stuck, POLLIN, 0};
+    while (!ended && ::poll(&p, 1, wait_ms) > 0) {
+        const ssize_t n = ::recv(stuck, buf, sizeof buf, 0);
+        ended = n <= 0;
+        if (n > 0) held += static_cast<std::size_t>(n);
+    }
+    EXPECT_TRUE(ended) << held << " bytes held";
+    ::close(stuck);
+    one.caller->type("Q\r");
+    EXPECT_EQ(one.caller->wait_exit(wait_ms), 50);
 }
 
 }  // namespace

@@ -123,12 +123,14 @@ bool refuse(lws* wsi) {
                   "A token is needed: open the address that portico --web printed.\n");
 }
 
-// A plain request: the page's files, with the token.
+// A plain request: the page's files, with the token, to be read only.
 int serve_file(lws* wsi, std::string_view path) {
     const web_file* f = authorized(wsi) ? find_web_file(path) : nullptr;
     bool ok;
     if (!authorized(wsi)) {
         ok = refuse(wsi);
+    } else if (lws_hdr_total_length(wsi, WSI_TOKEN_GET_URI) <= 0) {
+        ok = answer(wsi, 405, "text/plain; charset=utf-8", "Only GET.\n");
     } else if (!f) {
         ok = answer(wsi, 404, "text/plain; charset=utf-8", "Not found.\n");
     } else {
