@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -201,7 +201,8 @@ TEST(WebConsoleAccess, EveryRequestWithoutTheTokenIsRefusedAlsoTheWebSockets) {
         {get("/?token=" + token), 200},
         {get("/xterm.js", cookie), 200},
         {get("/nothing", cookie), 404},
-        {"POST /?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n", 405},
+        {"POST /?token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
+         405},
         {websocket("/list?token=" + token), 101},
         {websocket("/list", cookie + "Origin: http://127.0.0.1\r\n"), 101},
     };
@@ -278,7 +279,8 @@ class WebConsole : public testing::Test {
 
 TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVisit) {
     std::vector<fixtures::door_entry> doors = fixtures::numbered_doors(5);
-    doors[2].contents = "echo 'door 3 opened' >&3\n";  // to the caller's line
+    // To the caller's line, then it waits for the test's word.
+    doors[2].contents = "echo 'door 3 opened' >&3\nwhile [ ! -e GO ]; do sleep 0.05; done\n";
     node_visit one(1, "JOHN DOE", 60, dir.at("run"), true, doors);
     node_visit two(2, "JANE ROE", 45, dir.at("run"), false, fixtures::numbered_doors(5));
     ASSERT_TRUE(one.caller_sees("Enter the Door to open")) << one.caller->screen().screen_text();
@@ -331,6 +333,9 @@ TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVis
     browser.type("3");
     browser.key(enter);
     EXPECT_TRUE(one.caller_sees("door 3 opened")) << one.caller->screen().screen_text();
+    EXPECT_TRUE(shows(browser, tile_text("1", ".doing"), "DOOR3.SH"));  // the grid says where
+    one.board.write("GO", "");
+    EXPECT_TRUE(browser.eval_until(tile_text("1", ".doing") + " === 'Menu'", wait_ms));
 
     // F10 from the keyboard, the sysop's text to the caller, Esc to end the chat.
     ASSERT_TRUE(shows(browser, terminal_text("1"), "Enter the Door to open"));
@@ -479,7 +484,8 @@ TEST(WebConsoleAccess, PageThatTakesNothingIsDroppedAndTheNodeGoesOn) {
     // Far more than the page's connection holds: the caller is served all along, through
     // the write time-out and beyond.
     const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++round) {
+    for (int round = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(15);
+         ++round) {
         std::size_t before = one.caller->received().size();
         one.caller->type("9\r");
         ASSERT_TRUE(one.caller->wait_until(
