@@ -32,9 +32,10 @@ constexpr std::size_t max_refusal = 200;
 // To the node, as far as its socket takes it now: a node that does not read loses keys, as
 // a full keyboard does.
 void send_to_node(node_relay& r, attach_message type, std::string_view payload) {
+    if (r.node_fd < 0) return;
     const std::string m = pack_message(type, payload);
-    if (r.node_fd >= 0) [[maybe_unused]]
-        const ssize_t n = ::send(r.node_fd, m.data(), m.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    [[maybe_unused]] const ssize_t n =
+        ::send(r.node_fd, m.data(), m.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void set_shell(node_relay& r, int fd) {
