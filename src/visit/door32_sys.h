@@ -14,9 +14,15 @@ inline drop_file_text door32_sys_file;  // the file as read
 
 void read_door32_sys();
 
-// The line, as COMLINK names one, that a type (line 1) and a handle (line 2) give: a
-// handle that is an open socket or terminal is the line, with telnet for type 2; anything
-// else (hosts write 0 and -1 for a caller on standard input and output) is stdio.
-std::string door32_line_name(std::string_view type, std::string_view handle);
+struct door32_line {
+    std::string name;     // as COMLINK names a line
+    std::string refusal;  // why the handle is not the line; empty when it is, or names none
+};
+
+// The line that a type (line 1) and a handle (line 2) give: a handle that the host handed
+// over (open at the start, a terminal or a connected stream socket) is the line, with
+// telnet for type 2; anything else is stdio: hosts write 0 and -1 for a caller on standard
+// input and output, and any other handle is refused, with the reason.
+door32_line door32_line_of(std::string_view type, std::string_view handle);
 
 }  // namespace visit

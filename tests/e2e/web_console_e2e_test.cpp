@@ -267,6 +267,22 @@ TEST(WebConsoleAccess, AddressOtherThanLoopbackIsRefusedAtStartWithoutTls) {
     }
 }
 
+// The run directory is trusted as --attach trusts it: one that others may change is refused.
+TEST(WebConsoleAccess, RunDirectoryOthersCanWriteIsRefusedAtStart) {
+    fixtures::temp_dir dir;
+    ASSERT_EQ(::mkdir(dir.at("run").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.at("run").c_str(), 0777), 0);
+    fixtures::run_options o;
+    o.args = {"--web", "127.0.0.1:0"};
+    o.env = {{"PORTICO_RUN", dir.at("run")}, {"PORTICO_WEB_TOKEN_FILE", ""}};
+    const fixtures::run_result r = fixtures::run_portico(o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(
+        r.output.find("refused: the run directory " + dir.at("run") + " can be written by others"),
+        std::string::npos)
+        << r.output;
+}
+
 class WebConsole : public testing::Test {
   protected:
     void SetUp() override {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,12 +151,46 @@ TEST_F(ConsoleServer, SocketIsPrivateAndGoneOnceStopped) {
     EXPECT_EQ(listen_fd, -1);
 }
 
-TEST_F(ConsoleServer, RunDirectoryThatIsNoDirectoryServesNothing) {
-    dir.write("run", "a file");
-    served_socket s = serve_console("5");
-    EXPECT_EQ(s.path, "");
-    EXPECT_EQ(s.error, dir.at("run") + " is no directory");
-    EXPECT_EQ(listen_fd, -1);
+// Only where nobody else can remove or replace its socket: a directory itself, not one
+// that others may write to unless it is sticky. (Another user's directory: end to end.)
+TEST_F(ConsoleServer, RunDirectoryThatOthersCouldChangeServesNothing) {
+    ::mkdir(dir.at("elsewhere").c_str(), 0700);
+    struct dir_case {
+        std::string name;
+        mode_t mode;  // of a directory made here; 0: a file, 1: a link to a directory
+        std::string why;
+    };
+    const dir_case cases[] = {
+        {"a file", 0, "is no directory"},
+        {"a link", 1, "is a link"},
+        {"group-writable", 0770, "can be written by others"},
+        {"writable by all", 0733, "can be written by others"},
+        {"sticky, writable by all", 01777, ""},
+        {"private", 0700, ""},
+        {"readable by all", 0755, ""},
+    };
+    for (const dir_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.at("run"));
+        if (c.mode == 0) {
+            dir.write("run", "a file");
+        } else if (c.mode == 1) {
+            ASSERT_EQ(::symlink(dir.at("elsewhere").c_str(), dir.at("run").c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(dir.at("run").c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(dir.at("run").c_str(), c.mode), 0);
+        }
+        served_socket s = serve_console("5");
+        if (c.why.empty()) {
+            EXPECT_EQ(s.error, "");
+            EXPECT_EQ(s.path, dir.at("run/node5.sock"));
+        } else {
+            EXPECT_EQ(s.error, "the run directory " + c.why + ": " + dir.at("run"));
+            EXPECT_EQ(s.path, "");
+            EXPECT_EQ(listen_fd, -1);
+        }
+        stop_serving();
+    }
 }
 
 TEST_F(ConsoleServer, KilledVisitsSocketIsTakenOverALiveOnesIsLeftAlone) {

@@ -248,7 +248,7 @@ TEST_F(WebRelay, PageIsToldWhenTheVisitGoesRefusesOrIsNotThere) {
     }
 }
 
-// The relay's connection to the node is let through only when the visit is this user's.
+// The relay goes to a node only when its socket is this user's (console_trust.h).
 TEST_F(WebRelay, VisitOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to serve a socket as another user";
     const std::string shared = dir.at("shared"), at = shared + "/node5.sock";
@@ -265,7 +265,7 @@ TEST_F(WebRelay, VisitOfAnotherUserIsRefused) {
     for (int i = 0; i < 500 && ::access(at.c_str(), F_OK) != 0; ++i) ::usleep(10000);
     test_page page;
     node_relay* relay = start_relay(at, page.link());
-    EXPECT_TRUE(page.has_json("\"refused\":\"the visit on " + at + " is not this user's\""));
+    EXPECT_TRUE(page.has_json("\"refused\":\"the socket " + at + " belongs to user 65534\""));
     stop_relay(relay);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);

@@ -13,6 +13,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_protocol.h"
+#include "platform/console/console_trust.h"
 #include "platform/console/keyboard.h"
 #include "platform/os/clock.h"
 #include "platform/os/crash_signals.h"
@@ -72,10 +73,11 @@ bind_result bind_socket(const std::string& path, int& fd) {
             ::unlink(path.c_str());
             crash_path[0] = 0;
         }
+        // Left by a visit of this user's that was killed; nobody else's is touched.
         struct stat st {};
         if (r != 0 && errno == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
-            S_ISSOCK(st.st_mode) && !answers(path)) {
-            ::unlink(path.c_str());  // left by a visit that was killed
+            S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() && !answers(path)) {
+            ::unlink(path.c_str());
             continue;
         }
         const bool taken = r != 0 && errno == EADDRINUSE;
@@ -88,13 +90,14 @@ bind_result bind_socket(const std::string& path, int& fd) {
     return bind_result::failed;
 }
 
-// The directory exists (made 0700 here if not) and is this user's own.
+// The directory exists (made 0700 here if not), and nobody but this user or root can put a
+// socket of theirs in this visit's place.
 std::string prepare_dir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "cannot make " + dir;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is no directory";
-    if (st.st_uid != ::geteuid()) return dir + " is not this user's";
-    return {};
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot make " + dir + ": " + std::strerror(errno);
+    // The reason first, so that a log line cut at its width still gives it.
+    const std::string why = run_dir_refusal(dir);
+    return why.empty() ? why : "the run directory " + why + ": " + dir;
 }
 
 void reset_terminal(attached_terminal& t) {
@@ -280,10 +283,7 @@ void accept_terminals() {
     while (true) {
         const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        ucred peer{};
-        socklen_t len = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
-            (peer.uid != ::geteuid() && peer.uid != 0)) {
+        if (!peer_refusal(fd).empty()) {
             refuse(fd, "Refused: this visit is not your user's");
             continue;
         }
@@ -443,8 +443,7 @@ std::string console_socket_name(std::string_view dir, std::string_view label) {
 std::string console_socket_label(std::string_view file_name) {
     if (file_name.size() <= 9 || !file_name.starts_with("node") || !file_name.ends_with(".sock"))
         return {};
-    const std::string_view label = file_name.substr(4, file_name.size() - 9);
-    return valid_node_label(label) ? std::string(label) : std::string();
+    return std::string(file_name.substr(4, file_name.size() - 9));
 }
 
 bool valid_node_label(std::string_view label) {

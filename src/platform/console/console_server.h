@@ -71,7 +71,8 @@ void init_console_server();
 std::string console_run_dir();
 // The socket name of a node label in the directory: node<label>.sock.
 std::string console_socket_name(std::string_view dir, std::string_view label);
-// The node label of a name in the directory (node<label>.sock), empty for any other name.
+// The node label of a name in the directory (node<label>.sock), as it stands (whoever made
+// the name); empty for any other name.
 std::string console_socket_label(std::string_view file_name);
 // A label as the sockets are named: letters, digits and '-', at most 20.
 bool valid_node_label(std::string_view label);

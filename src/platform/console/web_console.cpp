@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/console/console_server.h"
+#include "platform/console/console_trust.h"
 #include "platform/console/web_token.h"
 #include "platform/os/checked_number.h"
 #include "platform/os/process.h"
@@ -98,6 +99,9 @@ int web_console(const std::vector<std::string>& args) {
     }
     w.settings.run_dir = console_run_dir();
     ::mkdir(w.settings.run_dir.c_str(), 0700);  // watched for nodes before the first one makes it
+    const std::string refusal = run_dir_refusal(w.settings.run_dir);
+    if (!refusal.empty())
+        return fail("refused: the run directory " + w.settings.run_dir + " " + refusal);
 
     // The server's threads are born with the end signals blocked: this thread waits for them.
     sigset_t ending;

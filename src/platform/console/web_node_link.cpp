@@ -7,14 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+#include "platform/console/console_trust.h"
 
-bool node_peer_trusted(int fd) {
-    ucred peer{};
-    socklen_t len = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && len == sizeof peer &&
-           (peer.uid == ::geteuid() || peer.uid == 0);
-}
+namespace platform {
 
 int connect_node(const std::string& path, std::string& error) {
     sockaddr_un a{};
@@ -22,10 +17,15 @@ int connect_node(const std::string& path, std::string& error) {
         error = "the name " + path + " is too long";
         return -1;
     }
+    const std::string file = socket_file_refusal(path);
+    if (!file.empty()) {
+        error = "the socket " + path + " " + file;
+        return -1;
+    }
     a.sun_family = AF_UNIX;
     std::memcpy(a.sun_path, path.data(), path.size());
-    // Non-blocking: a visit that does not accept (its sysop's shell runs) and has its
-    // backlog full would hold the connect.
+    // Non-blocking: a visit that does not accept and has its backlog full would hold the
+    // connect.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         error = fd >= 0 && errno == EAGAIN ? "the visit on " + path + " is busy"
@@ -33,9 +33,10 @@ int connect_node(const std::string& path, std::string& error) {
         if (fd >= 0) ::close(fd);
         return -1;
     }
-    if (!node_peer_trusted(fd)) {
+    const std::string peer = peer_refusal(fd);
+    if (!peer.empty()) {
         ::close(fd);
-        error = "the visit on " + path + " is not this user's";
+        error = "the visit on " + path + " " + peer;
         return -1;
     }
     return fd;

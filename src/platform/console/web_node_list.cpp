@@ -75,7 +75,7 @@ std::vector<std::string> live_nodes(const std::string& dir) {
     if (!d) return labels;
     while (const dirent* e = ::readdir(d)) {
         std::string label = console_socket_label(e->d_name);
-        if (label.empty()) continue;
+        if (!valid_node_label(label)) continue;  // no page could name it
         std::string error;
         const int fd = connect_node(console_socket_name(dir, label), error);
         if (fd < 0) continue;
