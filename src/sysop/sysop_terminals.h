@@ -10,8 +10,12 @@ namespace sysop {
 
 constexpr std::string_view console_dropped_text = "Console stopped reading: closed for this visit";
 
-// What watching sysops are told the caller is in: the menu, a door; empty for the
-// program's own name.
+// The node as the sysop's terminals know it: its number, or number-pid when a live visit
+// has the number already (node<label>.sock); empty until served.
+inline std::string node_label;
+
+// What watching sysops are told runs while no door does: the menu; empty for the
+// program's own name (a door on the toolkit).
 inline std::string visit_doing;
 
 // Registers what the platform's console tells the visit; nothing served yet.

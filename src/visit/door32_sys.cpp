@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "caller/caller_state.h"
+#include "caller/time_accounting.h"
 #include "platform/line/serial_line.h"
 #include "platform/os/checked_number.h"
 #include "platform/os/descriptors.h"
@@ -75,6 +76,14 @@ void read_door32_sys() {
         sysop::log_terminal_note(
             "DOOR32.SYS handle " + std::string(without_blanks(f.line(2)).substr(0, 20)) +
             " is no caller's line (" + line.refusal + "): standard input and output instead");
+}
+
+void write_door32_sys() {
+    write_named_drop_file(door32_sys_file, [](drop_file_text& out) {
+        if (without_blanks(out.line(1)) == "2") out.set(1, number_in_form(out.line(1), 1));
+        out.update_number(2, 0);
+        out.update_number(9, minutes_left_for_host());
+    });
 }
 
 }  // namespace visit

@@ -1,6 +1,7 @@
 // The DOOR32.SYS drop file of the hosts that run doors on Linux: 11 lines that give the
 // caller's line (its type and handle), name, level, minutes and emulation. It is read at
-// start and never written back, since no host reads it again.
+// start and never written back, since no host reads it again; a door's own copy is
+// written.
 #pragma once
 
 #include <string>
@@ -13,6 +14,10 @@ namespace visit {
 inline drop_file_text door32_sys_file;  // the file as read
 
 void read_door32_sys();
+// The file for a door whose terminal the program relays: its line is standard input and
+// output (handle 0; a telnet type becomes a serial one, since the relay speaks the
+// telnet), and the minutes left those of now. The host's own file is never written.
+void write_door32_sys();
 
 struct door32_line {
     std::string name;     // as COMLINK names a line

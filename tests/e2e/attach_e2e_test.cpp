@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fixtures/fake_visit.h"
 #include "fixtures/other_user.h"
@@ -387,6 +389,91 @@ TEST_F(AttachedSysop, AnotherUsersTerminalIsRefused) {
     }
     c->type("Q\r");
     EXPECT_EQ(c->wait_exit(wait_ms), 50);
+}
+
+// A visit whose queue of connections is full (8 clients that it has not taken yet) is
+// listed as busy and refused as such, and neither client waits for ever.
+TEST_F(AttachedSysop, BusyVisitIsListedAndRefusedWithoutAWaitForEver) {
+    ::mkdir(board.at("run").c_str(), 0700);
+    const std::string path = board.at("run/node9.sock");
+    const int busy = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(::bind(busy, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(busy, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        waiting.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        if (::connect(waiting.back(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) break;
+    }
+    // The only visit listed is attached to next: refused as busy too.
+    fixtures::pty_console list(attach({}));
+    EXPECT_EQ(list.wait_exit(wait_ms), 1) << list.screen_text();
+    EXPECT_TRUE(shows(list, "  9          (busy: not answering)")) << list.screen_text();
+    EXPECT_TRUE(shows(list, "too many terminals wait for node 9")) << list.screen_text();
+    for (int fd : waiting) ::close(fd);
+    ::close(busy);
+}
+
+// With --run-doors the door's screen is the visit's: an attached sysop watches it, the
+// listing names the door, and what the typist types goes to the door, never to the menu
+// after it.
+TEST_F(AttachedSysop, TheDoorIsWatchedAndTheTypistTypesIntoIt) {
+    board.write_menu({.access = "INTERRUPT",
+                      .doors = {{"doors/ask.sh", "",
+                                 "echo 'the door asks'\nread answer\necho \"$answer\" > ANSWER\n"
+                                 "echo 'the door is done'\nsleep 2\n"}}});
+    fixtures::run_options o = visit({{"LOCALCON", "none"}});
+    o.args.insert(o.args.begin(), "--run-doors");
+    fixtures::socket_caller c(o, false);
+    ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms)) << c.screen().screen_text();
+    fixtures::pty_console s(attach());
+    ASSERT_TRUE(attached(s)) << s.screen_text();
+    c.type("1\r");
+    ASSERT_TRUE(both_until(c, s, [&] { return shows(s, "the door asks"); })) << s.screen_text();
+    EXPECT_TRUE(caller_received(c, "the door asks")) << c.screen().screen_text();
+
+    // The listing, answered while the door runs, names it; then it watches.
+    fixtures::pty_console list(attach({}));
+    EXPECT_TRUE(list.wait_until([&] { return shows(list, "doors/ask.sh"); }, wait_ms))
+        << list.screen_text();
+    EXPECT_TRUE(shows(list, "Door")) << list.screen_text();
+    list.type(detach);
+    EXPECT_EQ(list.wait_exit(wait_ms), 0);
+
+    // The sysop's keys act during the door: five minutes more, a chat.
+    s.type(key::up);
+    s.type(key::f10);
+    ASSERT_TRUE(both_until(c, s, [&] { return caller_received(c, "Sysop CHAT active at"); }))
+        << c.screen().screen_text();
+    s.type("\x1b");
+    ASSERT_TRUE(both_until(c, s, [&] { return caller_received(c, "Sysop CHAT ended at"); }))
+        << c.screen().screen_text();
+    s.type("from the sysop\r");
+    ASSERT_TRUE(both_until(c, s, [&] { return board.exists("ANSWER"); }));
+    EXPECT_EQ(board.read("ANSWER"), "from the sysop\n");
+    ASSERT_TRUE(both_until(c, s, [&] { return shows(s, "the door is done"); })) << s.screen_text();
+    s.type("2\r");  // typed for a door that reads no more: gone with it
+    ASSERT_TRUE(both_until(c, s, [&] {
+        return c.screen().screen_text().find("(Q)uit,(G)oodbye?") != std::string::npos &&
+               c.screen().screen_text().find("the door asks") == std::string::npos;
+    })) << c.screen().screen_text();
+    for (int i = 0; i < 25; ++i) c.wait_until([] { return false; }, 20);
+    const std::string menu = c.screen().screen_text();
+    EXPECT_EQ(menu.find("(Q)uit,(G)oodbye? 2"), std::string::npos) << menu;
+    EXPECT_EQ(menu.find("not found"), std::string::npos) << menu;
+    EXPECT_TRUE(menu.find(" 65 left)") != std::string::npos ||
+                menu.find(" 64 left)") != std::string::npos)
+        << menu;
+
+    // F8 in a door disconnects the caller as at the menu.
+    c.type("1\r");
+    ASSERT_TRUE(both_until(c, s, [&] { return shows(s, "the door asks"); })) << s.screen_text();
+    s.type(key::f8);
+    EXPECT_EQ(c.wait_exit(wait_ms), 50);
+    EXPECT_NE(board.read("pcb/CALLER3").find(log_entry("Automatic Disconnect Completed!")),
+              std::string::npos);
 }
 
 // Names in the run directory are the directory's, whoever made them: shown, never obeyed.

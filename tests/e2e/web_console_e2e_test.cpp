@@ -295,8 +295,8 @@ class WebConsole : public testing::Test {
 
 TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVisit) {
     std::vector<fixtures::door_entry> doors = fixtures::numbered_doors(5);
-    // To the caller's line, then it waits for the test's word.
-    doors[2].contents = "echo 'door 3 opened' >&3\nwhile [ ! -e GO ]; do sleep 0.05; done\n";
+    // On its terminal, which the visit relays to the caller; then it waits for the test.
+    doors[2].contents = "echo 'door 3 opened'\nwhile [ ! -e GO ]; do sleep 0.05; done\n";
     node_visit one(1, "JOHN DOE", 60, dir.at("run"), true, doors);
     node_visit two(2, "JANE ROE", 45, dir.at("run"), false, fixtures::numbered_doors(5));
     ASSERT_TRUE(one.caller_sees("Enter the Door to open")) << one.caller->screen().screen_text();
@@ -350,6 +350,7 @@ TEST_F(WebConsole, GridShowsEveryNodeAndAConsoleTakesOverTypesChatsAndEndsTheVis
     browser.key(enter);
     EXPECT_TRUE(one.caller_sees("door 3 opened")) << one.caller->screen().screen_text();
     EXPECT_TRUE(shows(browser, tile_text("1", ".doing"), "DOOR3.SH"));  // the grid says where
+    EXPECT_TRUE(shows(browser, terminal_text("1"), "door 3 opened"));   // and shows the door
     one.board.write("GO", "");
     EXPECT_TRUE(browser.eval_until(tile_text("1", ".doing") + " === 'Menu'", wait_ms));
 

@@ -222,6 +222,25 @@ TEST_F(ConsoleServer, KilledVisitsSocketIsTakenOverALiveOnesIsLeftAlone) {
     EXPECT_TRUE(dir.exists("run/node6.sock"));   // the live visit's
     EXPECT_FALSE(dir.exists("run/node5.sock"));  // serving anew let go of the last one
     ::close(live);
+
+    // A live visit whose queue of connections is full (it is busy) is still live: the
+    // probe's own error does not hide that the name is taken.
+    const int busy = bound("node7.sock", true);
+    std::vector<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, dir.at("run/node7.sock").c_str());
+        waiting.push_back(c);
+        if (::connect(c, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) break;
+    }
+    served_socket beside_busy = serve_console("7");
+    EXPECT_EQ(beside_busy.error, "");
+    EXPECT_TRUE(beside_busy.name_taken);
+    EXPECT_EQ(beside_busy.label, "7-" + std::to_string(::getpid()));
+    for (int c : waiting) ::close(c);
+    ::close(busy);
 }
 
 TEST_F(ConsoleServer, OneTypesTheOthersWatchUntilItGoes) {
@@ -267,7 +286,7 @@ TEST_F(ConsoleServer, WatcherTypesOnlyOnceItHasTakenTheKeyboardAndIsToldTheVisit
     serve_console("5");
     use_test_clock(2026, 12, 21, 12, 0, 0);
     static visit_about about;
-    about = {"JOHN DOE", 50, 42, 75, "Menu", monotonic_ms() - 65000};
+    about = {"JOHN DOE", 50, 42, 75, "", "Menu", monotonic_ms() - 65000};
     visit_about_hook = [] { return about; };
     auto told = [](std::vector<received> got, attach_message type) {
         std::vector<std::string> payloads;
@@ -300,7 +319,7 @@ TEST_F(ConsoleServer, WatcherTypesOnlyOnceItHasTakenTheKeyboardAndIsToldTheVisit
     // Nothing new, nothing told; a change is told once, the minutes below 0 too.
     EXPECT_TRUE(told(web.messages(), attach_message::status).empty());
     about.minutes_left = -3;
-    about.doing = "DOOR3.SH";
+    about.door = "DOOR3.SH";  // a door runs
     got = web.messages();
     ASSERT_EQ(told(got, attach_message::status).size(), 1u);
     EXPECT_EQ(read_status(told(got, attach_message::status)[0]).minutes_left, -3);
@@ -361,18 +380,29 @@ TEST_F(ConsoleServer, TerminalThatStopsReadingMissesFramesAndGoesAfterAMinute) {
 }
 
 TEST_F(ConsoleServer, ListingIsAnsweredAndClosed) {
-    serve_console("5");
-    visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75, "Menu", 0}; };
-    test_terminal t(socket_path);
-    t.hello(role_list);
-    std::vector<received> got = t.messages();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].type, attach_message::about);
-    EXPECT_EQ(u16_at(got[0].payload, 0), 50);
-    EXPECT_EQ(u16_at(got[0].payload, 2), 42);
-    EXPECT_EQ(u16_at(got[0].payload, 4), 75);
-    EXPECT_EQ(got[0].payload.substr(6), "JOHN DOE");
-    EXPECT_TRUE(t.closed());
+    // While a door runs the listing is told its name first.
+    for (const char* door : {"", "doors/game.sh"}) {
+        SCOPED_TRACE(door);
+        serve_console("5");
+        static std::string running;
+        running = door;
+        visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75, running, "Menu", 0}; };
+        test_terminal t(socket_path);
+        t.hello(role_list);
+        std::vector<received> got = t.messages();
+        ASSERT_EQ(got.size(), running.empty() ? 1u : 2u);
+        if (!running.empty()) {
+            EXPECT_EQ(got[0].type, attach_message::door);
+            EXPECT_EQ(got[0].payload, running);
+        }
+        const received& about = got.back();
+        EXPECT_EQ(about.type, attach_message::about);
+        EXPECT_EQ(u16_at(about.payload, 0), 50);
+        EXPECT_EQ(u16_at(about.payload, 2), 42);
+        EXPECT_EQ(u16_at(about.payload, 4), 75);
+        EXPECT_EQ(about.payload.substr(6), "JOHN DOE");
+        EXPECT_TRUE(t.closed());
+    }
 }
 
 TEST_F(ConsoleServer, TerminalsThatDoNotSpeakTheProtocolAreLetGo) {

@@ -65,6 +65,7 @@ bind_result bind_socket(const std::string& path, int& fd) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const mode_t old = ::umask(0177);  // the socket 0600 from the start
         const int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        const int bind_error = r == 0 ? 0 : errno;  // before the probe below sets its own
         ::umask(old);
         // Ours from here on, to remove even after a crash; answering only once listening.
         if (r == 0) std::memcpy(crash_path, path.c_str(), path.size() + 1);
@@ -75,12 +76,12 @@ bind_result bind_socket(const std::string& path, int& fd) {
         }
         // Left by a visit of this user's that was killed; nobody else's is touched.
         struct stat st {};
-        if (r != 0 && errno == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
+        if (bind_error == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
             S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() && !answers(path)) {
             ::unlink(path.c_str());
             continue;
         }
-        const bool taken = r != 0 && errno == EADDRINUSE;
+        const bool taken = bind_error == EADDRINUSE;
         ::close(fd);
         fd = -1;
         return taken ? bind_result::taken : bind_result::failed;
@@ -152,7 +153,8 @@ void send_about(attached_terminal& t) {
     append_u16(payload, a.minutes_left);
     append_u16(payload, a.minutes_on);
     payload += a.caller;
-    send(t, pack_message(attach_message::about, payload));
+    if (!a.door.empty()) send(t, pack_message(attach_message::door, a.door));
+    if (t.fd >= 0) send(t, pack_message(attach_message::about, payload));
 }
 
 int size_value(std::string_view payload, std::size_t pos) {
@@ -355,7 +357,8 @@ void tell_watcher(attached_terminal& t, const visit_about& about) {
                 attach_message::status,
                 status_payload({about.level, about.minutes_left, about.minutes_on,
                                 static_cast<int>(std::min<std::int64_t>(idle_ms / 1000, 0xFFFF)),
-                                screen_rows, about.caller, about.doing})));
+                                screen_rows, about.caller,
+                                about.door.empty() ? about.program : about.door})));
     t.told = true;
     t.told_about = about;
 }

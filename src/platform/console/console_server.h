@@ -27,7 +27,8 @@ struct visit_about {
     int level = 0;
     int minutes_left = 0;
     int minutes_on = 0;
-    std::string doing;             // the menu, or the door that runs; CP437
+    std::string door;              // CP437; empty while the menu runs
+    std::string program;           // what runs when no door does: the menu, a door on the toolkit
     std::int64_t last_key_ms = 0;  // monotonic: when the visit last took a key
     bool operator==(const visit_about&) const = default;
 };
