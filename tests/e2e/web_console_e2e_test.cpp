@@ -474,14 +474,7 @@ TEST(WebConsoleAccess, PageThatTakesNothingIsDroppedAndTheNodeGoesOn) {
     fixtures::temp_dir dir;
     ::mkdir(dir.at("run").c_str(), 0700);
     node_visit one(1, "JOHN DOE", 60, dir.at("run"), false, fixtures::numbered_doors(5));
-    std::string menu;  // a colour per cell: every showing is a screenful of changes
-    for (int row = 0; row < 18; ++row) {
-        for (int col = 0; col < 79; ++col)
-            menu += "\x1b[" + std::to_string(30 + (row + col) % 8) + ";" +
-                    std::to_string(40 + (row + 2 * col) % 8) + "m" +
-                    static_cast<char>('A' + col % 26);
-        menu += "\x1b[0m\r\n";
-    }
+    const std::string menu = fixtures::colour_per_cell_screen();
     one.board.write("MENU.TXT", menu);
     ASSERT_TRUE(one.caller_sees("Enter the Door to open")) << one.caller->screen().screen_text();
     web_server server(dir.at("run"), {"127.0.0.1:0"});
