@@ -235,24 +235,25 @@ void close_page(lws* wsi, page*& slot) {
     delete p;
 }
 
-// The page can take more: the waiting message, then the close asked for.
+// The page can take more: the waiting message; the close asked for once all that was
+// written has gone out (the library says the page can take more only then).
 int write_page(lws* wsi, page& p) {
     std::unique_lock<std::mutex> hold(p.lock);
     if (p.waiting) {
         std::string m = std::move(p.message);
         const lws_write_protocol kind = p.kind;
+        const bool closing = p.close_asked;
         p.waiting = false;
         hold.unlock();
         p.taken.notify_all();
         auto* bytes = reinterpret_cast<unsigned char*>(m.data()) + LWS_PRE;
         if (lws_write(wsi, bytes, m.size() - LWS_PRE, kind) < 0) return -1;
-        hold.lock();
+        if (closing) lws_callback_on_writable(wsi);
+        return 0;
     }
-    if (p.close_asked && !p.waiting) {
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-        return -1;
-    }
-    return 0;
+    if (!p.close_asked) return 0;
+    lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+    return -1;
 }
 
 // In the server's thread, after a page's thread asked: whom to write to, whom to drop.
