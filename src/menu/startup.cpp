@@ -1,10 +1,14 @@
 #include "menu/startup.h"
 
+#include <optional>
+
 #include "caller/caller_state.h"
 #include "display/display_file.h"
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
 #include "menu/usage_log.h"
+#include "platform/os/checked_number.h"
+#include "platform/os/process.h"
 #include "support/delays.h"
 #include "sysop/sysop_terminals.h"
 #include "term/output.h"
@@ -18,6 +22,7 @@ using namespace caller;
 
 void init_modules() {
     visit::init_modules();
+    doors_run_here = false;
     init_menu_state();
 }
 
@@ -32,6 +37,7 @@ void init_menu_state() {
     door_batch.clear();
     door_minutes.clear();
     door_security.clear();
+    door_words.clear();
     door_opened = false;
     command_line_rest.clear();
     visit::log_off_work = log_off;
@@ -41,6 +47,7 @@ void init_menu() {
     term::ansi_clear_screen();
     term::new_line();
     program_name = "Portico";
+    sysop::visit_doing = "Menu";
     for (auto* setting : menu_settings) *setting = " ";
     menu_done = false;
 }
@@ -66,7 +73,16 @@ void portico_main() {
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);
-    visit::shutdown(user.security);
+    visit::shutdown(exit_code());
+}
+
+std::uint16_t exit_code() {
+    if (exit_mode == 'G') {
+        const std::optional<std::uint8_t> goodbye =
+            platform::parse_number<std::uint8_t>(platform::get_env("PORTICO_GOODBYE_EXIT"));
+        if (goodbye) return *goodbye;
+    }
+    return user.security;
 }
 
 void show_title() {
@@ -84,9 +100,10 @@ void show_title() {
         term::show_macro_text(line.written);
     }
     support::delay_ms(900);
+    // Only the title screen is held: the title display goes straight on to the menu, so
+    // that the prompt comes within a second of the start.
     term::ansi_clear_screen();
     display::show_display_file(title_display);
-    support::delay_ms(900);
     input_line.clear();
 }
 

@@ -181,6 +181,9 @@ void init_status_line() {
                             platform::monotonic_ms() - status_form_drawn_ms < status_form_stays_ms;
         if (!stands && (due || status_form != normal_form)) draw_status_line(normal_form);
     };
+    term::status_form_ends_hook = []() -> std::int64_t {
+        return status_form == normal_form ? -1 : status_form_drawn_ms + status_form_stays_ms;
+    };
 }
 
 void draw_status_line(status_form_kind form) {

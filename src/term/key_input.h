@@ -24,6 +24,9 @@ inline bool last_key_cr = false;      // the last key was CR: an LF now is the r
 // The PC scan code of the caller's key sequence that get_key last answered with no_key
 // (Home, an arrow, F1 ...); 0 for every other key.
 inline std::uint8_t last_key_scan = 0;
+// When the visit last took a key, the caller's or the sysop's (monotonic): the idle time
+// shown to watching sysops counts from it.
+inline std::int64_t last_key_ms = 0;
 
 void init_key_input();
 // The next key. An LF alone is an Enter (CR), as clients that end a line with LF send it;
@@ -31,6 +34,10 @@ void init_key_input();
 std::uint8_t get_key();
 // "Keyboard Time Expired!" and the end of the visit.
 void keyboard_expired();
+// A wait's once-a-second work after `elapsed` seconds without a key, with a time-out of
+// `limit` seconds (0: none): the status rows and the warning beeps at their seconds, and
+// the time-out itself, which ends the visit (true).
+bool idle_second(std::int32_t elapsed, std::int16_t limit);
 // Edits buffer (its content shown first) up to max_len characters; echo off shows '.'.
 // Left, Right, Home, End and Delete move and delete within the line, a character typed
 // goes in at the cursor. Hands back the one character lost_key when the caller is gone.

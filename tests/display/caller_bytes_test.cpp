@@ -107,7 +107,7 @@ TEST(CallerBytes, TheBenchmarksArtArrivesAsTheFileHoldsIt) {
     // reset names the colours it means, as the caller's terminal is told them.
     std::string expected;
     platform::init_charset_codec();
-    platform::append_cp437(expected, "\x1b[0m" + art);
+    platform::append_for_cp437(expected, "\x1b[0m" + art);
     EXPECT_EQ(first_difference(in_runs, expected), "none");
     EXPECT_EQ(first_difference(one_by_one, expected), "none");
 }

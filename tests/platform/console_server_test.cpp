@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,12 +151,46 @@ TEST_F(ConsoleServer, SocketIsPrivateAndGoneOnceStopped) {
     EXPECT_EQ(listen_fd, -1);
 }
 
-TEST_F(ConsoleServer, RunDirectoryThatIsNoDirectoryServesNothing) {
-    dir.write("run", "a file");
-    served_socket s = serve_console("5");
-    EXPECT_EQ(s.path, "");
-    EXPECT_EQ(s.error, dir.at("run") + " is no directory");
-    EXPECT_EQ(listen_fd, -1);
+// Only where nobody else can remove or replace its socket: a directory itself, not one
+// that others may write to unless it is sticky. (Another user's directory: end to end.)
+TEST_F(ConsoleServer, RunDirectoryThatOthersCouldChangeServesNothing) {
+    ::mkdir(dir.at("elsewhere").c_str(), 0700);
+    struct dir_case {
+        std::string name;
+        mode_t mode;  // of a directory made here; 0: a file, 1: a link to a directory
+        std::string why;
+    };
+    const dir_case cases[] = {
+        {"a file", 0, "is no directory"},
+        {"a link", 1, "is a link"},
+        {"group-writable", 0770, "can be written by others"},
+        {"writable by all", 0733, "can be written by others"},
+        {"sticky, writable by all", 01777, ""},
+        {"private", 0700, ""},
+        {"readable by all", 0755, ""},
+    };
+    for (const dir_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.at("run"));
+        if (c.mode == 0) {
+            dir.write("run", "a file");
+        } else if (c.mode == 1) {
+            ASSERT_EQ(::symlink(dir.at("elsewhere").c_str(), dir.at("run").c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(dir.at("run").c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(dir.at("run").c_str(), c.mode), 0);
+        }
+        served_socket s = serve_console("5");
+        if (c.why.empty()) {
+            EXPECT_EQ(s.error, "");
+            EXPECT_EQ(s.path, dir.at("run/node5.sock"));
+        } else {
+            EXPECT_EQ(s.error, "the run directory " + c.why + ": " + dir.at("run"));
+            EXPECT_EQ(s.path, "");
+            EXPECT_EQ(listen_fd, -1);
+        }
+        stop_serving();
+    }
 }
 
 TEST_F(ConsoleServer, KilledVisitsSocketIsTakenOverALiveOnesIsLeftAlone) {
@@ -187,6 +222,25 @@ TEST_F(ConsoleServer, KilledVisitsSocketIsTakenOverALiveOnesIsLeftAlone) {
     EXPECT_TRUE(dir.exists("run/node6.sock"));   // the live visit's
     EXPECT_FALSE(dir.exists("run/node5.sock"));  // serving anew let go of the last one
     ::close(live);
+
+    // A live visit whose queue of connections is full (it is busy) is still live: the
+    // probe's own error does not hide that the name is taken.
+    const int busy = bound("node7.sock", true);
+    std::vector<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, dir.at("run/node7.sock").c_str());
+        waiting.push_back(c);
+        if (::connect(c, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) break;
+    }
+    served_socket beside_busy = serve_console("7");
+    EXPECT_EQ(beside_busy.error, "");
+    EXPECT_TRUE(beside_busy.name_taken);
+    EXPECT_EQ(beside_busy.label, "7-" + std::to_string(::getpid()));
+    for (int c : waiting) ::close(c);
+    ::close(busy);
 }
 
 TEST_F(ConsoleServer, OneTypesTheOthersWatchUntilItGoes) {
@@ -226,6 +280,78 @@ TEST_F(ConsoleServer, OneTypesTheOthersWatchUntilItGoes) {
     EXPECT_EQ(keyboard_take(), 's');
 }
 
+// The web console's kind of terminal: it watches until it takes the keyboard, never gets it
+// handed on, and is told whether its keys count and what the visit is at, when that changes.
+TEST_F(ConsoleServer, WatcherTypesOnlyOnceItHasTakenTheKeyboardAndIsToldTheVisit) {
+    serve_console("5");
+    use_test_clock(2026, 12, 21, 12, 0, 0);
+    static visit_about about;
+    about = {"JOHN DOE", 50, 42, 75, "", "Menu", monotonic_ms() - 65000};
+    visit_about_hook = [] { return about; };
+    auto told = [](std::vector<received> got, attach_message type) {
+        std::vector<std::string> payloads;
+        for (const received& r : got)
+            if (r.type == type) payloads.push_back(r.payload);
+        return payloads;
+    };
+    auto typed = [] {
+        std::string keys;
+        while (keyboard_has_byte()) keys += static_cast<char>(keyboard_take());
+        return keys;
+    };
+    test_terminal sysop(socket_path), web(socket_path);
+    sysop.hello(role_attach);
+    sysop.messages();
+    web.hello(role_watch);
+    std::vector<received> got = web.messages();
+    EXPECT_EQ(told(got, attach_message::keyboard), std::vector<std::string>{"0"});
+    ASSERT_EQ(told(got, attach_message::status).size(), 1u);
+    const visit_status st = read_status(told(got, attach_message::status)[0]);
+    EXPECT_EQ(st.caller, "JOHN DOE");
+    EXPECT_EQ(st.doing, "Menu");
+    EXPECT_EQ(st.level, 50);
+    EXPECT_EQ(st.minutes_left, 42);
+    EXPECT_EQ(st.minutes_on, 75);
+    EXPECT_EQ(st.idle_seconds, 65);
+    EXPECT_EQ(st.rows, 25);
+    EXPECT_TRUE(told(sysop.messages(), attach_message::status).empty());  // not its kind
+
+    // Nothing new, nothing told; a change is told once, the minutes below 0 too.
+    EXPECT_TRUE(told(web.messages(), attach_message::status).empty());
+    about.minutes_left = -3;
+    about.door = "DOOR3.SH";  // a door runs
+    got = web.messages();
+    ASSERT_EQ(told(got, attach_message::status).size(), 1u);
+    EXPECT_EQ(read_status(told(got, attach_message::status)[0]).minutes_left, -3);
+    EXPECT_EQ(read_status(told(got, attach_message::status)[0]).doing, "DOOR3.SH");
+
+    // Taking the keyboard while another types changes nothing; once it has gone, the
+    // keyboard waits for the watcher to take it.
+    web.send(pack_message(attach_message::take, "1") + pack_message(attach_message::keys, "w"));
+    EXPECT_TRUE(told(web.messages(), attach_message::keyboard).empty());
+    EXPECT_EQ(typed(), "");
+    sysop.close();
+    web.messages();
+    EXPECT_EQ(typist_id, 0);
+    web.send(pack_message(attach_message::take, "1") + pack_message(attach_message::keys, "3\r"));
+    got = web.messages();
+    EXPECT_EQ(told(got, attach_message::keyboard), std::vector<std::string>{"1"});
+    EXPECT_EQ(typed(), "3\r");
+    EXPECT_EQ(web.screen_text().find("Watching only"), std::string::npos);
+
+    // Given back, it goes to a sysop that attached meanwhile.
+    test_terminal later(socket_path);
+    later.hello(role_attach);
+    EXPECT_NE(later.screen_text().find("Watching only"), std::string::npos);
+    web.send(pack_message(attach_message::take, "0"));
+    EXPECT_EQ(told(web.messages(), attach_message::keyboard), std::vector<std::string>{"0"});
+    EXPECT_NE(web.screen_text().find("Watching only"), std::string::npos);
+    EXPECT_EQ(later.screen_text().find("Watching only"), std::string::npos);
+    later.send(pack_message(attach_message::keys, "q"));
+    later.messages();
+    EXPECT_EQ(typed(), "q");
+}
+
 TEST_F(ConsoleServer, TerminalThatStopsReadingMissesFramesAndGoesAfterAMinute) {
     serve_console("5");
     test_terminal t(socket_path);
@@ -254,18 +380,29 @@ TEST_F(ConsoleServer, TerminalThatStopsReadingMissesFramesAndGoesAfterAMinute) {
 }
 
 TEST_F(ConsoleServer, ListingIsAnsweredAndClosed) {
-    serve_console("5");
-    visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75}; };
-    test_terminal t(socket_path);
-    t.hello(role_list);
-    std::vector<received> got = t.messages();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].type, attach_message::about);
-    EXPECT_EQ(u16_at(got[0].payload, 0), 50);
-    EXPECT_EQ(u16_at(got[0].payload, 2), 42);
-    EXPECT_EQ(u16_at(got[0].payload, 4), 75);
-    EXPECT_EQ(got[0].payload.substr(6), "JOHN DOE");
-    EXPECT_TRUE(t.closed());
+    // While a door runs the listing is told its name first.
+    for (const char* door : {"", "doors/game.sh"}) {
+        SCOPED_TRACE(door);
+        serve_console("5");
+        static std::string running;
+        running = door;
+        visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75, running, "Menu", 0}; };
+        test_terminal t(socket_path);
+        t.hello(role_list);
+        std::vector<received> got = t.messages();
+        ASSERT_EQ(got.size(), running.empty() ? 1u : 2u);
+        if (!running.empty()) {
+            EXPECT_EQ(got[0].type, attach_message::door);
+            EXPECT_EQ(got[0].payload, running);
+        }
+        const received& about = got.back();
+        EXPECT_EQ(about.type, attach_message::about);
+        EXPECT_EQ(u16_at(about.payload, 0), 50);
+        EXPECT_EQ(u16_at(about.payload, 2), 42);
+        EXPECT_EQ(u16_at(about.payload, 4), 75);
+        EXPECT_EQ(about.payload.substr(6), "JOHN DOE");
+        EXPECT_TRUE(t.closed());
+    }
 }
 
 TEST_F(ConsoleServer, TerminalsThatDoNotSpeakTheProtocolAreLetGo) {

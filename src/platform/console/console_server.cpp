@@ -6,12 +6,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "platform/console/console.h"
 #include "platform/console/console_protocol.h"
+#include "platform/console/console_trust.h"
 #include "platform/console/keyboard.h"
 #include "platform/os/clock.h"
 #include "platform/os/crash_signals.h"
@@ -63,6 +65,7 @@ bind_result bind_socket(const std::string& path, int& fd) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const mode_t old = ::umask(0177);  // the socket 0600 from the start
         const int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        const int bind_error = r == 0 ? 0 : errno;  // before the probe below sets its own
         ::umask(old);
         // Ours from here on, to remove even after a crash; answering only once listening.
         if (r == 0) std::memcpy(crash_path, path.c_str(), path.size() + 1);
@@ -71,13 +74,14 @@ bind_result bind_socket(const std::string& path, int& fd) {
             ::unlink(path.c_str());
             crash_path[0] = 0;
         }
+        // Left by a visit of this user's that was killed; nobody else's is touched.
         struct stat st {};
-        if (r != 0 && errno == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
-            S_ISSOCK(st.st_mode) && !answers(path)) {
-            ::unlink(path.c_str());  // left by a visit that was killed
+        if (bind_error == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
+            S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() && !answers(path)) {
+            ::unlink(path.c_str());
             continue;
         }
-        const bool taken = r != 0 && errno == EADDRINUSE;
+        const bool taken = bind_error == EADDRINUSE;
         ::close(fd);
         fd = -1;
         return taken ? bind_result::taken : bind_result::failed;
@@ -87,13 +91,14 @@ bind_result bind_socket(const std::string& path, int& fd) {
     return bind_result::failed;
 }
 
-// The directory exists (made 0700 here if not) and is this user's own.
+// The directory exists (made 0700 here if not), and nobody but this user or root can put a
+// socket of theirs in this visit's place.
 std::string prepare_dir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "cannot make " + dir;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is no directory";
-    if (st.st_uid != ::geteuid()) return dir + " is not this user's";
-    return {};
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot make " + dir + ": " + std::strerror(errno);
+    // The reason first, so that a log line cut at its width still gives it.
+    const std::string why = run_dir_refusal(dir);
+    return why.empty() ? why : "the run directory " + why + ": " + dir;
 }
 
 void reset_terminal(attached_terminal& t) {
@@ -108,18 +113,22 @@ void reset_terminal(attached_terminal& t) {
     t.in.clear();
     t.keys.clear();
     t.closing = false;
+    t.watcher = false;
+    t.told = false;
+    t.told_typing = false;
+    t.told_about = {};
 }
 
 bool is_sysop(const attached_terminal& t) {
     return t.fd >= 0 && t.role == terminal_role::sysop && !t.closing;
 }
 
-// The typist went: the sysop attached longest takes the keyboard.
+// The typist went: the sysop attached longest takes the keyboard, unless it only watches.
 void hand_on_keyboard() {
     typist_id = 0;
     attached_terminal* next = nullptr;
     for (attached_terminal& t : attached_terminals)
-        if (is_sysop(t) && (!next || t.id < next->id)) next = &t;
+        if (is_sysop(t) && !t.watcher && (!next || t.id < next->id)) next = &t;
     if (!next) return;
     typist_id = next->id;
     next->view.watch_note = {};
@@ -144,7 +153,8 @@ void send_about(attached_terminal& t) {
     append_u16(payload, a.minutes_left);
     append_u16(payload, a.minutes_on);
     payload += a.caller;
-    send(t, pack_message(attach_message::about, payload));
+    if (!a.door.empty()) send(t, pack_message(attach_message::door, a.door));
+    if (t.fd >= 0) send(t, pack_message(attach_message::about, payload));
 }
 
 int size_value(std::string_view payload, std::size_t pos) {
@@ -158,16 +168,31 @@ void greet(attached_terminal& t, std::string_view hello) {
         t.role = terminal_role::listing;
         send_about(t);
         t.closing = true;
-    } else if (role == role_attach) {
+    } else if (role == role_attach || role == role_watch) {
         t.role = terminal_role::sysop;
+        t.watcher = role == role_watch;
         reset_view(t.view, size_value(hello, 1), size_value(hello, 3));
-        if (typist_id == 0)
+        if (typist_id == 0 && !t.watcher)
             typist_id = t.id;
         else
             t.view.watch_note = watch_note;
     } else {
         drop_terminal(t);
     }
+}
+
+// A watcher takes the keyboard when nobody types, and gives it back.
+void take_keyboard(attached_terminal& t, bool take) {
+    if (take && typist_id == 0) {
+        typist_id = t.id;
+        t.view.watch_note = {};
+    } else if (!take && typist_id == t.id) {
+        t.view.watch_note = watch_note;
+        hand_on_keyboard();
+    } else {
+        return;
+    }
+    t.view.behind = true;  // the note's cells drawn again
 }
 
 // False when the terminal is let go.
@@ -183,6 +208,8 @@ bool take_message(attached_terminal& t, attach_message type, std::string_view pa
     if (t.role != terminal_role::sysop) return true;
     if (type == attach_message::keys && t.id == typist_id) {
         t.keys += payload.substr(0, max_pending_keys - std::min(t.keys.size(), max_pending_keys));
+    } else if (type == attach_message::take && t.watcher) {
+        take_keyboard(t, payload == "1");
     } else if (type == attach_message::size) {
         const std::string_view note = t.view.watch_note;
         reset_view(t.view, size_value(payload, 0), size_value(payload, 2));
@@ -258,10 +285,7 @@ void accept_terminals() {
     while (true) {
         const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        ucred peer{};
-        socklen_t len = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
-            (peer.uid != ::geteuid() && peer.uid != 0)) {
+        if (!peer_refusal(fd).empty()) {
             refuse(fd, "Refused: this visit is not your user's");
             continue;
         }
@@ -306,6 +330,21 @@ void tend_terminals() {
     }
 }
 
+// When tend_terminals or a frame must look again: a greeting's time, or a stall limit.
+std::int64_t terminals_due_in_ms() {
+    std::int64_t due = -1;
+    auto take = [&due](std::int64_t in) {
+        in = std::max<std::int64_t>(0, in);
+        due = due < 0 ? in : std::min(due, in);
+    };
+    for (const attached_terminal& t : attached_terminals) {
+        if (t.fd < 0) continue;
+        if (t.role == terminal_role::greeting) take(t.connected_ms + greeting_ms - monotonic_ms());
+        if (!t.out.bytes.empty()) take(attached_stall_ms - queue_stalled_ms(t.out));
+    }
+    return due;
+}
+
 // The typist's keys, when the keyboard is polled in the middle of output.
 void pull_typist_keys() {
     for (attached_terminal& t : attached_terminals) {
@@ -321,9 +360,35 @@ bool any_sysop() {
     return false;
 }
 
+// What a watcher has not been told yet: whether its keys count, and the visit's state.
+void tell_watcher(attached_terminal& t, const visit_about& about) {
+    const bool typing = t.id == typist_id;
+    if (!t.told || typing != t.told_typing)
+        send(t, pack_message(attach_message::keyboard, typing ? "1" : "0"));
+    t.told_typing = typing;
+    if (t.fd < 0 || (t.told && about == t.told_about)) return;
+    const std::int64_t idle_ms = std::max<std::int64_t>(0, monotonic_ms() - about.last_key_ms);
+    send(t, pack_message(
+                attach_message::status,
+                status_payload({about.level, about.minutes_left, about.minutes_on,
+                                static_cast<int>(std::min<std::int64_t>(idle_ms / 1000, 0xFFFF)),
+                                screen_rows, about.caller,
+                                about.door.empty() ? about.program : about.door})));
+    t.told = true;
+    t.told_about = about;
+}
+
+bool any_watcher() {
+    for (const attached_terminal& t : attached_terminals)
+        if (is_sysop(t) && t.watcher) return true;
+    return false;
+}
+
 // Each attached sysop's frame. One that is behind gets none, and is compared whole once
 // it has caught up; one that stays behind for the stall limit is let go.
 void frame_terminals() {
+    const visit_about about =
+        visit_about_hook && any_watcher() ? visit_about_hook() : visit_about{};
     for (attached_terminal& t : attached_terminals) {
         if (!is_sysop(t)) continue;
         if (!t.out.bytes.empty()) {
@@ -335,6 +400,8 @@ void frame_terminals() {
                 continue;
             }
         }
+        if (t.watcher) tell_watcher(t, about);
+        if (t.fd < 0) continue;
         const std::string frame = view_frame(t.view);
         if (!frame.empty()) send(t, pack_messages(attach_message::screen, frame));
     }
@@ -367,6 +434,7 @@ void register_hooks() {
     add_wait_source({watch_listener, serve_listener});
     add_slot_sources(std::make_index_sequence<max_attached>());
     add_flush_hook(tend_terminals);
+    add_due_hook(terminals_due_in_ms);
     add_exit_hook(stop_serving);
     on_crash(unlink_on_crash);
 }
@@ -389,6 +457,20 @@ std::string console_run_dir() {
 
 std::string console_socket_name(std::string_view dir, std::string_view label) {
     return std::string(dir) + "/node" + std::string(label) + ".sock";
+}
+
+std::string console_socket_label(std::string_view file_name) {
+    if (file_name.size() <= 9 || !file_name.starts_with("node") || !file_name.ends_with(".sock"))
+        return {};
+    return std::string(file_name.substr(4, file_name.size() - 9));
+}
+
+bool valid_node_label(std::string_view label) {
+    return !label.empty() && label.size() <= 20 &&
+           std::all_of(label.begin(), label.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '-';
+           });
 }
 
 served_socket serve_console(std::string_view node) {

@@ -5,10 +5,11 @@
 // (xterm, or a terminal program on one), a colour change that resets the attributes names
 // grey (37) and black (40) unless it sets its own, and an empty parameter, which resets
 // too, is written as the 0 it stands for. A sequence cut between two writes is completed
-// by the next.
+// by the next. And UTF-8 back to CP437, for a door that speaks it.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,18 @@ void init_charset_codec();
 // The bytes for a UTF-8 terminal onto the end of out.
 void append_utf8(std::string& out, std::string_view cp437);
 // The bytes for a CP437 terminal onto the end of out.
-void append_cp437(std::string& out, std::string_view cp437);
+void append_for_cp437(std::string& out, std::string_view cp437);
+
+// The other way, for what a program on UTF-8 writes or a UTF-8 terminal types: UTF-8 read
+// in pieces, a character cut between two of them completed by the next.
+struct utf8_reader {
+    std::array<char, 4> held{};  // the bytes of a character begun
+    std::size_t count = 0;
+};
+// The UTF-8 bytes onto the end of out as CP437; a character that CP437 lacks, and broken
+// UTF-8, becomes `missing`, or nothing when that is 0. Controls and ANSI sequences pass.
+void append_cp437(std::string& out, utf8_reader& reader, std::string_view utf8, char missing);
+// CP437 bytes as UTF-8 for a terminal that types it: the controls as they are.
+void append_typed_utf8(std::string& out, std::string_view cp437);
 
 }  // namespace platform

@@ -326,7 +326,7 @@ void encode_batch() {
     if (line_charset == charset::utf8)
         append_utf8(encoded, bytes);
     else
-        append_cp437(encoded, bytes);
+        append_for_cp437(encoded, bytes);
     if (telnet_active) {
         encoding = true;
         telnet_encode(translated.data(), translated.size());
@@ -494,21 +494,6 @@ void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)()) {
     }
 }
 
-void line_lend() {
-    if (line_type == line_kind::none) return;
-    flush_waiting(line_final_flush_ms);
-    give_back_descriptors();
-    // The program opened these itself, non-blocking; the door reads them as a file.
-    if (owns_descriptors && line_in_fd >= 0)
-        ::fcntl(line_in_fd, F_SETFL, ::fcntl(line_in_fd, F_GETFL) & ~O_NONBLOCK);
-}
-
-int line_door_fd() { return owns_descriptors ? line_in_fd : -1; }
-
-void line_take_back() {
-    if (line_in_fd >= 0) take_descriptors();
-}
-
 bool line_make_room() {
     if (!kernel_full) {
         // A long display still hears the caller: what the caller sent goes to the UART
@@ -649,6 +634,13 @@ void line_watch_output(int& fd, short& events) {
     if (!line_connected || !output_pending()) return;
     fd = line_out_fd;
     events = POLLOUT;
+}
+
+std::int64_t line_due_in_ms() {
+    if (!line_connected) return -1;
+    if (line_type == line_kind::device) return modem_watch_ms;
+    if (!output_pending()) return -1;
+    return std::max<std::int64_t>(0, line_progress_ms + line_stall_ms + 1 - monotonic_ms());
 }
 
 void line_input_ready(short) { line_poll_input(); }

@@ -46,6 +46,7 @@ constexpr int line_tcp_unsent = 8192;
 constexpr int line_device_queued = 512;
 constexpr std::int64_t line_final_flush_ms = 2000;  // at hang-up and exit, without progress
 constexpr std::int64_t modem_poll_ms = 20;          // a device's modem lines are read this often
+constexpr std::int64_t modem_watch_ms = 1000;       // and looked at this often by a wait
 
 enum class line_kind : std::uint8_t { none, stdio, descriptor, device, listener };
 
@@ -93,15 +94,6 @@ std::string line_listen_address();
 // listen: waits until a caller connects (or an end signal arrives, or sysop_gave_up says so,
 // asked at once when sysop_fd, -1 for none, has input), then greets it.
 void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)());
-// The line lent to a door that the program runs: what is batched goes out first, then
-// the descriptors are as the program found them (a terminal in its own mode, blocking)
-// until line_take_back puts them in raw mode again. A device or an accepted socket, which
-// the door could not find otherwise, is handed to it as its standard input and output:
-// line_door_fd names it, -1 for the other lines, whose descriptors the door inherits.
-void line_lend();
-int line_door_fd();
-void line_take_back();
-
 // Bytes from the UART's transmitter: how many more the line takes now (what is given to a
 // line that is gone is dropped).
 inline std::size_t line_batch_room() {
@@ -155,5 +147,9 @@ void line_watch_input(int& fd, short& events);
 void line_watch_output(int& fd, short& events);
 void line_input_ready(short revents);
 void line_output_ready(short revents);
+// For the waits: in how many milliseconds the line must be looked at without an event of
+// its descriptors (the stall limit of output the caller does not take, a device's modem
+// lines, which change without one), -1 for none.
+std::int64_t line_due_in_ms();
 
 }  // namespace platform

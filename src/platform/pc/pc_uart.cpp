@@ -30,7 +30,7 @@ void receive_into_fifo(wire_byte b) {
 }
 
 void fill_from_line() {
-    if (looped()) {
+    if (looped() || uart_rx_held) {
         uart_rx_idle = true;
         return;
     }
@@ -126,6 +126,7 @@ void hook_line() {
         line_flush();
         uart_pump();
     });
+    add_due_hook(line_due_in_ms);
 }
 
 }  // namespace
@@ -148,6 +149,7 @@ void init_uart() {
     uart_overrun = false;
     uart_thre_pending = false;
     uart_rx_idle = false;
+    uart_rx_held = false;
     uart_msr_seen = 0;
     uart_irq_level = false;
 }
