@@ -36,49 +36,44 @@ struct colours {
     bool empty = false;  // an empty parameter, which must be written as its 0
 };
 
-// A parameter of a colour change, ended by ';' or by the end of the parameters.
-void end_parameter(colours& c, int& value, bool& digits, bool& extended) {
-    c.empty |= !digits;
-    if (!extended) {
-        if (value == 0) {
-            c.reset = true;
-            c.foreground = c.background = false;
-        } else if ((value >= 30 && value <= 38) || (value >= 90 && value <= 97)) {
-            c.foreground = true;
-        } else if ((value >= 40 && value <= 48) || (value >= 100 && value <= 107)) {
-            c.background = true;
-        }
-        extended = value == 38 || value == 48;  // its parameters follow: not looked at
-    }
-    value = 0;
-    digits = false;
-}
-
 // The parameters (digits and ';') at the front of `in`, at most `limit` of them: how many
 // there are, and what they do as a colour change.
 std::size_t read_parameters(std::string_view in, std::size_t limit, colours& c) {
-    limit = std::min(limit, in.size());
-    int value = 0;
-    bool digits = false, extended = false;
-    std::size_t n = 0;
-    for (; n < limit; ++n) {
-        const auto b = static_cast<std::uint8_t>(in[n]);
-        if (b >= '0' && b <= '9') {
-            value = std::min(value * 10 + (b - '0'), 1000);
-            digits = true;
-        } else if (b == ';') {
-            end_parameter(c, value, digits, extended);
-        } else {
-            break;
+    const char* const first = in.data();
+    const char* const end = first + std::min(limit, in.size());
+    const char* at = first;
+    bool extended = false;  // an extended colour's parameters follow: not looked at
+    while (true) {
+        const char* const digits = at;
+        int value = 0;
+        for (; at < end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+            if (at - digits < 4) value = value * 10 + (*at - '0');
+        c.empty |= at == digits;
+        if (!extended) {
+            if (value == 0) {
+                c.reset = true;
+                c.foreground = c.background = false;
+            } else if ((value >= 30 && value <= 38) || (value >= 90 && value <= 97)) {
+                c.foreground = true;
+            } else if ((value >= 40 && value <= 48) || (value >= 100 && value <= 107)) {
+                c.background = true;
+            }
+            extended = value == 38 || value == 48;
         }
+        if (at == end || *at != ';') return static_cast<std::size_t>(at - first);
+        ++at;
     }
-    end_parameter(c, value, digits, extended);
-    return n;
 }
 
 // Whether a colour change must be written other than it stands.
 bool rewritten(const colours& c) {
     return c.empty || (c.reset && (!c.foreground || !c.background));
+}
+
+// The colours a reset among a colour change's parameters left unsaid, to follow them.
+std::string_view unsaid(const colours& c) {
+    if (!c.reset || (c.foreground && c.background)) return {};
+    return !c.foreground ? (!c.background ? ";37;40" : ";37") : ";40";
 }
 
 // A colour change's parameters, every empty one as its 0, then the colours a reset among
@@ -96,10 +91,7 @@ void append_colour_change(std::string& out, std::string_view parameters, const c
             parameters.remove_prefix(end + 1);
         }
     }
-    if (c.reset) {
-        if (!c.foreground) out.append(";37");
-        if (!c.background) out.append(";40");
-    }
+    out.append(unsaid(c));
 }
 
 // The length of a whole control sequence at the front of `in`, which follows ESC [, with
@@ -239,13 +231,15 @@ void append_for_cp437(std::string& out, std::string_view in) {
             continue;
         }
         const std::size_t last = at + 1 + n;
-        if (in[last] == 'm') {
-            const std::string_view parameters = in.substr(at + 2, n - 1);
-            if (rewritten(c)) {
+        if (in[last] == 'm' && rewritten(c)) {
+            if (c.empty) {
                 out.append(in.data() + copied, at + 2 - copied);
-                append_colour_change(out, parameters, c);
-                copied = last;  // the final byte goes with the next run
+                append_colour_change(out, in.substr(at + 2, n - 1), c);
+            } else {
+                out.append(in.data() + copied, last - copied);  // the parameters as they are
+                out.append(unsaid(c));
             }
+            copied = last;  // the final byte goes with the next run
         }
         i = last + 1;
     }
