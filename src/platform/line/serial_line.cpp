@@ -61,7 +61,7 @@ bool encoding = false;            // telnet is framing the display, not answerin
 // The kernel took no more of the display at the last write: the line tries again once the
 // main flow waits, not at every byte the UART offers it meanwhile.
 bool kernel_full = false;
-bool caller_heard = false;  // the last room made waited for the caller's bytes instead
+bool caller_heard = false;  // the last flush let the caller's bytes in first instead
 kernel_queue out_queue = kernel_queue::own_size;
 
 constexpr std::string_view telnet_prefix = "telnet:";
@@ -495,21 +495,22 @@ void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)()) {
 }
 
 bool line_make_room() {
-    if (!kernel_full) {
-        // A long display still hears the caller: what the caller sent goes to the UART
-        // before the batch goes out, so that a Ctrl-S or Ctrl-K in it stops the batch too.
-        // Once: a caller who sends without end does not hold the display up.
+    if (!kernel_full) line_flush_hearing_caller();
+    return line_batch_room() > 0;
+}
+
+void line_flush_hearing_caller() {
+    if (line_connected && !line_held && display_pending() && !caller_heard) {
         const std::size_t had = line_input_end - line_input_start;
         line_poll_input();
-        const bool heard = line_input_end - line_input_start > had;
-        if (heard && !caller_heard) {
+        if (line_input_end - line_input_start > had) {
             caller_heard = true;
-            return line_batch_room() > 0;
+            write_replies();
+            return;
         }
-        caller_heard = false;
-        line_flush();
     }
-    return line_batch_room() > 0;
+    caller_heard = false;
+    line_flush();
 }
 
 void line_flush() {

@@ -123,6 +123,10 @@ void line_hold(bool on);
 void line_drop_output();
 // Writes what is batched, without blocking.
 void line_flush();
+// The same, but the caller is heard first: what it sent goes to the UART before more of the
+// display goes out, so that a Ctrl-S or Ctrl-K in it stops that too (once: a caller who sends
+// without end does not hold the display up).
+void line_flush_hearing_caller();
 // Received bytes for the UART, oldest first.
 inline bool line_has_input() { return line_input_start < line_input_end; }
 std::uint8_t line_take();

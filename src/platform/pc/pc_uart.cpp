@@ -120,10 +120,10 @@ void hook_line() {
                          uart_pump();
                      }});
     // Before the main flow blocks: what the transmitter holds goes to the line and out,
-    // and whatever room that made is used at once.
+    // after the caller's bytes, and whatever room that made is used at once.
     add_flush_hook([] {
         uart_pump();
-        line_flush();
+        line_flush_hearing_caller();
         uart_pump();
     });
     add_due_hook(line_due_in_ms);
