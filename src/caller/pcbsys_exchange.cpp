@@ -31,6 +31,8 @@ std::int32_t user_conference() {
 
 void load_pcbsys() {
     int handle = support::open_file_or_fail(pcbsys_path, 0, 9990);
+    // One lock for both reads, which then take none of their own.
+    support::dos_lock(handle, 0, sizeof pcbsys + pcbsys_extra_size, false);
     std::memset(&pcbsys, 0, sizeof pcbsys);
     pcbsys_len1 = read_count(support::dos_read(handle, &pcbsys, sizeof pcbsys));
     pcbsys_len2 = read_count(support::dos_read(handle, pcbsys_extra.data(), pcbsys_extra_size));

@@ -43,27 +43,32 @@ int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
     return handle;
 }
 
+[[noreturn]] void read_failed(int handle, std::uint16_t count, int got, std::string_view why) {
+    name_failed_file(handle, why);
+    support::msg_arg5 = count;
+    support::msg_arg6 = static_cast<std::uint16_t>(got);  // 65535 when nothing was read
+    report_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+}
+
+[[noreturn]] void write_failed_end(int handle, std::uint16_t count, int put, std::string_view why) {
+    name_failed_file(handle, why);
+    support::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
+    support::msg_arg6 = count;
+    report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+}
+
 void read_exact(int handle, std::span<std::byte> into) {
     const std::uint16_t count = size_of(into);
     support::msg_arg7 = last_seek_position;
     int got = dos_read(handle, into.data(), count);
-    if (got != count) {
-        name_failed_file(handle, "read failed or came short");
-        support::msg_arg5 = count;
-        support::msg_arg6 = static_cast<std::uint16_t>(got);
-        report_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
-    }
+    if (got != count) read_failed(handle, count, got, "read failed or came short");
 }
 
 void write_exact(int handle, std::span<const std::byte> from) {
     const std::uint16_t count = size_of(from);
     int put = dos_write(handle, from.data(), count);
-    if (put != count || write_failed) {
-        name_failed_file(handle, "write failed (disk full?)");
-        support::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
-        support::msg_arg6 = count;
-        report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
-    }
+    if (put != count || write_failed)
+        write_failed_end(handle, count, put, "write failed (disk full?)");
 }
 
 void finish_exact(int handle) {
@@ -78,7 +83,11 @@ void read_record(std::string_view name, std::uint16_t index, std::span<std::byte
     const std::uint16_t size = size_of(record);
     int handle = open_file_or_fail(name, 0, 9999);
     check_record_range(handle, index, size, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
-    dos_seek_record(handle, index, size, 0);
+    // One lock for the record's read, which then takes none of its own.
+    std::int32_t at = dos_seek_record(handle, index, size, 0);
+    support::msg_arg7 = at;
+    if (dos_lock(handle, static_cast<std::uint32_t>(at), size, false) != 0)
+        read_failed(handle, size, -1, "its record could not be locked");
     read_exact(handle, record);
     dos_close(handle);
 }
@@ -87,7 +96,9 @@ void write_record(std::string_view name, std::uint16_t index, std::span<const st
     const std::uint16_t size = size_of(record);
     int handle = open_file_or_fail(name, 2, 9998);
     check_record_range(handle, index, size, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
-    dos_seek_record(handle, index, size, 0);
+    std::int32_t at = dos_seek_record(handle, index, size, 0);
+    if (dos_lock(handle, static_cast<std::uint32_t>(at), size, true) != 0)
+        write_failed_end(handle, size, -1, "its record could not be locked");
     write_exact(handle, record);
     dos_close(handle);
 }

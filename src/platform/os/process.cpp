@@ -1,5 +1,6 @@
 #include "platform/os/process.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,6 +37,11 @@ std::string current_directory() {
     std::vector<char> buf(4096);
     if (!::getcwd(buf.data(), buf.size())) return "/";
     return buf.data();
+}
+
+std::string machine_name() {
+    struct utsname u {};
+    return ::uname(&u) == 0 ? std::string(u.nodename) : std::string();
 }
 
 std::size_t heap_max_avail() {

@@ -26,6 +26,9 @@ std::string get_env(std::string_view name);
 // The current directory of the process, as a host path.
 std::string current_directory();
 
+// This machine's host name (the kernel's node name).
+std::string machine_name();
+
 // Largest block the program's heap could still hand out, in bytes.
 std::size_t heap_max_avail();
 
