@@ -56,6 +56,7 @@ void load_pcbsys() {
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
     support::read_record(users_file_name(9999), index, user);
+    user_as_read = user;
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
@@ -86,7 +87,7 @@ void save_pcbsys_logged_off() {
 void save_user() {
     current_conference = 0;
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::write_record(users_file_name(9998), index, user);
+    support::write_record(users_file_name(9998), index, user, user_as_read);
 }
 
 }  // namespace caller

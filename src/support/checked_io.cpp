@@ -2,9 +2,11 @@
 
 #include <cassert>
 
+#include "platform/dos/dos_files.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/file_name.h"
+#include "support/kept_writes.h"
 #include "support/message_args.h"
 
 namespace support {
@@ -92,14 +94,30 @@ void read_record(std::string_view name, std::uint16_t index, std::span<std::byte
     dos_close(handle);
 }
 
-void write_record(std::string_view name, std::uint16_t index, std::span<const std::byte> record) {
+void write_record(std::string_view name, std::uint16_t index, std::span<const std::byte> record,
+                  std::span<const std::byte> as_read) {
     const std::uint16_t size = size_of(record);
-    int handle = open_file_or_fail(name, 2, 9998);
+    const std::string file(at_dos_width(name, 64));
+    platform::last_host_error = 0;  // a reason left by an earlier failure is not this one's
+    auto keep_if_lost = [&] {
+        if (write_back_lost(file)) keep_record(file, index, as_read, record);
+    };
+    int handle = dos_open(file, 2);
+    if (handle == -1) {
+        keep_if_lost();
+        cant_open(9998);
+    }
     check_record_range(handle, index, size, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
     std::int32_t at = dos_seek_record(handle, index, size, 0);
-    if (dos_lock(handle, static_cast<std::uint32_t>(at), size, true) != 0)
+    if (dos_lock(handle, static_cast<std::uint32_t>(at), size, true) != 0) {
+        keep_if_lost();
         write_failed_end(handle, size, -1, "its record could not be locked");
-    write_exact(handle, record);
+    }
+    int put = dos_write(handle, record.data(), size);
+    if (put != size || write_failed) {
+        keep_if_lost();
+        write_failed_end(handle, size, put, "write failed (disk full?)");
+    }
     dos_close(handle);
 }
 

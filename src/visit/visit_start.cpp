@@ -40,6 +40,7 @@
 #include "visit/drop_fault_log.h"
 #include "visit/fatal_end.h"
 #include "visit/sfdoors.h"
+#include "visit/shared_board.h"
 #include "visit/toolkit_start.h"
 #include "visit/userinfo.h"
 #include "visit/users_sys.h"
@@ -173,6 +174,7 @@ void start_generic(bool interrupt_driver) {
     local_argument = last_argument_is_local();
     if (local_argument) local_defaults();
     local_mode = com_port == -1;
+    start_on_shared_board();
     open_visit(support::env_on("WIKDEBUG"));
 }
 

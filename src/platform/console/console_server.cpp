@@ -15,6 +15,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/os/clock.h"
 #include "platform/os/crash_signals.h"
+#include "platform/os/local_store.h"
 #include "platform/os/process.h"
 #include "platform/os/waits.h"
 
@@ -85,15 +86,6 @@ bind_result bind_socket(const std::string& path, int& fd) {
     ::close(fd);
     fd = -1;
     return bind_result::failed;
-}
-
-// The directory exists (made 0700 here if not) and is this user's own.
-std::string prepare_dir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "cannot make " + dir;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is no directory";
-    if (st.st_uid != ::geteuid()) return dir + " is not this user's";
-    return {};
 }
 
 void reset_terminal(attached_terminal& t) {
@@ -395,7 +387,7 @@ served_socket serve_console(std::string_view node) {
     close_served();
     served_socket s;
     const std::string dir = console_run_dir();
-    s.error = prepare_dir(dir);
+    s.error = make_private_dir(dir);
     if (!s.error.empty()) return s;
     s.label = node;
     register_hooks();

@@ -211,6 +211,10 @@ void sync_directory(const std::string& path) {
 
 }  // namespace
 
+bool last_error_means_gone() {
+    return last_host_error == ENOENT || last_host_error == ESTALE || last_host_error == EIO;
+}
+
 dos_result open_file(std::string_view name, std::uint8_t mode) {
     host_name host = map_dos_name(name);
     if (host.error) return {0, host.error};
@@ -534,6 +538,13 @@ std::uint16_t change_dir(std::string_view name) {
     if (host.error) return host.error;
     if (::chdir(host.path.c_str()) != 0) return dos_error(errno, host.path);
     return 0;
+}
+
+std::optional<std::uint64_t> directory_device(std::string_view name) {
+    host_name host = map_dos_name(name);
+    struct stat st {};
+    if (host.error || ::stat(directory_of(host.path).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
 }
 
 std::int64_t regular_file_size(std::string_view name) {

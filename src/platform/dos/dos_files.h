@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ struct dos_result {
 // (empty when the call named none), for a report to whoever started the program.
 inline int last_host_error = 0;
 inline std::string last_host_path;
+// Whether that reason says the file or its directory has gone (no such file, a stale
+// handle of a network file system, an I/O error of its server).
+bool last_error_means_gone();
 
 dos_result open_file(std::string_view name, std::uint8_t mode);
 // Creates or truncates with normal attributes, read/write access. Without `truncate` an
@@ -79,6 +83,9 @@ std::uint16_t change_dir(std::string_view name);
 // directory, a device, a FIFO), found without opening it, since an open could block or
 // act on a device.
 std::int64_t regular_file_size(std::string_view name);
+// The device of the file system that holds the directory the name lies in; none when that
+// directory does not exist.
+std::optional<std::uint64_t> directory_device(std::string_view name);
 // The permission bits of handle `from` given to handle `to`, less the process's umask.
 void copy_permissions(int from, int to);
 

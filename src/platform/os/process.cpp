@@ -44,6 +44,8 @@ std::string machine_name() {
     return ::uname(&u) == 0 ? std::string(u.nodename) : std::string();
 }
 
+int process_id() { return static_cast<int>(::getpid()); }
+
 std::size_t heap_max_avail() {
     long pages = ::sysconf(_SC_AVPHYS_PAGES);
     long page_size = ::sysconf(_SC_PAGESIZE);

@@ -26,8 +26,9 @@ std::string get_env(std::string_view name);
 // The current directory of the process, as a host path.
 std::string current_directory();
 
-// This machine's host name (the kernel's node name).
+// This machine's host name (the kernel's node name), and this process's number.
 std::string machine_name();
+int process_id();
 
 // Largest block the program's heap could still hand out, in bytes.
 std::size_t heap_max_avail();
