@@ -45,8 +45,8 @@ std::string reason_text(kept_reason why) {
 std::string new_entry(std::string_view kind) {
     platform::local_time t = platform::now_local();
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return kept_directory() + "/" + stamp + "-" + std::to_string(platform::process_id()) + "-" +
            std::to_string(++entries_made) + "-" + std::string(kind);
 }
@@ -98,14 +98,16 @@ bool write_lines(const entry& e, int& count) {
 enum class record_result { written, changed, unreachable };
 
 record_result write_record_entry(const entry& e) {
+    // "index size", a line end, then the bytes (which may begin with blanks).
     unsigned index = 0, size = 0;
-    int used = 0;
-    if (std::sscanf(e.body.c_str(), "%u %u\n%n", &index, &size, &used) != 2 || used <= 0 ||
-        size == 0 || size > 0xFFFF || index > 0xFFFF ||
-        e.body.size() != static_cast<std::size_t>(used) + 2 * size)
+    const std::size_t end = e.body.find('\n');
+    const std::size_t used = end + 1;
+    if (end == std::string::npos ||
+        std::sscanf(e.body.substr(0, end).c_str(), "%u %u", &index, &size) != 2 || size == 0 ||
+        size > 0xFFFF || index > 0xFFFF || e.body.size() != used + 2 * size)
         return record_result::changed;  // not an entry this program wrote: dropped
-    std::string_view as_read = std::string_view(e.body).substr(static_cast<std::size_t>(used), size);
-    std::string_view record = std::string_view(e.body).substr(static_cast<std::size_t>(used) + size, size);
+    std::string_view as_read = std::string_view(e.body).substr(used, size);
+    std::string_view record = std::string_view(e.body).substr(used + size, size);
     int handle = dos_open(e.file, 2);
     if (handle < 0) return record_result::unreachable;
     std::uint32_t at = index * size;
@@ -176,8 +178,8 @@ bool keep_log_line(std::string_view log, std::string_view line, kept_reason why)
 bool keep_record(std::string_view file, std::uint16_t index, std::span<const std::byte> as_read,
                  std::span<const std::byte> record) {
     if (!kept_directory_ready() || as_read.size() != record.size()) return false;
-    std::string bytes = header(record_kind, kept_reason::board_gone, file) +
-                        std::to_string(index) + " " + std::to_string(record.size()) + "\n";
+    std::string bytes = header(record_kind, kept_reason::board_gone, file) + std::to_string(index) +
+                        " " + std::to_string(record.size()) + "\n";
     bytes.append(reinterpret_cast<const char*>(as_read.data()), as_read.size());
     bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
     return platform::write_file_whole(new_entry(record_kind), bytes);
@@ -196,7 +198,7 @@ std::vector<std::string> write_kept() {
             int count = 0;
             if (!write_lines(*e, count)) continue;
             notes.push_back("Kept " + e->when + " (" + e->reason + "): " + std::to_string(count) +
-                            " lines now logged");
+                            (count == 1 ? " line" : " lines") + " now logged");
         } else if (e->kind == record_kind) {
             record_result r = write_record_entry(*e);
             if (r == record_result::unreachable) continue;

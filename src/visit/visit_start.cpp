@@ -19,6 +19,7 @@
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
+#include "support/kept_writes.h"
 #include "support/log_output.h"
 #include "support/message_args.h"
 #include "support/raw_file.h"
@@ -72,6 +73,7 @@ void init_visit_modules() {
     // anything reads it.
     support::init_debug_trace();
     support::init_dos_files();
+    support::keep_for_node("");
     support::init_fatal();
     support::init_message_args();
     init_caller_state();

@@ -42,15 +42,14 @@ TEST(LockReach, EachKindOfMountIsClassified) {
          "rw,vers=4.1,hard,proto=tcp,local_lock=posix,addr=10.0.0.1",
          false, "nfs4, local_lock=posix"},
         // Only flock() stays local; the byte-range locks still reach the server.
-        {"92 29 0:56 / /srv/bbs rw - nfs server:/bbs rw,vers=3,hard,local_lock=flock", true,
-         ""},
+        {"92 29 0:56 / /srv/bbs rw - nfs server:/bbs rw,vers=3,hard,local_lock=flock", true, ""},
         {"93 29 0:57 / /srv/bbs rw,nosuid,nodev,relatime - fuse.sshfs bbs@server:/srv/bbs "
          "rw,user_id=1000,group_id=1000",
          false, "fuse.sshfs"},
-        {"94 29 0:58 / /media/usb rw,relatime - fuseblk /dev/sdb1 rw,user_id=0,group_id=0",
-         true, ""},
-        {"95 29 0:59 / /srv/smb rw,relatime - cifs //server/bbs rw,vers=3.1.1,nobrl,uid=0",
-         false, "cifs, nobrl"},
+        {"94 29 0:58 / /media/usb rw,relatime - fuseblk /dev/sdb1 rw,user_id=0,group_id=0", true,
+         ""},
+        {"95 29 0:59 / /srv/smb rw,relatime - cifs //server/bbs rw,vers=3.1.1,nobrl,uid=0", false,
+         "cifs, nobrl"},
         {"96 29 0:60 / /srv/smb rw,relatime - cifs //server/bbs rw,vers=3.1.1,uid=0", true, ""},
         // An option of the mount itself, not of the file system, counts as well.
         {"97 29 0:61 / /srv/bbs rw,nolock - nfs server:/bbs rw,vers=3", false, "nfs, nolock"},
@@ -95,8 +94,7 @@ TEST(LockReach, TheFilesMountIsFoundByDeviceElseByItsLongestMountPoint) {
     };
     const find_case cases[] = {
         {"0:53", "/anywhere", "/srv/bbs"},  // the device decides
-        {"9:9", "/srv/bbs/USERS", "/srv/bbs"},
-        {"9:9", "/srv/bb/USERS", "/srv"},
+        {"9:9", "/srv/bbs/USERS", "/srv/bbs"}, {"9:9", "/srv/bb/USERS", "/srv"},
         {"9:9", "/srvx/USERS", "/srvx"},  // not within /srv
         {"9:9", "/etc/passwd", "/"},
     };

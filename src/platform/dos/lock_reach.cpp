@@ -162,7 +162,8 @@ lock_reach lock_reach_of(const std::string& path) {
     // Without mountinfo only the file system's kind tells: an NFS mount's options are not
     // known, so it is not taken to lock for every machine.
     lock_reach reach;
-    if (::statfs(existing.c_str(), &fs) == 0 && (fs.f_type == nfs_magic || fs.f_type == fuse_magic)) {
+    if (::statfs(existing.c_str(), &fs) == 0 &&
+        (fs.f_type == nfs_magic || fs.f_type == fuse_magic)) {
         reach.every_machine = false;
         reach.mount_point = existing;
         reach.what = fs.f_type == nfs_magic ? "nfs, its options unknown" : "fuse";
