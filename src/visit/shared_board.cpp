@@ -52,6 +52,9 @@ void refuse_machine_local_locks() {
         support::note_failed_file(file, "on " + reach.what + " at " + reach.mount_point +
                                             ", whose locks stay on this machine: " + reach.fix +
                                             "; PORTICO_LOCKS=local if every node runs here");
+        // Nothing goes to the board's own files, whose locks cannot keep this line apart
+        // from another machine's: the error's log is the node's $door.err.
+        support::savestr(caller::caller_log, "");
         support::msg_arg2 = reach.fix;
         support::msg_arg3 = reach.mount_point;
         support::msg_arg4 = reach.what;

@@ -176,8 +176,7 @@ int run_visits(const fs::path& board, const fs::path& dir, int node, int count, 
         } else {
             prompt = at_prompt(caller, 120000);
             if (prompt) caller.type(door ? "1\r" : "G\r");
-            code = caller.wait_exit(std::getenv("LAB_DEBUG") ? 10000 : 300000);
-            if (std::getenv("LAB_DEBUG")) std::cerr << caller.screen().screen_text() << '\n';
+            code = caller.wait_exit(300000);
         }
         note_visit(out, k, door, killed, code, now_ms() - start, prompt, caller);
         if (!killed && !prompt) {
@@ -211,6 +210,7 @@ int hold_visit(const fs::path& board, const fs::path& dir, int node, const fs::p
 struct visit_note {
     int node = 0, number = 0, code = 0;
     bool door = false, killed = false, prompt = false, fatal = false;
+    bool written_later = false;  // its write-back was kept, and written at the next start
     std::int64_t elapsed = 0;
 };
 
@@ -254,7 +254,7 @@ int check_board(const fs::path& board, int nodes, const fs::path& node_dirs,
         for (std::size_t i = 0; i + 1 < notes.size(); ++i)
             if (notes[i].fatal && notes[i].prompt && !notes[i].killed) {
                 notes[i].fatal = false;
-                notes[i].code = fixtures::user_fields{}.security;
+                notes[i].written_later = true;
                 ++kept_visits;
             }
         for (const visit_note& v : notes) visits.push_back(v);
@@ -293,6 +293,7 @@ int check_board(const fs::path& board, int nodes, const fs::path& node_dirs,
         }
         if (v.fatal || !v.prompt) continue;  // counted by the cases that expect them
         (v.door ? doors_whole : goodbyes_whole[v.node])++;
+        if (v.written_later) continue;  // its caller waited while the board went away
         longest = std::max(longest, v.elapsed);
         if (v.elapsed > 10000) ++visits_over_10s;
         const int level = fixtures::user_fields{}.security;
