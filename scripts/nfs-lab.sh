@@ -209,7 +209,12 @@ fi
 mkdir -p "$work"
 
 # Debian's kernel, the real package behind linux-image-amd64, unpacked once.
-kernel_package=$(apt-cache depends linux-image-amd64 | sed -n 's/.*Depends: \(linux-image-[0-9].*\)/\1/p' | head -1)
+kernel_package() { apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/.*Depends: \(linux-image-[0-9].*\)/\1/p' | head -1; }
+kernel_package=$(kernel_package)
+if [ -z "$kernel_package" ]; then  # a machine whose package lists were never fetched
+    apt-get update -qq
+    kernel_package=$(kernel_package)
+fi
 if [ ! -d "$work/kernel/boot" ]; then
     (cd "$work" && apt-get download -q "$kernel_package" >/dev/null 2>&1) ||
         { echo "nfs-lab: cannot download $kernel_package" >&2; exit 1; }
