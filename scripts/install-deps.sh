@@ -3,10 +3,12 @@
 set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man renders
-# the installed manual page; clang-format checks the sources' form.
+# the installed manual page; clang-format checks the sources' form; faketime (its preload
+# library) and the time zones set the clock of a visit under test.
 packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvterm-dev libtelnet-dev
           clang libclang-rt-14-dev man-db
-          clang-format)
+          clang-format
+          faketime libfaketime tzdata)
 
 missing=()
 for p in "${packages[@]}"; do

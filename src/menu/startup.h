@@ -2,6 +2,8 @@
 // menu's configuration and the title screen.
 #pragma once
 
+#include <cstdint>
+
 namespace menu {
 
 inline bool menu_done = false;  // leave the menu loop
@@ -16,6 +18,9 @@ void init_menu_state();
 // the line and the status rows up (the sysops' terminals are served apart, once a run).
 // A visit that ends before it has begun goes to shutdown.
 void start_visit();
+// What the run ends with: the caller's level, or at a goodbye PORTICO_GOODBYE_EXIT when it
+// holds a number from 0 to 255, so that a host can tell a goodbye from a quit.
+std::uint16_t exit_code();
 // The program's body, from the drop file to shutdown; it never returns.
 [[noreturn]] void portico_main();
 

@@ -373,10 +373,10 @@ int check_board(const fs::path& board, int nodes, const fs::path& node_dirs,
 
     std::cout << "visits " << visits.size() << ", killed " << killed;
     if (kept_visits) std::cout << ", " << kept_visits << " written back at the next start";
-    std::cout << "; caller log " << lines
-              << " lines, " << torn << " torn, " << lost << " lost; USERS " << records
-              << " records, " << damaged << " damaged; node files " << node_files
-              << "; longest visit " << longest << " ms, " << visits_over_10s << " over 10 s\n";
+    std::cout << "; caller log " << lines << " lines, " << torn << " torn, " << lost
+              << " lost; USERS " << records << " records, " << damaged << " damaged; node files "
+              << node_files << "; longest visit " << longest << " ms, " << visits_over_10s
+              << " over 10 s\n";
     return faults == 0 ? 0 : 1;
 }
 
@@ -396,8 +396,7 @@ int main(int argc, char** argv) {
     if (a.size() == 7 && a[0] == "visits")
         return run_visits(a[1], a[2], std::stoi(a[3]), std::stoi(a[4]),
                           static_cast<unsigned>(std::stoul(a[5])), a[6]);
-    if (a.size() == 6 && a[0] == "hold")
-        return hold_visit(a[1], a[2], std::stoi(a[3]), a[4], a[5]);
+    if (a.size() == 6 && a[0] == "hold") return hold_visit(a[1], a[2], std::stoi(a[3]), a[4], a[5]);
     if (a.size() >= 5 && a[0] == "check")
         return check_board(a[1], std::stoi(a[2]), a[3], {a.begin() + 4, a.end()});
     return usage();

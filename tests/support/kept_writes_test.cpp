@@ -45,8 +45,8 @@ TEST_F(KeptWrites, LinesKeptAreAppendedAtTheNextStartWithANote) {
     EXPECT_TRUE(notes[0].starts_with("Kept ")) << notes[0];
     EXPECT_TRUE(notes[0].ends_with(" (no lock): 2 lines now logged")) << notes[0];
     EXPECT_LE(notes[0].size(), 56u);  // an indented caller-log line holds it whole
-    EXPECT_EQ(board.read("CALLER"), std::string(62, 'a') + "\r\n" + std::string(62, 'b') +
-                                        "\r\n" + std::string(62, 'c') + "\r\n");
+    EXPECT_EQ(board.read("CALLER"), std::string(62, 'a') + "\r\n" + std::string(62, 'b') + "\r\n" +
+                                        std::string(62, 'c') + "\r\n");
     EXPECT_EQ(entries(), 0u);
     EXPECT_TRUE(write_kept().empty());  // written once only
 }

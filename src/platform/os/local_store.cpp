@@ -42,6 +42,7 @@ std::string make_private_dir(const std::string& dir, bool parents) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is no directory";
     if (st.st_uid != ::geteuid()) return dir + " is not this user's";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return dir + " can be written by others";
     return {};
 }
 

@@ -14,7 +14,8 @@ namespace platform {
 std::string state_directory();
 
 // Makes the directory 0700 (with `parents`, the missing ones above it too, as mkdir -p
-// would). Empty when it exists, is a directory and is this user's own; else what is wrong.
+// would). Empty when it exists, is a directory, is this user's own and nobody else may
+// write to it; else what is wrong.
 std::string make_private_dir(const std::string& dir, bool parents = false);
 
 // The names of the regular files in the directory, in sorted order.
