@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as built for use, once with AddressSanitizer
 # and UndefinedBehaviorSanitizer. Exits non-zero on any failure. With --lab, then the lab
-# of a board on several machines over NFS as well (scripts/nfs-lab.sh, some 25 minutes).
+# of a board on several machines over NFS as well (scripts/nfs-lab.sh, some 8 minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,4 +1,4 @@
-// The nodes of scripts/nfs-lab.sh and the check of what they left. One program with three
+// The nodes of scripts/nfs-lab.sh and the check of what they left. One program with four
 // commands, run on the lab's machines:
 //   nfs_lab board BOARD NODES             the shared board, for NODES nodes
 //   nfs_lab visits BOARD NODEDIR NODE COUNT SEED JOURNAL
