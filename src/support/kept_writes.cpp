@@ -1,7 +1,7 @@
 #include "support/kept_writes.h"
 
-#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -86,7 +86,7 @@ std::optional<entry> parse_entry(const std::string& bytes) {
 bool write_lines(const entry& e, int& count) {
     text_file log;
     assign_text(log, e.file);
-    if (board_file_gone(e.file) || append_text(log) != 0) return false;
+    if (!platform::directory_device(e.file) || append_text(log) != 0) return false;
     count = 0;
     for (std::size_t at = 0; at + log_line_size <= e.body.size(); at += log_line_size) {
         write_text(log, std::string_view(e.body).substr(at, log_line_size));
@@ -108,6 +108,8 @@ record_result write_record_entry(const entry& e) {
         return record_result::changed;  // not an entry this program wrote: dropped
     std::string_view as_read = std::string_view(e.body).substr(used, size);
     std::string_view record = std::string_view(e.body).substr(used + size, size);
+    // A board still away costs no diagnostic and no pause at every start.
+    if (!platform::directory_device(e.file)) return record_result::unreachable;
     int handle = dos_open(e.file, 2);
     if (handle < 0) return record_result::unreachable;
     std::uint32_t at = index * size;
@@ -154,14 +156,23 @@ void note_board_file(std::string_view name) {
     noted.push_back({std::string(name), platform::directory_device(name)});
 }
 
-bool board_file_gone(std::string_view name) {
+// The noted file, if it lay in a directory at the start.
+static const noted_file* noted_on_board(std::string_view name) {
     for (const noted_file& f : noted)
-        if (f.name == name) return f.device && platform::directory_device(name) != f.device;
-    return false;
+        if (f.name == name) return f.device ? &f : nullptr;
+    return nullptr;
+}
+
+bool board_file_gone(std::string_view name) {
+    const noted_file* f = noted_on_board(name);
+    return f && platform::directory_device(name) != f->device;
 }
 
 bool write_back_lost(std::string_view name) {
-    return platform::last_error_means_gone() || board_file_gone(name);
+    // A file missing now was there at the start only if its directory was: a log named in a
+    // directory that never was is no write-back to keep.
+    return board_file_gone(name) || (platform::last_error_means_gone() &&
+                                     (platform::last_host_error != ENOENT || noted_on_board(name)));
 }
 
 bool keep_log_line(std::string_view log, std::string_view line, kept_reason why) {

@@ -2,12 +2,14 @@
 // start: caller-log lines appended, a record written only over the record as it was read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
+#include "platform/dos/dos_files.h"
 #include "platform/os/local_store.h"
 #include "support/kept_writes.h"
 
@@ -80,6 +82,11 @@ TEST_F(KeptWrites, WhatTheBoardStillCannotTakeStaysKept) {
     board.write("pcb/USERS", "0000old!");
     board.write("pcb/CALLER", "");
     const std::string users = board.at("pcb/USERS"), log = board.at("pcb/CALLER");
+    // A log named in a directory that never was is no board gone.
+    const std::string nowhere = board.at("never/CALLER");
+    note_board_file(nowhere);
+    platform::last_host_error = ENOENT;
+    EXPECT_FALSE(write_back_lost(nowhere));
     note_board_file(users);
     note_board_file(log);
     EXPECT_FALSE(board_file_gone(log));
