@@ -47,6 +47,7 @@ void init_menu() {
     term::ansi_clear_screen();
     term::new_line();
     program_name = "Portico";
+    sysop::visit_doing = "Menu";
     for (auto* setting : menu_settings) *setting = " ";
     menu_done = false;
 }
@@ -99,9 +100,10 @@ void show_title() {
         term::show_macro_text(line.written);
     }
     support::delay_ms(900);
+    // Only the title screen is held: the title display goes straight on to the menu, so
+    // that the prompt comes within a second of the start.
     term::ansi_clear_screen();
     display::show_display_file(title_display);
-    support::delay_ms(900);
     input_line.clear();
 }
 

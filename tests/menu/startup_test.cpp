@@ -23,7 +23,9 @@ TEST_F(Startup, TitleLinesStandInColumns32And34) {
     EXPECT_EQ(out.find("\x1b[2J\x1b[9;32f"), 0u);
     EXPECT_NE(out.find(" P o r t i c o  \x1b[10;34f"), std::string::npos);
     EXPECT_NE(out.find("Version 2.00\x1b[2J"), std::string::npos);
-    EXPECT_GE(platform::monotonic_ms() - before, 1800);  // two waits of 900 ms
+    const std::int64_t held = platform::monotonic_ms() - before;
+    EXPECT_GE(held, 900);   // the title screen's hold,
+    EXPECT_LT(held, 1000);  // and no other
 }
 
 TEST_F(Startup, NoTitleOnceTheVisitIsEnding) {
