@@ -115,7 +115,7 @@ bool find_display_file(std::string_view name, file_name& path) {
 void fill_buffer(display_state& d) {
     // Taken as the end of the file when the read brings nothing.
     d.buffer[0] = end_of_file_mark;
-    const int n = support::dos_read(d.handle, d.buffer.data(), d.size);
+    const int n = support::dos_read_text(d.handle, d.buffer.data(), d.size);
     d.count = static_cast<std::uint16_t>(std::max(n, 0));  // a read error ends the file
     d.next = 0;
 }
@@ -326,6 +326,12 @@ void display_file(std::string_view name, display_mode mode) {
     term::redraw_status_rows();
     // An aborted display does not block the next one.
     if (term::line_count >= term::line_count_aborted) term::line_count = 1;
+}
+
+bool display_file_exists(std::string_view name) {
+    name = name.substr(0, 50);
+    file_name path;
+    return !name.empty() && find_display_file(name, path);
 }
 
 void show_display_file(std::string_view name) { display_file(name, display_mode::plain); }

@@ -100,10 +100,11 @@ void show_title() {
         term::show_macro_text(line.written);
     }
     support::delay_ms(900);
-    // Only the title screen is held: the title display goes straight on to the menu, so
-    // that the prompt comes within a second of the start.
     term::ansi_clear_screen();
     display::show_display_file(title_display);
+    // The title display is held for the caller to read as the title screen is; a board
+    // without one goes on to the menu at once, since there is nothing to read.
+    if (display::display_file_exists(title_display)) support::delay_ms(900);
     input_line.clear();
 }
 

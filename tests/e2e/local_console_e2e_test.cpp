@@ -73,7 +73,8 @@ TEST_F(LocalConsole, LocalVisitShowsTitleMenuAndClosingThenGivesTheTerminalBack)
         EXPECT_EQ(row9.substr(31), "$RED$" + title.substr(0, title.find_last_not_of(' ') + 1));
         EXPECT_EQ(row10.substr(33), "$GREEN$Version 2.00");
     }
-    // The title display goes on to the menu at once: no frame need show it.
+    EXPECT_TRUE(console.wait_until([&] { return console.row_text(1) == "the title"; }, 5000))
+        << console.screen_text();
     ASSERT_TRUE(console.wait_until(
         [&] { return console.screen_text().find("Enter the Door to open") != std::string::npos; },
         5000));

@@ -92,8 +92,8 @@ TEST_F(RemoteCaller, PtyCallerSeesTheMenuTypesWithOneEchoAndEnterCountsOnce) {
     }
 }
 
-// The title screen, held for the caller to read, then the title display, which goes on to
-// the menu at once; the caller's Q then ends the visit.
+// The title screen and the title display, each held for the caller to read, then the
+// menu; the caller's Q then ends the visit.
 TEST_F(RemoteCaller, CallerGetsTheTitleScreenTheTitleDisplayAndTheMenuInTurn) {
     fixtures::socket_caller caller(visit(), false);
     ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 10000))

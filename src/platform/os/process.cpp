@@ -1,7 +1,10 @@
 #include "platform/os/process.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <limits>
 
@@ -43,6 +46,29 @@ std::string current_directory() {
     if (!::getcwd(buf.data(), buf.size())) return "/";
     return buf.data();
 }
+
+std::string program_directory() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+    std::string path(buf, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+int replace_process(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    return errno;
+}
+
+std::string machine_name() {
+    struct utsname u {};
+    return ::uname(&u) == 0 ? std::string(u.nodename) : std::string();
+}
+
+int process_id() { return static_cast<int>(::getpid()); }
 
 std::size_t heap_max_avail() {
     long pages = ::sysconf(_SC_AVPHYS_PAGES);
