@@ -1,6 +1,6 @@
 #include "term/ansi_screen.h"
 
-#include <cstring>
+#include <array>
 
 #include "platform/pc/pc_screen.h"
 #include "term/local_screen.h"
@@ -62,9 +62,51 @@ const char* read_sequence(const char* p, const char* end) {
     return p;
 }
 
+// A whole ESC [ sequence of digits and ';' at p (an ESC) with its command letter, within
+// the text: its command run as read_sequence would run it, and the byte after it. Anything
+// else (another byte in it, or the text ending first) is left to read_sequence: nullptr.
+const char* whole_command(const char* p, const char* end) {
+    if (end - p < 3 || p[1] != '[') return nullptr;
+    std::array<std::uint8_t, ansi_max_params + 1> params;
+    params.fill(1);
+    int count = 0;
+    std::uint8_t value = 0;
+    bool digit_seen = false;
+    for (const char* at = p + 2; at < end; ++at) {
+        const char c = *at;
+        if (c >= '0' && c <= '9') {
+            value = static_cast<std::uint8_t>(value * 10 + (c - '0'));
+            digit_seen = true;
+        } else if (c == ';') {
+            if (count < ansi_max_params) {
+                ++count;
+                if (digit_seen) {
+                    params[static_cast<std::size_t>(count)] = value;
+                    digit_seen = false;
+                }
+                value = 0;
+            }
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            if (count < ansi_max_params && digit_seen)
+                params[static_cast<std::size_t>(++count)] = value;
+            ansi_params = params;
+            ansi_param_count = count;
+            ansi_value = value;
+            ansi_digit_seen = digit_seen;
+            ansi_skip_next = false;
+            ansi_command(c);
+            return at + 1;
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void init_ansi_screen() {
+    screen_in_runs = true;
     in_sequence = false;
     ansi_skip_next = false;
     ansi_params.fill(1);
@@ -79,16 +121,29 @@ void init_ansi_screen() {
 void ansi_flush(std::string_view s) {
     const char* p = s.data();
     const char* const end = p + s.size();
+    if (!screen_in_runs) {
+        for (; p < end; ++p) {
+            if (!in_sequence && *p != esc) {
+                platform::screen_write(std::string_view(p, 1));
+                continue;
+            }
+            in_sequence = true;
+            read_sequence(p, p + 1);
+        }
+        return;
+    }
     while (p < end) {
         if (in_sequence) {
             p = read_sequence(p, end);
             continue;
         }
-        const void* found = std::memchr(p, esc, static_cast<std::size_t>(end - p));
-        const char* plain_end = found ? static_cast<const char*>(found) : end;
-        platform::screen_write(std::string_view(p, static_cast<std::size_t>(plain_end - p)));
-        p = plain_end;
-        if (p < end) in_sequence = true;
+        p += platform::screen_write_until(std::string_view(p, static_cast<std::size_t>(end - p)),
+                                          esc);
+        if (p == end) break;
+        if (const char* after = whole_command(p, end))
+            p = after;
+        else
+            in_sequence = true;
     }
 }
 

@@ -48,12 +48,17 @@ int x_digit(char c) {
 // show the next screen from the top, as a BBS terminal does, only when told so.
 void send_to_caller(std::string_view text) {
     constexpr std::string_view clear = "\x1b[2J", home = "\x1b[H";
-    for (std::size_t at; (at = text.find(clear)) != std::string_view::npos;) {
-        comm::com_send(text.substr(0, at + clear.size()));
+    // Looked for by its last byte, which text and art hold far less often than ESC.
+    std::size_t sent = 0;
+    for (std::size_t at = clear.size() - 1;
+         (at = text.find(clear.back(), at)) != std::string_view::npos; ++at) {
+        const std::size_t after = at + 1;
+        if (text.substr(after - clear.size(), clear.size()) != clear) continue;
+        comm::com_send(text.substr(sent, after - sent));
         comm::com_send(home);
-        text.remove_prefix(at + clear.size());
+        sent = after;
     }
-    if (!text.empty()) comm::com_send(text);
+    if (sent < text.size()) comm::com_send(text.substr(sent));
 }
 
 // The characters a line shows: its text without control sequences and controls.
