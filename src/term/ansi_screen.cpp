@@ -1,7 +1,5 @@
 #include "term/ansi_screen.h"
 
-#include <array>
-
 #include "platform/pc/pc_screen.h"
 #include "term/local_screen.h"
 
@@ -67,40 +65,37 @@ const char* read_sequence(const char* p, const char* end) {
 // else (another byte in it, or the text ending first) is left to read_sequence: nullptr.
 const char* whole_command(const char* p, const char* end) {
     if (end - p < 3 || p[1] != '[') return nullptr;
-    std::array<std::uint8_t, ansi_max_params + 1> params;
-    params.fill(1);
+    const char* letter = p + 2;
+    while (letter < end && ((*letter >= '0' && *letter <= '9') || *letter == ';')) ++letter;
+    if (letter == end ||
+        !((*letter >= 'A' && *letter <= 'Z') || (*letter >= 'a' && *letter <= 'z')))
+        return nullptr;
+    // Straight into the module's parameters: the sequence is known whole.
+    ansi_params.fill(1);
     int count = 0;
     std::uint8_t value = 0;
     bool digit_seen = false;
-    for (const char* at = p + 2; at < end; ++at) {
-        const char c = *at;
-        if (c >= '0' && c <= '9') {
-            value = static_cast<std::uint8_t>(value * 10 + (c - '0'));
+    for (const char* at = p + 2; at < letter; ++at) {
+        if (*at != ';') {
+            value = static_cast<std::uint8_t>(value * 10 + (*at - '0'));
             digit_seen = true;
-        } else if (c == ';') {
-            if (count < ansi_max_params) {
-                ++count;
-                if (digit_seen) {
-                    params[static_cast<std::size_t>(count)] = value;
-                    digit_seen = false;
-                }
-                value = 0;
+        } else if (count < ansi_max_params) {
+            ++count;
+            if (digit_seen) {
+                ansi_params[static_cast<std::size_t>(count)] = value;
+                digit_seen = false;
             }
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            if (count < ansi_max_params && digit_seen)
-                params[static_cast<std::size_t>(++count)] = value;
-            ansi_params = params;
-            ansi_param_count = count;
-            ansi_value = value;
-            ansi_digit_seen = digit_seen;
-            ansi_skip_next = false;
-            ansi_command(c);
-            return at + 1;
-        } else {
-            return nullptr;
+            value = 0;
         }
     }
-    return nullptr;
+    if (count < ansi_max_params && digit_seen)
+        ansi_params[static_cast<std::size_t>(++count)] = value;
+    ansi_param_count = count;
+    ansi_value = value;
+    ansi_digit_seen = digit_seen;
+    ansi_skip_next = false;
+    ansi_command(*letter);
+    return letter + 1;
 }
 
 }  // namespace

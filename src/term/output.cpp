@@ -155,8 +155,9 @@ void output_char(char c) { output_text(std::string_view(&c, 1)); }
 void new_line() {
     comm::com_throttle();
     comm::carrier_check();
-    output_text("\r");
-    output_text("\n");
+    // One text, one trip down the output path; the line then holds what follows its CR.
+    output_text("\r\n");
+    current_line = "\n";
     // Where nothing pauses the count would run on into the stopped range and end the
     // display: it starts again below it. The stopped and aborted ranges stay as they are.
     if (line_count == line_count_stopped - 1)

@@ -118,8 +118,8 @@ std::size_t screen_write_until(std::string_view bytes, int stop) {
                 screen_cell* const first_cell = &screen_cell_at(window_x1 + cursor_x - 1, row);
                 const std::ptrdiff_t room = std::min<std::ptrdiff_t>(end - b, width - cursor_x + 1);
                 std::ptrdiff_t n = 0;
-                while (n < room && shown_as_glyph[b[n]] && b[n] != stop) ++n;
-                for (std::ptrdiff_t i = 0; i < n; ++i) first_cell[i] = {b[i], attr};
+                for (; n < room && shown_as_glyph[b[n]] && b[n] != stop; ++n)
+                    first_cell[n] = {b[n], attr};
                 b += n;
                 cursor_x += static_cast<int>(n);
                 mark_row(row);
