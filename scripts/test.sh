@@ -13,6 +13,10 @@ scripts/check-format.sh  # every source as clang-format makes it
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+# No test depends on the time of day: the end-to-end tests once more, begun half a minute
+# before midnight, so that their visits run across it.
+faketime "$(date +%F) 23:59:30" \
+    ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L '^e2e$'
 
 # The Debian package builds, and the program it installs runs.
 if command -v dpkg-deb >/dev/null 2>&1; then

@@ -21,10 +21,13 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr std::string_view prompt = "Enter the Door to open";
 
-// DOOR.SYS of a caller on COM1 of node 1 with security level 50; the local screen shows
-// the visit.
+// DOOR.SYS of a caller on COM1 of node 1 with security level 50, who logged on this
+// minute; the local screen shows the visit.
 void write_door_sys(const fixtures::test_board& board) {
-    board.write_door_sys({.port = "COM1:", .node = "1", .name = "DEMO CALLER", .logon = "14:05"});
+    board.write_door_sys({.port = "COM1:",
+                          .node = "1",
+                          .name = "DEMO CALLER",
+                          .logon = fixtures::hh_mm(fixtures::minute_now())});
 }
 
 class RemoteCaller : public testing::Test {

@@ -18,8 +18,14 @@ namespace fs = std::filesystem;
 class SampleBoardRunDoors : public testing::Test {
   protected:
     void SetUp() override {
-        // A copy, as the demo makes one: the visit writes DOOR.SYS back.
+        // A copy, as the demo makes one: the visit writes DOOR.SYS back. Its caller logs on
+        // now, as the demo's does (line 44).
         fs::copy(PORTICO_SAMPLE_BOARD, board.path(), fs::copy_options::recursive);
+        std::string drop = board.read("DOOR.SYS");
+        std::size_t line_44 = 0;
+        for (int n = 1; n < 44; ++n) line_44 = drop.find("\r\n", line_44) + 2;
+        drop.replace(line_44, 5, fixtures::hh_mm(fixtures::minute_now()));
+        board.write("DOOR.SYS", drop);
     }
     fixtures::run_options run_doors(bool over_telnet) const {
         if (over_telnet) board.write("DOOR.SYS", with_port(board.read("DOOR.SYS"), "COM1:"));

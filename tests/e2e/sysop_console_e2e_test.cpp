@@ -525,8 +525,8 @@ TEST_F(RemoteSysop, ChatWithTheCallerWhoseEscDoesNotEndIt) {
 }
 
 TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
-    // The shell has the console, not the caller's line (descriptor 3 of this program).
-    board.write("shell.sh", "#!/bin/sh\ntouch MARKER\nls /proc/$$/fd > FDS.TXT\n");
+    // The shell has the console, not the caller's line (a socket, descriptor 3 of this program).
+    board.write("shell.sh", "#!/bin/sh\ntouch MARKER\nls -l /proc/$$/fd > FDS.TXT\n");
     ::chmod(board.at("shell.sh").c_str(), 0755);
     fixtures::socket_caller c(visit({{"COMSPEC", board.at("shell.sh")}}), false);
     ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms))
@@ -535,7 +535,7 @@ TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
     EXPECT_TRUE(c.caller_sees("Sysop exited to DOS at", wait_ms)) << c.screen().screen_text();
     EXPECT_TRUE(c.caller_sees("Sysop back from DOS at", wait_ms)) << c.screen().screen_text();
     EXPECT_TRUE(board.exists("MARKER"));
-    EXPECT_EQ(board.read("FDS.TXT").find("\n3\n"), std::string::npos) << board.read("FDS.TXT");
+    EXPECT_EQ(board.read("FDS.TXT").find("socket:"), std::string::npos) << board.read("FDS.TXT");
     EXPECT_EQ(c.received().find("Type EXIT"), std::string::npos);  // for the sysop only
     c.type("1\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);
