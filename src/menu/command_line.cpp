@@ -1,5 +1,6 @@
 #include "menu/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,12 @@ void write_out(std::FILE* to, std::string_view text) {
     platform::exit_process(usage_exit_code);
 }
 
+// What is wrong with the command line, in one line, and where the usage is.
+[[noreturn]] void refuse_because(std::string_view why) {
+    write_out(stderr, "portico: " + std::string(why) + "\nTry 'portico --help' for the usage.\n");
+    platform::exit_process(usage_exit_code);
+}
+
 struct option_row {
     std::string_view name;
     void (*run)();  // does not return
@@ -61,6 +68,58 @@ constexpr option_row options[] = {
     {"--run-doors", run_doors_visit}, {"--attach", attach},
 };
 
+// The edits (a letter added, dropped or changed) that make one word the other.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known option a mistyped one is nearest to, empty when none is near enough to be
+// what was meant (at most two edits, and fewer than half the option's letters).
+std::string_view closest_option(std::string_view typed) {
+    std::string_view best;
+    std::size_t best_distance = 3;
+    for (const option_row& row : options) {
+        const std::size_t d = edit_distance(typed, row.name);
+        if (d < best_distance && 2 * d < row.name.size()) {
+            best = row.name;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+[[noreturn]] void refuse_unknown_option(std::string_view typed) {
+    std::string why = "unknown option '" + std::string(typed) + "'";
+    if (std::string_view near = closest_option(typed); !near.empty())
+        why += " (did you mean '" + std::string(near) + "'?)";
+    refuse_because(why);
+}
+
+// An option behind the visit's arguments would be taken for one of them (the exit mode,
+// say), and its form never run.
+void refuse_late_options(int first) {
+    for (int i = first; i <= platform::arg_count(); ++i) {
+        const std::string a = platform::arg(i);
+        if (!a.starts_with("--")) continue;
+        for (const option_row& row : options)
+            if (row.name == a)
+                refuse_because("the option '" + a +
+                               "' must come first, before CONFIG and DROPFILE");
+        refuse_unknown_option(a);
+    }
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -70,7 +129,7 @@ std::string usage_text() {
            "       portico --help | -h | --version\n"
            "\n"
            "The door menu for a caller of a BBS. CONFIG is the menu configuration file;\n"
-           "DROPFILE the host's drop file (DOOR.SYS, SFDOORS.DAT, CALLINFO.BBS,\n"
+           "DROPFILE the host's drop file (DOOR32.SYS, DOOR.SYS, SFDOORS.DAT, CALLINFO.BBS,\n"
            "USERINFO.DAT) or PCBoard's system directory; LOCAL a visit of the sysop at the\n"
            "console. The chosen door's batch file is copied for the host to run next;\n"
            "with --run-doors Portico runs it itself and shows the menu again after it.\n"
@@ -102,9 +161,13 @@ void run_command_line() {
     const std::string first = platform::arg(1);
     if (first.starts_with('-')) {
         for (const option_row& row : options)
-            if (row.name == first) row.run();
-        refuse();
+            if (row.name == first) {
+                refuse_late_options(2);
+                row.run();
+            }
+        refuse_unknown_option(first);
     }
+    refuse_late_options(2);
     init_modules();
     portico_main();
 }

@@ -21,6 +21,7 @@
 #include "support/fatal.h"
 #include "support/log_output.h"
 #include "support/message_args.h"
+#include "support/paths.h"
 #include "support/raw_file.h"
 #include "support/standard_output.h"
 #include "support/strings.h"
@@ -103,6 +104,7 @@ void init_visit_state() {
     callinfo_hosts_layout = false;
     userinfo_file = drop_file_text{};
     drop_refusal.clear();
+    drop_refusal_report.clear();
     // The line a DOOR32.SYS names is the platform's default line from its reading on.
     platform::line_default_name = "stdio";
     users_sys = users_sys_image{};
@@ -132,6 +134,12 @@ void name_host() {
     drop_path = support::upcase_str(platform::arg(2));
     drop_kind = drop_kind_of(drop_path);
     pcb_version = pcboard_version::pcb_none;
+    platform::line_expected = !last_argument_is_local();
+}
+
+bool names_pcboard_directory() {
+    return support::dos_exists(pcbsys_path) ||
+           support::dos_exists(support::path_join(system_dir, "PCBOARD.DAT"));
 }
 
 void read_caller() {
@@ -141,8 +149,15 @@ void read_caller() {
         case drop_file_kind::sfdoors_dat: read_sfdoors(); break;
         case drop_file_kind::callinfo_bbs: read_callinfo(); break;
         case drop_file_kind::userinfo_dat: read_userinfo(); break;
-        case drop_file_kind::pcboard: check_pcboard_version(); break;
+        case drop_file_kind::pcboard:
+            // Without a second argument the toolkit's start shows its usage.
+            if (platform::arg(2).empty() || names_pcboard_directory())
+                check_pcboard_version();
+            else
+                refuse_unknown_host(platform::arg(2));
+            break;
     }
+    if (com_port == -1) platform::line_expected = false;  // the caller is at the console
     if (!drop_refusal.empty()) end_refused_visit();
 }
 

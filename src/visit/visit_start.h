@@ -40,6 +40,8 @@ drop_file_kind drop_kind_of(std::string_view path);
 // drop_path and drop_kind from the second argument; the host's files are opened denying
 // others the right to write.
 void name_host();
+// The second argument is a PCBoard system directory: PCBOARD.SYS or PCBOARD.DAT is in it.
+bool names_pcboard_directory();
 // Reads the caller from the host's file (for PCBoard, the version check); a drop file that
 // is refused ends the run here, with exit code 99. Each call reads the file afresh.
 void read_caller();

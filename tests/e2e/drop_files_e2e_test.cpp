@@ -237,7 +237,9 @@ TEST_F(DropFileVisits, RefusalGoesToStandardErrorApartFromTheCallersLine) {
     fixtures::run_result r = fixtures::run_portico(o);  // the caller on standard output
     EXPECT_EQ(r.exit_code, 99);
     EXPECT_EQ(board.read("stderr.txt"),
-              "Can't read the drop file C:\\DOOR.SYS (DOS: File not found)\n");
+              "portico: Can't read the drop file C:\\DOOR.SYS (DOS: File not found)\n"
+              "portico: C:\\DOOR.SYS (" +
+                  board.at("DOOR.SYS") + "): No such file or directory\n");
     EXPECT_EQ(r.output.find("DOOR.SYS"), std::string::npos) << r.output;
     // Standard error on the caller's line too: nothing goes there.
     o.stderr_path.clear();

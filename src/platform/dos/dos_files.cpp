@@ -161,6 +161,10 @@ void sync_directory(const std::string& path) {
 
 }  // namespace
 
+std::string host_error_text(int error) {
+    return error == not_a_regular_file ? "not a regular file" : std::strerror(error);
+}
+
 dos_result open_file(std::string_view name, std::uint8_t mode) {
     host_name host = map_dos_name(name);
     if (host.error) return {0, host.error};

@@ -45,6 +45,11 @@ struct dos_result {
 // (empty when the call named none), for a report to whoever started the program.
 inline int last_host_error = 0;
 inline std::string last_host_path;
+// last_host_error for a name that is no regular file where one is read or replaced (a FIFO,
+// a socket, a device): refused at once, never waited on.
+constexpr int not_a_regular_file = -1;
+// The system's reason for a last_host_error, as a sentence's end ("Permission denied").
+std::string host_error_text(int error);
 
 dos_result open_file(std::string_view name, std::uint8_t mode);
 // Creates or truncates with normal attributes, read/write access. Without `truncate` an

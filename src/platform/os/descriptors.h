@@ -2,6 +2,7 @@
 // socket or terminal (a caller's line), and whether standard error is a file of its own.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -10,6 +11,8 @@ namespace platform {
 bool descriptor_is_line(int fd);
 // Both descriptors are open on the same file (device, socket, pipe).
 bool same_open_file(int a, int b);
+// The descriptor is open on the file the path names (a terminal's device, say).
+bool open_on_path(int fd, const std::string& path);
 // Standard error is open and is not the file standard input or output is: a door on a
 // host's pty or socket has all three on the caller's line, a host that keeps a log of its
 // doors' errors gives standard error a file apart.
