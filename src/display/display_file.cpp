@@ -7,8 +7,11 @@
 
 #include "caller/caller_state.h"
 #include "display/macros.h"
+#include "platform/dos/dos_files.h"
+#include "platform/line/host_note.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
+#include "support/file_reports.h"
 #include "support/pstr.h"
 #include "term/hooks.h"
 #include "term/output.h"
@@ -288,6 +291,15 @@ void take_bytes(display_state& d) {
     }
 }
 
+// A display file that is no regular file (a FIFO, a device) is never opened, which could
+// wait for ever or never end: it is skipped, and the sysop told which.
+void skip_unusual_file(std::string_view path) {
+    term::show_and_log_as_is("Display file skipped, not a regular file: " + std::string(path),
+                             false);
+    platform::note_for_host("Display file skipped: " +
+                            support::file_report(path, "not a regular file"));
+}
+
 }  // namespace
 
 void init_display_files() {
@@ -302,7 +314,10 @@ void display_file(std::string_view name, display_mode mode) {
     file_name path;
     if (!find_display_file(name, path)) return;
     const int handle = support::dos_open(path, read_only);
-    if (handle < 0) return;
+    if (handle < 0) {
+        if (platform::regular_file_size(path) < 0) skip_unusual_file(path);
+        return;
+    }
     term::output_default_color();
     const std::uint32_t size = std::min(largest_buffer, support::dos_maxavail() / 4);
     if (size < 1) {

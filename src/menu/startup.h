@@ -16,6 +16,10 @@ void init_menu_state();
 // the line and the status rows up (the sysops' terminals are served apart, once a run).
 // A visit that ends before it has begun goes to shutdown.
 void start_visit();
+// Before the caller sees a menu: the host's file checked for its write-back (a warning),
+// and the host batch file's directory for a new file, without which no door opens (a
+// fatal error that names the directory).
+void check_board();
 // The program's body, from the drop file to shutdown; it never returns.
 [[noreturn]] void portico_main();
 

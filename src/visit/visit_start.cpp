@@ -19,6 +19,7 @@
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
+#include "support/file_reports.h"
 #include "support/log_output.h"
 #include "support/message_args.h"
 #include "support/paths.h"
@@ -163,7 +164,23 @@ void read_caller() {
 
 void open_toolkit(bool interrupt_driver) {
     start_host_toolkit(interrupt_driver);
+    check_write_back();
     sysop::serve_sysop_terminals();
+}
+
+void check_write_back() {
+    if (end_requested || local_argument || drop_kind == drop_file_kind::door32_sys) return;
+    std::string file = platform::arg(2);
+    if (drop_kind == drop_file_kind::pcboard) {
+        if (pcb_version == pcboard_version::pcb_none) return;
+        file = pcbsys_path.str();
+    }
+    const std::string obstacle = platform::replacement_obstacle(file);
+    if (obstacle.empty()) return;
+    const std::string warning =
+        "The caller's data cannot be written back: " + support::file_report(file, obstacle);
+    support::standard_output_line(warning);
+    platform::note_for_host(warning);
 }
 
 void start_host_toolkit(bool interrupt_driver) {

@@ -58,6 +58,10 @@ void start_host_toolkit(bool interrupt_driver);
 constexpr std::int16_t default_idle_minutes = 5;
 constexpr std::int16_t max_idle_minutes = 166;
 std::int16_t idle_minutes();
+// Tells the sysop before the visit begins when the host's file cannot be written back at
+// its end (a read-only drop file, a directory that takes no new file), on the console and
+// on standard error. A LOCAL start, and DOOR32.SYS, write none back.
+void check_write_back();
 // The start-up for the hosts other than PCBoard.
 void start_generic(bool interrupt_driver);
 // The caller state of a LOCAL start with another host's drop file.

@@ -1,6 +1,9 @@
 // The real portico binary, started the way hosts start it, with its console on a pty.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "fixtures/drop_file_test.h"
@@ -182,6 +185,46 @@ TEST_F(Startup, WrongWorkingDirectoryIsNamedForTheSysopAlone) {
         EXPECT_EQ(errors.find("portico: Runtime error: 2 PC="), 0u) << errors;
         EXPECT_NE(errors.find("\nportico: " + looked_for + "\n"), npos) << errors;
     }
+}
+
+// A board directory the program's user cannot write in (another user's, or one made
+// read-only) is reported before the caller sees a menu: no door could be opened there.
+// The sysop reads which directory and why; the caller, that the door menu cannot go on.
+TEST_F(Startup, BoardDirectoryThatTakesNoFileIsReportedAtStart) {
+    board.write_door_sys({.port = "COM1:", .node = ""});
+    fixtures::run_options o = board.start({"--run-doors", "PORTICO.CFG", "DOOR.SYS"});
+    o.stderr_path = board.at("run/stderr.txt");
+    board.write("run/.keep", "");
+    // Root writes anywhere: the visit is another user's. Anyone else: a read-only board.
+    const bool as_root = ::geteuid() == 0;
+    if (as_root) o.uid = 65534;
+    ::chmod(board.path().c_str(), as_root ? 0755 : 0555);
+    ::chmod(board.at("run").c_str(), 0777);
+    fixtures::pty_console caller(o);
+    ASSERT_TRUE(caller.wait_until(
+        [&] { return caller.screen_text().find("Fatal Error!") != std::string::npos; }, 15000))
+        << caller.screen_text();
+    caller.hang_up();
+    EXPECT_EQ(caller.wait_exit(15000), 99);
+    ::chmod(board.path().c_str(), 0700);
+    const std::string screen = caller.screen_text();
+    EXPECT_NE(screen.find("Error: Can't write the door batch file, no door can be opened"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Enter the Door to open"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(board.path()), std::string::npos) << screen;
+    const std::string errors = board.read("run/stderr.txt");
+    const std::string in_board =
+        " (" + board.at("DOOR.BAT") + ", in the working directory " + board.path() + "): ";
+    EXPECT_NE(errors.find("portico: The caller's data cannot be written back: DOOR.SYS (" +
+                          board.at("DOOR.SYS") + ", in the working directory " + board.path() +
+                          "): " + (as_root ? "the file is read-only\n" : "no new file")),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("portico: DOOR.BAT" + in_board + "no new file can be made in " +
+                          board.path() + ": Permission denied\n"),
+              std::string::npos)
+        << errors;
 }
 
 TEST_F(Startup, ShortLongAndBinaryConfigurationsRun) {

@@ -126,7 +126,7 @@ TEST_F(Fatal, ShortWriteNamesTheFile) {
         },
         testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: WRITE FAILURE, FN=/dev/full AX=0 CX=4\r\n");
-    EXPECT_EQ(logged_report(), " /dev/full: write failed (disk full?)\r\n");
+    EXPECT_EQ(logged_report(), " /dev/full: No space left on device\r\n");  // the system's reason
 }
 
 TEST_F(Fatal, WithoutTheToolkitsEndTheTextGoesToStandardOutput) {

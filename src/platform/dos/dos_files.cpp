@@ -24,6 +24,7 @@ constexpr int handle_limit = 255;  // FILES=255
 
 struct slot {
     int fd = -1;
+    std::string path;                 // the file, for the reason of a failed read or write
     short whole_file_lock = F_UNLCK;  // the lock that the sharing mode took
     // A replacement: the file it is to replace and its own name until then.
     std::string target, temp;
@@ -41,9 +42,14 @@ bool parent_exists(const std::string& path) {
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::uint16_t dos_error(int e, const std::string& path) {
-    last_host_error = e;
+// The failure's reason, for the report to the host.
+void note_reason(const std::string& path, std::string reason) {
     last_host_path = path;
+    last_host_reason = std::move(reason);
+}
+
+std::uint16_t dos_error(int e, const std::string& path) {
+    note_reason(path, std::strerror(e));
     switch (e) {
         case ENOENT: return parent_exists(path) ? dos_file_not_found : dos_path_not_found;
         case ENOTDIR:
@@ -111,7 +117,7 @@ bool conflicting_lock(int fd, short type, off_t start, off_t length) {
     return fl.l_type != F_UNLCK;
 }
 
-dos_result install(int fd, short whole_file_lock) {
+dos_result install(int fd, short whole_file_lock, const std::string& path) {
     int h = free_handle();
     if (h < 0) {
         ::close(fd);
@@ -119,8 +125,26 @@ dos_result install(int fd, short whole_file_lock) {
     }
     slots[static_cast<std::size_t>(h)] = slot{};
     slots[static_cast<std::size_t>(h)].fd = fd;
+    slots[static_cast<std::size_t>(h)].path = path;
     slots[static_cast<std::size_t>(h)].whole_file_lock = whole_file_lock;
     return {h, 0};
+}
+
+// The refusal of a name that is no regular file.
+dos_result not_a_file(const std::string& path, std::uint16_t error) {
+    note_reason(path, "not a regular file");
+    return {0, error};
+}
+
+// What a descriptor just opened may be: a regular file; for writing, also a device (a
+// capture file on a terminal); never a FIFO or a socket, whose reads and writes wait on
+// another program. A file taken is blocking again.
+bool usable_file(int fd, bool writing) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !(writing && S_ISCHR(st.st_mode))) return false;
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // A replacement still open when the process ends (a fatal error during the write) was
@@ -132,6 +156,13 @@ void abandon_all_replacements() {
 
 bool read_only(const std::string& path, const struct stat& st) {
     return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Why an existing file may not be replaced, empty when it may.
+std::string existing_obstacle(const std::string& path, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (read_only(path, st)) return "the file is read-only";
+    return {};
 }
 
 // The file a name stands for: a symbolic link is followed, so that the file it names is
@@ -152,6 +183,17 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The directory a replacement of the file is made in, as the host names it.
+std::string full_directory_of(const std::string& path) {
+    std::string dir = directory_of(path);
+    if (dir == ".") return current_directory();
+    return dir.starts_with('/') ? dir : current_directory() + "/" + dir;
+}
+
+std::string no_new_file_in(const std::string& path, int e) {
+    return "no new file can be made in " + full_directory_of(path) + ": " + std::strerror(e);
+}
+
 void sync_directory(const std::string& path) {
     int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -160,10 +202,6 @@ void sync_directory(const std::string& path) {
 }
 
 }  // namespace
-
-std::string host_error_text(int error) {
-    return error == not_a_regular_file ? "not a regular file" : std::strerror(error);
-}
 
 dos_result open_file(std::string_view name, std::uint8_t mode) {
     host_name host = map_dos_name(name);
@@ -175,12 +213,17 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
         case access_read_write: flags = O_RDWR; break;
         default: return {0, dos_invalid_access_code};
     }
-    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_file_not_found);  // a socket
     if (fd < 0) return {0, dos_error(errno, host.path)};
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return {0, dos_access_denied};
+    }
+    if (!usable_file(fd, (mode & 0x07) != access_read)) {
+        ::close(fd);
+        return not_a_file(host.path, dos_file_not_found);
     }
 
     // Another open's sharing mode: a deny-all refuses every open, a deny-write one that
@@ -204,14 +247,19 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
         ::close(fd);
         return {0, dos_access_denied};
     }
-    return install(fd, lock);
+    return install(fd, lock, host.path);
 }
 
 dos_result create_file(std::string_view name, bool truncate) {
     host_name host = map_dos_name(name);
     if (host.error) return {0, host.error};
-    int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_access_denied);
     if (fd < 0) return {0, dos_error(errno, host.path)};
+    if (!usable_file(fd, true)) {
+        ::close(fd);
+        return not_a_file(host.path, dos_access_denied);
+    }
     // Truncating a file that another node holds open with a sharing lock is refused, as
     // DOS refuses to create over a file open in a deny mode.
     if (conflicting_lock(fd, F_WRLCK, sharing_probe, 1)) {
@@ -223,7 +271,7 @@ dos_result create_file(std::string_view name, bool truncate) {
         ::close(fd);
         return {0, dos_error(e, host.path)};
     }
-    return install(fd, F_UNLCK);
+    return install(fd, F_UNLCK, host.path);
 }
 
 dos_result read_file(int handle, void* buffer, std::uint16_t count) {
@@ -247,7 +295,7 @@ dos_result read_file(int handle, void* buffer, std::uint16_t count) {
         }
     }
     if (range_lock) set_lock(s->fd, F_UNLCK, pos, count);
-    if (error && got == 0) return {0, dos_error(error, "")};
+    if (error && got == 0) return {0, dos_error(error, s->path)};
     return {static_cast<std::int64_t>(got), 0};
 }
 
@@ -272,7 +320,10 @@ dos_result write_file(int handle, const void* buffer, std::uint16_t count) {
         }
     }
     if (range_lock) set_lock(s->fd, s->whole_file_lock, pos, count);
-    if (error && error != ENOSPC && error != EFBIG && put == 0) return {0, dos_error(error, "")};
+    if (error == ENOSPC || error == EFBIG)
+        note_reason(s->path, std::strerror(error));  // a short count, as DOS gives it
+    else if (error && put == 0)
+        return {0, dos_error(error, s->path)};
     return {static_cast<std::int64_t>(put), 0};
 }
 
@@ -389,18 +440,30 @@ dos_result create_replacement(std::string_view name) {
     bool existed = ::stat(target.c_str(), &st) == 0;
     if (existed) {
         // Only a regular file is replaced: a device or a pipe that a host names stays.
-        if (!S_ISREG(st.st_mode) || read_only(target, st)) return {0, 5};
+        if (std::string obstacle = existing_obstacle(target, st); !obstacle.empty()) {
+            note_reason(target, obstacle);
+            return {0, 5};
+        }
         int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         bool held = old >= 0 && conflicting_lock(old, F_WRLCK, sharing_probe, 1);
         if (old >= 0) ::close(old);
-        if (held) return {0, 5};
+        if (held) {
+            note_reason(target, "another node has it open");
+            return {0, 5};
+        }
     } else if (!parent_exists(target)) {
+        note_reason(target, no_new_file_in(target, ENOENT));
         return {0, 3};
     }
     std::string temp = directory_of(target) + "/.portico-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return {0, dos_error(errno, target)};
-    dos_result r = install(fd, F_UNLCK);
+    if (fd < 0) {
+        int e = errno;
+        std::uint16_t error = dos_error(e, target);
+        note_reason(target, no_new_file_in(target, e));
+        return {0, error};
+    }
+    dos_result r = install(fd, F_UNLCK, target);
     if (!r.ok()) {
         ::unlink(temp.c_str());
         return r;
@@ -443,10 +506,27 @@ std::uint16_t commit_replacement(int handle) {
     }
     std::string target = s->target;
     close_file(handle);
-    return error ? dos_error(error, target) : 0;
+    if (!error) return 0;
+    std::uint16_t code = dos_error(error, target);
+    note_reason(target, "the new file could not take its place: " + last_host_reason);
+    return code;
 }
 
 void abandon_replacement(int handle) { close_file(handle); }
+
+std::string replacement_obstacle(std::string_view name) {
+    host_name host = map_dos_name(name);
+    if (host.error) return {};
+    std::string target = replaced_path(host.path);
+    struct stat st {};
+    std::string obstacle;
+    if (::stat(target.c_str(), &st) == 0) obstacle = existing_obstacle(target, st);
+    if (obstacle.empty() &&
+        ::faccessat(AT_FDCWD, directory_of(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        obstacle = no_new_file_in(target, errno);
+    if (!obstacle.empty()) note_reason(target, obstacle);
+    return obstacle;
+}
 
 std::uint16_t change_dir(std::string_view name) {
     host_name host = map_dos_name(name);

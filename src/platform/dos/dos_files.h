@@ -41,19 +41,18 @@ struct dos_result {
     bool ok() const { return error == 0; }
 };
 
-// The system's reason for the last failure that had one, and the Linux path it concerned
-// (empty when the call named none), for a report to whoever started the program.
-inline int last_host_error = 0;
+// The reason for the last failure on a file that had one ("Permission denied", "not a
+// regular file"), and the Linux path of that file, for a report to whoever started the
+// program; both empty before any.
+inline std::string last_host_reason;
 inline std::string last_host_path;
-// last_host_error for a name that is no regular file where one is read or replaced (a FIFO,
-// a socket, a device): refused at once, never waited on.
-constexpr int not_a_regular_file = -1;
-// The system's reason for a last_host_error, as a sentence's end ("Permission denied").
-std::string host_error_text(int error);
 
+// A name that is no regular file (a FIFO, a socket, a device; for writing, a device is
+// taken) is refused at once as a missing file, and no open waits.
 dos_result open_file(std::string_view name, std::uint8_t mode);
 // Creates or truncates with normal attributes, read/write access. Without `truncate` an
-// existing file keeps its bytes (an append that raced another node's create).
+// existing file keeps its bytes (an append that raced another node's create). A FIFO or a
+// socket of that name is refused (error 5).
 dos_result create_file(std::string_view name, bool truncate = true);
 dos_result read_file(int handle, void* buffer, std::uint16_t count);
 // A full disk is a short count, not an error, as on DOS.
@@ -91,5 +90,9 @@ dos_result create_replacement(std::string_view name);
 std::uint16_t commit_replacement(int handle);
 // Closes the handle and removes the new file (close_file does the same).
 void abandon_replacement(int handle);
+// Why create_replacement would refuse the name (not a regular file, read-only, a directory
+// no new file can be made in), noted as last_host_reason; empty when nothing stands in the
+// way that can be seen without trying.
+std::string replacement_obstacle(std::string_view name);
 
 }  // namespace platform
