@@ -18,16 +18,27 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 faketime "$(date +%F) 23:59:30" \
     ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L '^e2e$'
 
-# The Debian package builds, and the program it installs runs.
-if command -v dpkg-deb >/dev/null 2>&1; then
-    rm -f build/portico_*.deb
-    (cd build && cpack -G DEB >/dev/null)
-    unpacked=$(mktemp -d)
-    dpkg-deb -x build/portico_*.deb "$unpacked"
-    "$unpacked/usr/bin/portico" --version
-    MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/portico.1" | grep -q -- --run-doors
-    rm -rf "$unpacked"
-fi
+# The Debian packages, from a Release build: each under 2 MB, the program and the shared
+# library stripped, the libraries in the multiarch directory, lintian without an error; the
+# program they install runs and its manual page renders.
+JOBS=$jobs scripts/package.sh
+unpacked=$(mktemp -d)
+for deb in build-package/*.deb; do
+    size=$(stat -c %s "$deb")
+    echo "$(basename "$deb"): $size bytes"
+    [ "$size" -lt 2000000 ] || { echo "$deb is larger than 2 MB"; exit 1; }
+    dpkg-deb -x "$deb" "$unpacked"
+done
+libdir="$unpacked/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+[ -e "$libdir/libwicket.so" ] && [ -e "$libdir/libwicket.a" ] ||
+    { echo "the libraries are not in $libdir"; exit 1; }
+for elf in "$unpacked/usr/bin/portico" "$libdir"/libwicket.so.*.*; do
+    if readelf -S "$elf" | grep -qE '\.symtab|\.debug_'; then echo "$elf is not stripped"; exit 1; fi
+done
+"$unpacked/usr/bin/portico" --version | grep -q '^portico .* (Release build)$'
+MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/portico.1.gz" | grep -q -- --run-doors
+rm -rf "$unpacked"
+lintian --fail-on error build-package/*.deb
 
 # Runs the function $1 on each further argument, $jobs at a time; fails when any run failed.
 run_parallel() {  # function argument...

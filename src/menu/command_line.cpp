@@ -29,7 +29,7 @@ void write_out(std::FILE* to, std::string_view text) {
 }
 
 [[noreturn]] void show_version() {
-    write_out(stdout, "portico " PORTICO_VERSION "\n");
+    write_out(stdout, "portico " PORTICO_VERSION " (" PORTICO_BUILD_TYPE " build)\n");
     platform::exit_process(0);
 }
 

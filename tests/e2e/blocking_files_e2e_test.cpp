@@ -87,9 +87,9 @@ TEST_F(BlockingFiles, DoorThatLeavesAFifoForTheDropFileEndsTheVisit) {
     struct stat st {};
     ASSERT_EQ(::stat(board.at("DOOR.SYS").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as the door made it
-    EXPECT_NE(board.read("stderr.txt").find("DOOR.SYS (" + board.at("DOOR.SYS") +
-                                            ", in the working directory " + board.path() +
-                                            "): not a regular file\n"),
+    EXPECT_NE(board.read("stderr.txt")
+                  .find("DOOR.SYS (" + board.at("DOOR.SYS") + ", in the working directory " +
+                        board.path() + "): not a regular file\n"),
               npos)
         << board.read("stderr.txt");
 }

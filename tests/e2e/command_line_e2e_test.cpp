@@ -32,7 +32,7 @@ TEST(CommandLine, UsageAndVersionComeAtOnce) {
     const answer_case cases[] = {
         {{"--help"}, 0, false, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"-h"}, 0, false, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
-        {{"--version"}, 0, false, "portico 2.00\n"},
+        {{"--version"}, 0, false, "portico 2.00 (" PORTICO_BUILD_TYPE " build)\n"},
         {{}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"--run-doors", "PORTICO.CFG"}, 99, true, "Usage: portico CONFIG DROPFILE [LOCAL]\n"},
         {{"--run-doors", "A", "B", "LOCAL", "D"},

@@ -77,7 +77,7 @@ TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {
     // Home: the legend, with the PC's arrows; PgDn: the caller's record; PgUp: conferences.
     c.type(key::home);
     EXPECT_TRUE(c.wait_until(
-        [&] { return c.text_at(status_1, 59, 16) == "\u2191\u2193=+/-5min  v3.4"; }, wait_ms))
+        [&] { return c.text_at(status_1, 59, 17) == "\u2191\u2193=+/-5min  v2.00"; }, wait_ms))
         << c.screen_text();
     EXPECT_EQ(c.text_at(status_2, 1, 34), "  F2=Lkout F3=Print F4=Page F5=DOS");
     EXPECT_TRUE(press(c, key::pg_dn, status_1, 36, "E/D: 000000  P/W: ******      "))
