@@ -10,7 +10,8 @@ jobs=${JOBS:-$(nproc)}  # JOBS: fewer, when the machine is shared
 scripts/check-layers.sh  # no include from a higher layer
 scripts/check-format.sh  # every source as clang-format makes it
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON -DPORTICO_TESTS=ON \
+    -DPORTICO_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 # No test depends on the time of day: the end-to-end tests once more, begun half a minute
