@@ -7,8 +7,6 @@
 
 #include "caller/caller_state.h"
 #include "display/macros.h"
-#include "platform/dos/dos_files.h"
-#include "platform/line/host_note.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
 #include "support/file_reports.h"
@@ -291,15 +289,6 @@ void take_bytes(display_state& d) {
     }
 }
 
-// A display file that is no regular file (a FIFO, a device) is never opened, which could
-// wait for ever or never end: it is skipped, and the sysop told which.
-void skip_unusual_file(std::string_view path) {
-    term::show_and_log_as_is("Display file skipped, not a regular file: " + std::string(path),
-                             false);
-    platform::note_for_host("Display file skipped: " +
-                            support::file_report(path, "not a regular file"));
-}
-
 }  // namespace
 
 void init_display_files() {
@@ -315,7 +304,9 @@ void display_file(std::string_view name, display_mode mode) {
     if (!find_display_file(name, path)) return;
     const int handle = support::dos_open(path, read_only);
     if (handle < 0) {
-        if (platform::regular_file_size(path) < 0) skip_unusual_file(path);
+        if (support::note_unusual_file(path, "Display file skipped"))
+            term::show_and_log_as_is(
+                "Display file skipped, not a regular file: " + std::string(path), false);
         return;
     }
     term::output_default_color();

@@ -206,7 +206,11 @@ door_check find_door() {
     support::text_file list;
     support::assign_text(list, door_list);
     visit::io_status = static_cast<std::int16_t>(support::reset_text_plain(list));
-    if (visit::io_status != 0) return door_check::not_found;
+    if (visit::io_status != 0) {
+        if (support::note_unusual_file(door_list, "Door list not read") && !visit::local_argument)
+            log("Door list not read, not a regular file: " + door_list.str());
+        return door_check::not_found;
+    }
     support::pstr<255> line;
     int read = 0;
     do {  // an empty file counts as one empty line

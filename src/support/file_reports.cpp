@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/line/host_note.h"
 #include "platform/os/process.h"
 #include "support/strings.h"
 
@@ -19,6 +20,12 @@ std::string file_report(std::string_view name, std::string_view reason) {
         return host.path == dos ? dos + ": " + why : dos + " (" + host.path + "): " + why;
     const std::string cwd = platform::current_directory();
     return dos + " (" + cwd + "/" + host.path + ", in the working directory " + cwd + "): " + why;
+}
+
+bool note_unusual_file(std::string_view name, std::string_view what) {
+    if (!platform::find_first(name) || platform::regular_file_size(name) >= 0) return false;
+    platform::note_for_host(std::string(what) + ": " + file_report(name, "not a regular file"));
+    return true;
 }
 
 }  // namespace support

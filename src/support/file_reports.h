@@ -11,5 +11,9 @@ namespace support {
 // "NAME (PATH, in the working directory DIR): REASON", the parts that say something; the
 // reason is the system's own when its last failure concerned this file, else `reason`.
 std::string file_report(std::string_view name, std::string_view reason);
+// A name that stands for something that is no regular file (a FIFO, a socket, a device),
+// which the program never reads: noted for whoever started the program, after `what`
+// ("Display file skipped"). Whether it was.
+bool note_unusual_file(std::string_view name, std::string_view what);
 
 }  // namespace support

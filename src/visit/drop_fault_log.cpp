@@ -82,6 +82,11 @@ std::string error_text(std::int16_t code) {
 
 bool log_drop_fault(std::string_view name, std::string_view kind) {
     if (io_status == 0) return true;
+    // The full name and the system's reason (for a write-back, the directory its new
+    // contents were to be made in) for the sysop, also when the log cannot be written.
+    if (kind == "2")
+        platform::note_for_host("Could not write back " +
+                                support::file_report(name, error_text(io_status)));
     support::text_file log;
     support::assign_text(log, drop_fault_log_name);
     if (support::append_text(log) != 0 && support::rewrite_text(log) != 0) return false;

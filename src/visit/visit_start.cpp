@@ -108,6 +108,7 @@ void init_visit_state() {
     drop_refusal_report.clear();
     // The line a DOOR32.SYS names is the platform's default line from its reading on.
     platform::line_default_name = "stdio";
+    platform::line_expected = true;
     users_sys = users_sys_image{};
     init_visit_end();
 }

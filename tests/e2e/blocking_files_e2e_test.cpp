@@ -51,6 +51,8 @@ TEST_F(BlockingFiles, FifoIsRefusedAtOnceAndNamed) {
         {"PORTICO.CFG", "(15 second delay)", 99, "\r"},
         // The menu's display is skipped: the prompt comes, and the visit goes on.
         {"MENU.TXT", "Enter the Door to open", 50, "Q\r"},
+        // The door list is not read: the door is not found, and the menu goes on.
+        {"DOORS.LST", "Enter the Door to open", 50, "1\r\rQ\r"},
     };
     for (const fifo_case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -159,13 +159,22 @@ TEST_F(DropFileVisits, ReadOnlyFileIsKeptAndTheFailureLogged) {
     // why, and the visit ends as usual.
     board.write("SFDOORS.DAT", joined(sfdoors_caller()));
     ASSERT_EQ(::chmod(board.at("SFDOORS.DAT").c_str(), 0444), 0);
-    fixtures::visit_result v = run({"PORTICO.CFG", "C:\\SFDOORS.DAT"});
+    fixtures::run_options o = options({"PORTICO.CFG", "C:\\SFDOORS.DAT"});
+    o.stderr_path = board.at("stderr.txt");
+    fixtures::visit_result v = fixtures::run_visit(o, {{"Enter the Door to open", "Q\r"}});
     EXPECT_EQ(v.exit_code, 50) << v.screen;
     EXPECT_EQ(board.read("SFDOORS.DAT"), joined(sfdoors_caller()));
     EXPECT_EQ(
         board.read("DRPFAULT.ERR"),
         "Could not write C:\\SFDOORS.DAT\r\nFilename = C:\\SFDOORS.DAT\r\nError is = DOS: File "
         "access denied, (Trying to write to an RO file or directory full)\r\n");
+    // The sysop reads it before the menu, and again once the write-back failed, with the
+    // file's full name and why.
+    const std::string named =
+        "C:\\SFDOORS.DAT (" + board.at("SFDOORS.DAT") + "): the file is read-only";
+    EXPECT_EQ(board.read("stderr.txt"),
+              "portico: The caller's data cannot be written back: " + named +
+                  "\nportico: Could not write back " + named + "\n");
 }
 
 TEST_F(DropFileVisits, LocalStartWithoutItsFileGoesOn) {
