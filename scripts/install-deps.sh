@@ -7,12 +7,13 @@ set -euo pipefail
 
 # The compiler, the build and libtelnet, which speaks telnet on the caller's line.
 build=(cmake g++ make pkg-config libtelnet-dev)
-# GoogleTest and Benchmark; libvterm renders the caller's terminal in the end-to-end tests and
-# faketime gives a visit its clock; clang and its runtime libraries (libFuzzer among them)
-# build the fuzz targets; man renders the installed manual page; clang-format checks the
-# sources' form; dpkg-dev and lintian build and check the Debian package.
-tests=(libgtest-dev libbenchmark-dev libvterm-dev faketime clang libclang-rt-14-dev man-db
-       clang-format dpkg-dev lintian)
+# GoogleTest and Benchmark; libvterm renders the caller's terminal in the end-to-end tests;
+# faketime (its preload library) and the time zones set the clock of a visit under test;
+# clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man
+# renders the installed manual page; clang-format checks the sources' form; dpkg-dev and
+# lintian build and check the Debian packages.
+tests=(libgtest-dev libbenchmark-dev libvterm-dev faketime libfaketime tzdata clang
+       libclang-rt-14-dev man-db clang-format dpkg-dev lintian)
 
 case "${1:-}" in
     build) packages=("${build[@]}") ;;

@@ -49,6 +49,8 @@ std::int16_t minutes_left() {
     return pcbsys.minutes_left;
 }
 
+std::int16_t minutes_left_for_host() { return std::max<std::int16_t>(minutes_left(), 0); }
+
 std::int16_t minutes_to_event() {
     if (!event_enabled) return 9999;
     std::string_view start = event_start;

@@ -1,5 +1,6 @@
 // The visit's time, in whole minutes after midnight with one pass through midnight, kept
-// in the time fields of pcbsys so that the host sees the result.
+// in the time fields of pcbsys so that the host sees the result. "Now" is the time of day
+// as the program counts it (support::minutes_now), which no setting of the wall clock moves.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@ void init_time_accounting();
 std::int16_t minutes_used();
 // Minutes the caller has left; also kept in pcbsys.minutes_left.
 std::int16_t minutes_left();
+// The minutes left as a host gets them back: never fewer than none, also for a visit that
+// ran past its time (in chat, say).
+std::int16_t minutes_left_for_host();
 // Minutes until the caller must make way for the scheduled event; 9999 without one.
 std::int16_t minutes_to_event();
 // Cuts the time back to the event (announced once). With `warn`: whether the caller's time

@@ -7,6 +7,7 @@
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "display/display_file.h"
+#include "menu/door_log.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
 #include "platform/dos/dos_files.h"
@@ -163,6 +164,8 @@ void try_door() {
     if (found == door_check::not_found || end_requested) {
         close_launch_files();
         menu_done = false;
+        if (doors_run_here && !door_batch.empty() && !visit::local_argument)
+            log_door_end(door_batch, {platform::door_end::not_found, 0}, 0);
         term::show_macro_line("Door " + std::to_string(door_choice) +
                               " not found, Please Reenter your request...");
         term::press_enter();
@@ -200,6 +203,7 @@ door_check find_door() {
     door_batch.clear();
     door_minutes.clear();
     door_security.clear();
+    door_words.clear();
     visit::local_argument = platform::arg(3) == "LOCAL";
     if (end_requested) return door_check::not_found;
 
@@ -223,6 +227,7 @@ door_check find_door() {
     door_batch = term::next_word(line);
     door_minutes = term::next_word(line);
     door_security = term::next_word(line);
+    door_words = line;
     if (door_minutes.empty()) door_minutes = "0";
     if (door_security.empty()) door_security = std::to_string(user.security);
 

@@ -16,7 +16,10 @@ inline std::int32_t door_choice = 0;   // the number typed; the largest for one 
 inline support::pstr<255> door_batch;  // the chosen door's words
 inline support::pstr<255> door_minutes;
 inline support::pstr<255> door_security;
-inline bool door_opened = false;  // the door's batch file was copied whole
+inline support::pstr<255> door_words;  // what follows the level on the door's line
+inline bool door_opened = false;       // the door's batch file was copied whole
+// --run-doors: the menu runs the doors itself, and a door that is not found is logged.
+inline bool doors_run_here = false;
 // What stood behind the command word on the last command line (a goodbye typed as G Q
 // asks for the quick log-off).
 inline support::pstr<255> command_line_rest;

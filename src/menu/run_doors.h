@@ -1,7 +1,9 @@
 // --run-doors: the whole door menu as one external program, for the Linux hosts that add
 // it as such and only wait for it to end. A door the caller opens runs here (the host
-// batch file that the menu wrote), and then the menu is shown again, with the drop file
-// read afresh: the door may have changed it, and the minutes it used are gone.
+// batch file that the menu wrote) on a terminal the program relays to the caller, with a
+// drop file of its own; then the menu is shown again, with the caller read from what the
+// door left: it may have changed the file, and the minutes it used are gone. The host's
+// own drop file is written back at the end.
 #pragma once
 
 #include <string>

@@ -1,11 +1,15 @@
 #include "menu/startup.h"
 
+#include <optional>
+
 #include "caller/caller_state.h"
 #include "display/display_file.h"
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
 #include "menu/usage_log.h"
 #include "platform/dos/dos_files.h"
+#include "platform/os/checked_number.h"
+#include "platform/os/process.h"
 #include "support/delays.h"
 #include "support/fatal.h"
 #include "sysop/sysop_terminals.h"
@@ -20,6 +24,7 @@ using namespace caller;
 
 void init_modules() {
     visit::init_modules();
+    doors_run_here = false;
     init_menu_state();
 }
 
@@ -34,6 +39,7 @@ void init_menu_state() {
     door_batch.clear();
     door_minutes.clear();
     door_security.clear();
+    door_words.clear();
     door_opened = false;
     command_line_rest.clear();
     visit::log_off_work = log_off;
@@ -78,7 +84,16 @@ void portico_main() {
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();
     if (!end_requested) display::show_display_file(closing_display);
-    visit::shutdown(user.security);
+    visit::shutdown(exit_code());
+}
+
+std::uint16_t exit_code() {
+    if (exit_mode == 'G') {
+        const std::optional<std::uint8_t> goodbye =
+            platform::parse_number<std::uint8_t>(platform::get_env("PORTICO_GOODBYE_EXIT"));
+        if (goodbye) return *goodbye;
+    }
+    return user.security;
 }
 
 void show_title() {

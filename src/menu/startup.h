@@ -2,6 +2,8 @@
 // menu's configuration and the title screen.
 #pragma once
 
+#include <cstdint>
+
 namespace menu {
 
 inline bool menu_done = false;  // leave the menu loop
@@ -20,6 +22,9 @@ void start_visit();
 // and the host batch file's directory for a new file, without which no door opens (a
 // fatal error that names the directory).
 void check_board();
+// What the run ends with: the caller's level, or at a goodbye PORTICO_GOODBYE_EXIT when it
+// holds a number from 0 to 255, so that a host can tell a goodbye from a quit.
+std::uint16_t exit_code();
 // The program's body, from the drop file to shutdown; it never returns.
 [[noreturn]] void portico_main();
 

@@ -50,18 +50,15 @@ std::string shown_date(std::string_view yymmdd, char sep) {
 }
 
 std::int16_t minutes_now() {
-    platform::local_time t = platform::now_local();
-    return static_cast<std::int16_t>(t.hour * 60 + t.minute);
+    return static_cast<std::int16_t>(platform::counted_ms_of_day() / 60000);
 }
 
 std::int32_t seconds_now() {
-    platform::local_time t = platform::now_local();
-    return t.hour * 3600 + t.minute * 60 + t.second;
+    return static_cast<std::int32_t>(platform::counted_ms_of_day() / 1000);
 }
 
 std::int32_t millis_now() {
-    platform::local_time t = platform::now_local();
-    return (t.hour * 3600 + t.minute * 60 + t.second) * 1000 + t.hundredths * 10;
+    return static_cast<std::int32_t>(platform::counted_ms_of_day() / 10 * 10);
 }
 
 }  // namespace support

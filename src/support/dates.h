@@ -20,9 +20,11 @@ std::string yymmdd_to_date(std::string_view s, char sep);
 // or NUL bytes, as a drop file without the date leaves it) shows as eight blanks, and a
 // NUL byte never shows.
 std::string shown_date(std::string_view yymmdd, char sep);
+// The time of day that minutes and waits are counted by (platform::counted_ms_of_day),
+// which no setting of the wall clock moves: minutes, seconds and milliseconds (to the
+// hundredth of a second) after midnight.
 std::int16_t minutes_now();
 std::int32_t seconds_now();
-// Milliseconds since midnight, to the hundredth of a second.
 std::int32_t millis_now();
 
 }  // namespace support

@@ -12,6 +12,7 @@
 #include "support/numbers.h"
 #include "support/strings.h"
 #include "support/text_file.h"
+#include "term/door_relay.h"
 #include "term/output.h"
 
 namespace sysop {
@@ -20,13 +21,14 @@ namespace {
 
 platform::visit_about about_visit() {
     return {caller::caller_name.str(), caller::security_level, caller::minutes_left(),
-            caller::minutes_used()};
+            caller::minutes_used(), term::running_door};
 }
 
 }  // namespace
 
 void init_sysop_terminals() {
     platform::init_console_server();
+    node_label.clear();
     platform::console_dropped_hook = [] { log_terminal_note(console_dropped_text); };
 }
 
@@ -37,6 +39,8 @@ void serve_sysop_terminals() {
             : "0";
     const platform::served_socket s = platform::serve_console(node);
     platform::visit_about_hook = about_visit;
+    // A visit that shares its node's number with a live one names its files apart too.
+    node_label = s.error.empty() ? s.label : node;
     if (!s.error.empty())
         log_terminal_note("Console not served: " + s.error);
     else if (s.name_taken)

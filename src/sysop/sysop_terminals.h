@@ -3,11 +3,16 @@
 // sysop can attach to it from any terminal.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace sysop {
 
 constexpr std::string_view console_dropped_text = "Console stopped reading: closed for this visit";
+
+// The node as the sysop's terminals know it: its number, or number-pid when a live visit
+// has the number already (node<label>.sock); empty until served.
+inline std::string node_label;
 
 // Registers what the platform's console tells the visit; nothing served yet.
 void init_sysop_terminals();

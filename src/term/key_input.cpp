@@ -98,15 +98,9 @@ std::uint8_t wait_for_key() {
             else
                 support::give_time();
         } else {
-            if (limit > 0 && elapsed >= limit) {
-                keyboard_expired();
-                return lost_key;
-            }
-            if (marked_second(elapsed)) {
-                redraw_status_rows();
-                if (elapsed >= 55 && chat_active) start = now;  // no time-out in chat
-                if (limit > 0 && limit - elapsed < 90) beep();
-            }
+            if (idle_second(elapsed, limit)) return lost_key;
+            if (marked_second(elapsed) && elapsed >= 55 && chat_active)
+                start = now;  // no time-out in chat
         }
         last = elapsed;
     }
@@ -336,6 +330,18 @@ std::uint8_t get_key() {
     const bool after_cr = last_key_cr;
     last_key_cr = key == '\r';
     return key == '\n' && !after_cr ? '\r' : key;
+}
+
+bool idle_second(std::int32_t elapsed, std::int16_t limit) {
+    if (limit > 0 && elapsed >= limit) {
+        keyboard_expired();
+        return true;
+    }
+    if (marked_second(elapsed)) {
+        redraw_status_rows();
+        if (limit > 0 && limit - elapsed < 90) beep();
+    }
+    return false;
 }
 
 void keyboard_expired() {

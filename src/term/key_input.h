@@ -31,6 +31,10 @@ void init_key_input();
 std::uint8_t get_key();
 // "Keyboard Time Expired!" and the end of the visit.
 void keyboard_expired();
+// A wait's once-a-second work after `elapsed` seconds without a key, with a time-out of
+// `limit` seconds (0: none): the status rows and the warning beeps at their seconds, and
+// the time-out itself, which ends the visit (true).
+bool idle_second(std::int32_t elapsed, std::int16_t limit);
 // Edits buffer (its content shown first) up to max_len characters; echo off shows '.'.
 // Left, Right, Home, End and Delete move and delete within the line, a character typed
 // goes in at the cursor. Hands back the one character lost_key when the caller is gone.

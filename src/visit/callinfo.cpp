@@ -136,7 +136,8 @@ void read_callinfo() {
 void write_callinfo() {
     write_named_drop_file(callinfo_file, [](drop_file_text& out) {
         // The minutes of now; the credit minutes are part of them, as when they were read.
-        out.update_number(callinfo_hosts_layout ? hosts_line::minutes_left : 7, minutes_left());
+        out.update_number(callinfo_hosts_layout ? hosts_line::minutes_left : 7,
+                          minutes_left_for_host());
         if (callinfo_hosts_layout) return;
         out.update_number(11, user.security);
         out.update_number(12, static_cast<std::uint16_t>(user.uploads));

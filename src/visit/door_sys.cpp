@@ -125,7 +125,7 @@ void write_door_sys() {
     write_named_drop_file(door_sys_file, [](drop_file_text& out) {
         out.update_number(level_line, user.security);
         update_date(out, 17, user.last_date_on);
-        out.update_number(19, minutes_left());  // the minutes of now
+        out.update_number(19, minutes_left_for_host());  // the minutes of now
         update_date(out, 25, user.expiry_date);
         out.update_number(28, static_cast<std::uint16_t>(user.uploads));
         out.update_number(29, static_cast<std::uint16_t>(user.downloads));

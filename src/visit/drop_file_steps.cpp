@@ -28,8 +28,10 @@ std::string no_drop_file(std::string_view name, std::string_view kind, std::stri
 
 }  // namespace
 
+std::string drop_file_name() { return drop_copy_name.empty() ? platform::arg(2) : drop_copy_name; }
+
 bool read_named_drop_file(const drop_file_kind_rules& rules, drop_file_text& text) {
-    std::string name = platform::arg(2);
+    std::string name = drop_file_name();
     drop_file_shape shape;
     std::int16_t result = static_cast<std::int16_t>(read_drop_file(name, text, shape));
     if (result != 0) {
@@ -55,7 +57,7 @@ bool read_named_drop_file(const drop_file_kind_rules& rules, drop_file_text& tex
 
 bool lines_fit(drop_file_text& text, const drop_file_kind_rules& rules, std::size_t level_line) {
     if (visit::last_argument_is_local()) return true;
-    std::string name = platform::arg(2);
+    std::string name = drop_file_name();
     std::size_t count = text.line_count();
     if (count < rules.min_lines) {
         refuse_drop_file(
@@ -82,7 +84,7 @@ void write_named_drop_file(const drop_file_text& text,
     if (!text.read_ok) return;
     drop_file_text out = text;
     update(out);
-    std::string name = platform::arg(2);
+    std::string name = drop_file_name();
     io_status = static_cast<std::int16_t>(write_drop_file(name, out));
     log_drop_fault(name, "2");
 }

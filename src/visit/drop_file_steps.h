@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "caller/host_images.h"
@@ -19,6 +20,12 @@ struct drop_file_kind_rules {
     std::string_view kind;  // the file's name, for messages: "DOOR.SYS"
     std::size_t min_lines;  // the shortest layout that hosts write
 };
+
+// While a door's own copy of the drop file is written or read back (--run-doors), its
+// name; empty: the host's file, the one the second argument names (as typed).
+inline std::string drop_copy_name;
+// The drop file the readers and writers work on now.
+std::string drop_file_name();
 
 // Reads the drop file named by the second argument (as typed). One that cannot be read, is
 // empty, too large or holds no line end early on is refused. Whether it was read.

@@ -69,7 +69,7 @@ void write_sfdoors() {
         }
         // The minutes of now: a value kept from the last prompt would give back the time
         // spent since.
-        out.update_number(7, minutes_left());
+        out.update_number(7, minutes_left_for_host());
         bool graphics = pcbsys.graphics_mode == 'Y';
         if (graphics != graphics_of(f.line(10))) out.set(10, flag_in_form(f.line(10), graphics));
         out.update_number(level_line, user.security);

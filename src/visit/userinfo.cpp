@@ -55,7 +55,7 @@ void read_userinfo() {
 
 void write_userinfo() {
     write_named_drop_file(userinfo_file, [](drop_file_text& out) {
-        out.update_number(8, minutes_left());  // the minutes of now
+        out.update_number(8, minutes_left_for_host());  // the minutes of now
         out.update_number(17, static_cast<std::uint16_t>(user.downloads));
         out.update_number(18, static_cast<std::int16_t>(pcbsys.download_kbytes));
     });

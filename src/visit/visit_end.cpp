@@ -49,6 +49,14 @@ void write_back_visit() {
         if (drop_kind == drop_file_kind::pcboard && (event_ran || off_hook_at_exit))
             comm::go_off_hook();
     }
+    write_back_caller();
+    if (visit::local_argument) sysop::remove_status_line();
+    term::output_default_color();
+    close_visit();
+}
+
+void write_back_caller() {
+    local_argument = last_argument_is_local();
     if (pcb_version == pcboard_version::pcb_145) {
         std::string users_sys_name = drop_path.str() + "\\USERS.SYS";
         io_status = write_users_sys(users_sys_name);
@@ -58,11 +66,11 @@ void write_back_visit() {
         save_user();
     else
         write_back_drop_file();
-    if (visit::local_argument)
-        sysop::remove_status_line();
-    else if (pcb_version != pcboard_version::pcb_none)
+    if (!visit::local_argument && pcb_version != pcboard_version::pcb_none)
         end_requested ? save_pcbsys_logged_off() : save_pcbsys();
-    term::output_default_color();
+}
+
+void close_visit() {
     comm::com_close();
     if (support::capture_open) support::close_capture();
 }

@@ -31,6 +31,7 @@
 #include "sysop/record_file.h"
 #include "sysop/status_line.h"
 #include "sysop/sysop_terminals.h"
+#include "term/door_relay.h"
 #include "term/key_input.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -40,6 +41,7 @@
 #include "visit/door32_sys.h"
 #include "visit/door_sys.h"
 #include "visit/drop_fault_log.h"
+#include "visit/drop_file_steps.h"
 #include "visit/fatal_end.h"
 #include "visit/sfdoors.h"
 #include "visit/toolkit_start.h"
@@ -59,6 +61,7 @@ void init_modules() {
     term::screen_init();
     comm::init_com();
     sysop::init_sysop_terminals();
+    drop_copy_name.clear();  // kept from visit to visit while a door runs
     init_visit_modules();
     // Once a run: every visit of --run-doors reads DOSMEM again, to the same effect.
     if (!platform::dos_memory_warning.empty())
@@ -85,6 +88,7 @@ void init_visit_modules() {
     term::init_visit_warnings();
     init_time_accounting();
     term::init_key_input();
+    term::init_door_relay();
     term::init_prompts();
     sysop::init_function_keys();
     sysop::init_chat();

@@ -44,6 +44,44 @@ TEST_F(TimeAccounting, MinutesPassMidnightOnce) {
     EXPECT_EQ(minutes_left(), 44);
 }
 
+// The host's clock set while the caller is on (by NTP, by hand, the end of summer time):
+// the visit's minutes go on as they really pass, whatever the wall clock says.
+TEST_F(TimeAccounting, WallClockSetBackOrForthMovesNoMinute) {
+    struct step_case {
+        std::string name;
+        std::int64_t step_ms;
+    };
+    const step_case cases[] = {{"two minutes back", -120000},
+                               {"two minutes forward", 120000},
+                               {"an hour back, as summer time ends", -3600000},
+                               {"a day forward", 86400000}};
+    for (const step_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::reset_modules();
+        exit_mode = '-';
+        fixtures::start_visit(60);
+        platform::advance_test_clock(30 * 1000);
+        platform::step_test_wall_clock(c.step_ms);
+        EXPECT_EQ(minutes_used(), 0);
+        EXPECT_EQ(minutes_left(), 60);
+        term::check_time_limit();
+        EXPECT_FALSE(end_requested);
+        platform::advance_test_clock(31 * 1000);  // a minute since logon
+        EXPECT_EQ(minutes_used(), 1);
+        EXPECT_EQ(minutes_left(), 59);
+        EXPECT_EQ(minutes_left_for_host(), 59);
+    }
+}
+
+TEST_F(TimeAccounting, HostIsNeverGivenMinutesBelowNone) {
+    fixtures::start_visit(2);
+    term::chat_active = true;  // the time runs out in chat, which the limit does not end
+    platform::advance_test_clock(5 * 60 * 1000);
+    EXPECT_EQ(minutes_left(), -3);
+    EXPECT_EQ(minutes_left_for_host(), 0);
+    term::chat_active = false;
+}
+
 TEST_F(TimeAccounting, EventAfterMidnight) {
     logon_2350_now_0010();
     event_at("00:30", 5);

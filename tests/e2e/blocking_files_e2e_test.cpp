@@ -75,25 +75,54 @@ TEST_F(BlockingFiles, FifoIsRefusedAtOnceAndNamed) {
     }
 }
 
-// A door that leaves a FIFO where the drop file was: reading it again after the door, the
-// visit neither waits on it nor writes into it, and ends at once.
-TEST_F(BlockingFiles, DoorThatLeavesAFifoForTheDropFileEndsTheVisit) {
-    board.write_menu({.doors = {{"doors/fifo.sh", "", "rm DOOR.SYS && mkfifo DOOR.SYS\n"}}});
-    fixtures::pty_console console(options());
-    ASSERT_TRUE(console.wait_until([&] { return shows(console, "Enter the Door to open"); }, 10000))
-        << console.screen_text();
-    console.type("1\r");
-    const steady::time_point opened = steady::now();
-    EXPECT_EQ(console.wait_exit(10000), 99) << console.screen_text();
-    EXPECT_LT(steady::now() - opened, std::chrono::seconds(5));
-    struct stat st {};
-    ASSERT_EQ(::stat(board.at("DOOR.SYS").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as the door made it
-    EXPECT_NE(board.read("stderr.txt")
-                  .find("DOOR.SYS (" + board.at("DOOR.SYS") + ", in the working directory " +
-                        board.path() + "): not a regular file\n"),
-              npos)
-        << board.read("stderr.txt");
+// A door that leaves a FIFO where a drop file was: the copy it was given, which the visit
+// reads back after it, or the host's own, written back at the end. The visit neither
+// waits on the FIFO nor writes into it, and says which file it was.
+TEST_F(BlockingFiles, DoorThatLeavesAFifoForADropFile) {
+    struct fifo_case {
+        std::string replaced;  // in the door's shell
+        std::string named;     // on standard error
+        int exit_code;
+        std::string keys;  // once the door is done
+    };
+    const fifo_case cases[] = {
+        {"\"$PORTICO_DROPFILE\"", "node0/DOOR.SYS", 99, ""},
+        {"DOOR.SYS", "DOOR.SYS", 50, "Q\r"},
+    };
+    for (const fifo_case& c : cases) {
+        SCOPED_TRACE(c.replaced);
+        board.write_door_sys({.port = "COM0:", .node = ""});
+        board.write_menu({.doors = {{"doors/fifo.sh", "",
+                                     "rm " + c.replaced + " && mkfifo " + c.replaced + "\n"}}});
+        fixtures::pty_console console(options());
+        ASSERT_TRUE(
+            console.wait_until([&] { return shows(console, "Enter the Door to open"); }, 10000))
+            << console.screen_text();
+        console.type("1\r");
+        if (!c.keys.empty()) {
+            // The menu again once the door has made its FIFO: a fresh prompt, nothing typed.
+            ASSERT_TRUE(console.wait_until(
+                [&] {
+                    struct stat st {};
+                    return ::stat(board.at(c.named).c_str(), &st) == 0 && S_ISFIFO(st.st_mode) &&
+                           !shows(console, "Opening door") &&
+                           console.row_text(23).ends_with("(Q)uit,(G)oodbye?");
+                },
+                10000))
+                << console.screen_text();
+            console.type(c.keys);
+        }
+        const steady::time_point typed = steady::now();
+        EXPECT_EQ(console.wait_exit(10000), c.exit_code) << console.screen_text();
+        EXPECT_LT(steady::now() - typed, std::chrono::seconds(5));
+        const std::string errors = board.read("stderr.txt");
+        EXPECT_NE(errors.find(board.at(c.named)), npos) << errors;
+        EXPECT_NE(errors.find(": not a regular file\n"), npos) << errors;
+        struct stat st {};
+        ASSERT_EQ(::stat(board.at(c.named).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left as the door made it
+        std::remove(board.at(c.named).c_str());
+    }
 }
 
 // The host's SIGTERM at each point of a visit: at once, during the title, at the menu, and

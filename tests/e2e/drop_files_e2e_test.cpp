@@ -2,14 +2,20 @@
 // file starts it: remote callers on the line the host gives (the program's standard input
 // and output on a pty, or a socket at the DOOR32.SYS handle's number), callers at the
 // console, and drop files that are refused.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/pty_console.h"
+#include "fixtures/pty_pair.h"
 #include "fixtures/socket_caller.h"
 #include "fixtures/test_board.h"
 #include "fixtures/visit.h"
@@ -151,6 +157,7 @@ TEST_F(DropFileVisits, LocalStartLeavesTheFileAsTheHostWroteIt) {
         EXPECT_EQ(v.exit_code, 0) << v.screen;
         EXPECT_EQ(v.step_screens.size(), 1u) << v.screen;
         EXPECT_EQ(board.read(file), joined(contents));
+        EXPECT_FALSE(board.exists("$door.err"));  // DOOR32.SYS's handle 3 is no matter here
     }
 }
 
@@ -342,6 +349,62 @@ TEST_F(DropFileVisits, Door32CallerOnTheHandlesSocket) {
         EXPECT_EQ(board.read("DOOR32.SYS"), joined(l));
         // Telnet commands never reach a plain caller's screen as text.
         EXPECT_EQ(caller.received().find('\xff'), std::string::npos);
+    }
+}
+
+// A DOOR32.SYS handle that is no line the host handed over: the caller stays on standard
+// input and output (the pty here), and the error log says why.
+TEST_F(DropFileVisits, Door32HandleThatIsNoLineLeavesTheCallerOnStandardInputAndOutput) {
+    // A descriptor 3 that the test's own runner left open is not handed on to the program.
+    if (::fcntl(3, F_GETFD) != -1) ::fcntl(3, F_SETFD, FD_CLOEXEC);
+    fixtures::pty_pair console;  // the sysop's terminal, which the program opens first
+    struct handle_case {
+        std::string name;
+        int type;  // of the socket handed over by mistake (no close-on-exec); 0: none
+        std::string reason;
+    };
+    const handle_case cases[] = {
+        {"3, the program's own console", 0, "it was not open at the start"},
+        {"a listening socket", SOCK_STREAM, "it is a listening socket"},
+        {"a UDP socket", SOCK_DGRAM, "it is no stream socket"},
+        {"a closed number", -1, "it was not open at the start"},
+    };
+    for (const handle_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int handed = c.type == 0 ? 3 : c.type < 0 ? 200 : ::socket(AF_INET, c.type, 0);
+        if (c.type == SOCK_STREAM) {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(::bind(handed, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+            ASSERT_EQ(::listen(handed, 1), 0);
+        }
+        std::remove(board.at("$door.err").c_str());
+        std::filesystem::remove(board.at("DOOR3.BAT"));
+        lines l = samples::door32_sys();
+        l[0] = "2";
+        l[1] = std::to_string(handed);
+        board.write("DOOR32.SYS", joined(l));
+        fixtures::pty_console caller(
+            board.start({"PORTICO.CFG", "DOOR32.SYS"}, {{"LOCALCON", console.slave_path()}}));
+        ASSERT_TRUE(caller.wait_until(
+            [&] { return caller.screen_text().find(prompt) != std::string::npos; }, 15000))
+            << caller.screen_text();
+        if (c.type == 0) {  // the handle named the console indeed
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(
+                          "/proc/" + std::to_string(caller.pid()) + "/fd/3", ec),
+                      console.slave_path());
+        }
+        caller.type("1\r");
+        EXPECT_EQ(caller.wait_exit(15000), 50) << caller.screen_text();
+        EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 1\n");
+        EXPECT_NE(board.read("$door.err")
+                      .find("(3) DOOR32.SYS handle " + l[1] + " is no caller's line (" + c.reason +
+                            "): standard input and output instead\r\n"),
+                  std::string::npos)
+            << board.read("$door.err");
+        if (c.type > 0) ::close(handed);
     }
 }
 

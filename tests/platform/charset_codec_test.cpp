@@ -81,3 +81,40 @@ TEST(CharsetCodec, ResetColoursAreNamedOutright) {
 }
 
 }  // namespace
+
+// UTF-8 back to CP437 in pieces: what a door on UTF-8 writes, what a UTF-8 caller types.
+TEST(CharsetCodec, Utf8ReadBackInPieces) {
+    struct piece_case {
+        const char* what;
+        std::vector<std::string_view> pieces;
+        char missing;
+        std::string_view out;
+    };
+    const piece_case cases[] = {
+        {"text and controls pass", {"Hi\r\n\x1b[1;31m!"}, '?', "Hi\r\n\x1b[1;31m!"},
+        {"box and letters", {"\u2554\u2550\u00E9\u00A3"}, '?', "\xC9\xCD\x82\x9C"},
+        {"a character cut between pieces", {"\xE2", "\x95", "\x90x"}, '?', "\xCDx"},
+        {"one CP437 lacks", {"a\u20ACb"}, '?', "a?b"},
+        {"one CP437 lacks, dropped", {"a\u20ACb"}, 0, "ab"},
+        {"broken UTF-8 as far as it is broken", {"\xE2\x95z\xFF"}, '?', "?z?"},
+        {"a lone continuation byte",
+         {"\x80"
+          "a"},
+         '?',
+         "?a"},
+        {"a control glyph's code point is no control", {"\u2191"}, '?', "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        utf8_reader reader;
+        std::string out;
+        for (std::string_view p : c.pieces) append_cp437(out, reader, p, c.missing);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(CharsetCodec, TypedCp437AsUtf8KeepsControls) {
+    std::string out;
+    append_typed_utf8(out, "a\r\x1b[A\xCD\x82\x7F");
+    EXPECT_EQ(out, "a\r\x1b[A\u2550\u00E9\x7F");
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,12 +151,46 @@ TEST_F(ConsoleServer, SocketIsPrivateAndGoneOnceStopped) {
     EXPECT_EQ(listen_fd, -1);
 }
 
-TEST_F(ConsoleServer, RunDirectoryThatIsNoDirectoryServesNothing) {
-    dir.write("run", "a file");
-    served_socket s = serve_console("5");
-    EXPECT_EQ(s.path, "");
-    EXPECT_EQ(s.error, dir.at("run") + " is no directory");
-    EXPECT_EQ(listen_fd, -1);
+// Only where nobody else can remove or replace its socket: a directory itself, not one
+// that others may write to unless it is sticky. (Another user's directory: end to end.)
+TEST_F(ConsoleServer, RunDirectoryThatOthersCouldChangeServesNothing) {
+    ::mkdir(dir.at("elsewhere").c_str(), 0700);
+    struct dir_case {
+        std::string name;
+        mode_t mode;  // of a directory made here; 0: a file, 1: a link to a directory
+        std::string why;
+    };
+    const dir_case cases[] = {
+        {"a file", 0, "is no directory"},
+        {"a link", 1, "is a link"},
+        {"group-writable", 0770, "can be written by others"},
+        {"writable by all", 0733, "can be written by others"},
+        {"sticky, writable by all", 01777, ""},
+        {"private", 0700, ""},
+        {"readable by all", 0755, ""},
+    };
+    for (const dir_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.at("run"));
+        if (c.mode == 0) {
+            dir.write("run", "a file");
+        } else if (c.mode == 1) {
+            ASSERT_EQ(::symlink(dir.at("elsewhere").c_str(), dir.at("run").c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(dir.at("run").c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(dir.at("run").c_str(), c.mode), 0);
+        }
+        served_socket s = serve_console("5");
+        if (c.why.empty()) {
+            EXPECT_EQ(s.error, "");
+            EXPECT_EQ(s.path, dir.at("run/node5.sock"));
+        } else {
+            EXPECT_EQ(s.error, "the run directory " + c.why + ": " + dir.at("run"));
+            EXPECT_EQ(s.path, "");
+            EXPECT_EQ(listen_fd, -1);
+        }
+        stop_serving();
+    }
 }
 
 TEST_F(ConsoleServer, KilledVisitsSocketIsTakenOverALiveOnesIsLeftAlone) {
@@ -187,6 +222,25 @@ TEST_F(ConsoleServer, KilledVisitsSocketIsTakenOverALiveOnesIsLeftAlone) {
     EXPECT_TRUE(dir.exists("run/node6.sock"));   // the live visit's
     EXPECT_FALSE(dir.exists("run/node5.sock"));  // serving anew let go of the last one
     ::close(live);
+
+    // A live visit whose queue of connections is full (it is busy) is still live: the
+    // probe's own error does not hide that the name is taken.
+    const int busy = bound("node7.sock", true);
+    std::vector<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, dir.at("run/node7.sock").c_str());
+        waiting.push_back(c);
+        if (::connect(c, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) break;
+    }
+    served_socket beside_busy = serve_console("7");
+    EXPECT_EQ(beside_busy.error, "");
+    EXPECT_TRUE(beside_busy.name_taken);
+    EXPECT_EQ(beside_busy.label, "7-" + std::to_string(::getpid()));
+    for (int c : waiting) ::close(c);
+    ::close(busy);
 }
 
 TEST_F(ConsoleServer, OneTypesTheOthersWatchUntilItGoes) {
@@ -254,18 +308,29 @@ TEST_F(ConsoleServer, TerminalThatStopsReadingMissesFramesAndGoesAfterAMinute) {
 }
 
 TEST_F(ConsoleServer, ListingIsAnsweredAndClosed) {
-    serve_console("5");
-    visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75}; };
-    test_terminal t(socket_path);
-    t.hello(role_list);
-    std::vector<received> got = t.messages();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].type, attach_message::about);
-    EXPECT_EQ(u16_at(got[0].payload, 0), 50);
-    EXPECT_EQ(u16_at(got[0].payload, 2), 42);
-    EXPECT_EQ(u16_at(got[0].payload, 4), 75);
-    EXPECT_EQ(got[0].payload.substr(6), "JOHN DOE");
-    EXPECT_TRUE(t.closed());
+    // While a door runs the listing is told its name first.
+    for (const char* door : {"", "doors/game.sh"}) {
+        SCOPED_TRACE(door);
+        serve_console("5");
+        static std::string running;
+        running = door;
+        visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75, running}; };
+        test_terminal t(socket_path);
+        t.hello(role_list);
+        std::vector<received> got = t.messages();
+        ASSERT_EQ(got.size(), running.empty() ? 1u : 2u);
+        if (!running.empty()) {
+            EXPECT_EQ(got[0].type, attach_message::door);
+            EXPECT_EQ(got[0].payload, running);
+        }
+        const received& about = got.back();
+        EXPECT_EQ(about.type, attach_message::about);
+        EXPECT_EQ(u16_at(about.payload, 0), 50);
+        EXPECT_EQ(u16_at(about.payload, 2), 42);
+        EXPECT_EQ(u16_at(about.payload, 4), 75);
+        EXPECT_EQ(about.payload.substr(6), "JOHN DOE");
+        EXPECT_TRUE(t.closed());
+    }
 }
 
 TEST_F(ConsoleServer, TerminalsThatDoNotSpeakTheProtocolAreLetGo) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "fixtures/drop_file_samples.h"
 #include "fixtures/pty_pair.h"
 #include "platform/line/serial_line.h"
+#include "platform/os/descriptors.h"
 #include "visit/door32_sys.h"
 #include "visit/drop_fault_log.h"
 
@@ -72,41 +74,73 @@ TEST_F(Door32Sys, EmulationAndMinutes) {
     }
 }
 
+// Only what the host handed over, open when the program started, is a line: a terminal or
+// a connected stream socket.
 TEST_F(Door32Sys, TheLineFromTypeAndHandle) {
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     int pipe_fds[2];
     ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
     fixtures::pty_pair pty;
-    std::string sock = std::to_string(sv[0]), tty = std::to_string(pty.slave());
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un unnamed{AF_UNIX, {}};  // the kernel names it
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&unnamed), sizeof(sa_family_t)),
+              0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int unconnected = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reused = ::dup(sv[0]), closed = ::dup(sv[0]);
+    ASSERT_GE(closed, 0);
+    platform::note_inherited_descriptors();  // as the program starts, handed these
+    ::close(reused);
+    // Opened by the program itself (its console, a socket of its own), at a number closed
+    // since the start or at a new one.
+    int late[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, late), 0);
+    ASSERT_EQ(late[0], reused);
+    ::close(closed);
+    const auto n = [](int fd) { return std::to_string(fd); };
+    const std::string sock = n(sv[0]), tty = n(pty.slave());
     struct line_case {
-        std::string type, handle, line;
+        std::string type, handle, line, refusal;
     };
     const line_case cases[] = {
-        {"2", sock, "telnet:fd:" + sock},
-        {"1", sock, "fd:" + sock},
-        {"0", sock, "fd:" + sock},  // "local", and yet the socket is live
-        {"1", tty, "fd:" + tty},
-        {"2", " " + sock + " ", "telnet:fd:" + sock},
-        {"2", "0", "stdio"},
-        {"2", "-1", "stdio"},
-        {"0", "-1", "stdio"},
-        {"2", std::to_string(pipe_fds[0]), "stdio"},  // a pipe is no caller's line
-        {"2", "999", "stdio"},                        // nor a closed descriptor
-        {"2", "abc", "stdio"},
-        {"2", "99999999999", "stdio"},
+        {"2", sock, "telnet:fd:" + sock, ""},
+        {"1", sock, "fd:" + sock, ""},
+        {"0", sock, "fd:" + sock, ""},  // "local", and yet the socket is live
+        {"1", tty, "fd:" + tty, ""},
+        {"2", " " + sock + " ", "telnet:fd:" + sock, ""},
+        {"2", "0", "stdio", ""},  // what hosts write for standard input and output
+        {"2", "-1", "stdio", ""},
+        {"0", "-1", "stdio", ""},
+        {"0", "", "stdio", ""},
+        {"2", n(pipe_fds[0]), "stdio", "it is neither a socket nor a terminal"},
+        {"2", n(listening), "stdio", "it is a listening socket"},
+        {"2", n(udp), "stdio", "it is no stream socket"},
+        {"2", n(unconnected), "stdio", "it is not connected"},
+        {"2", n(closed), "stdio", "it is closed"},
+        {"2", n(late[0]), "stdio", "it was not open at the start"},
+        {"2", n(late[1]), "stdio", "it was not open at the start"},
+        {"2", "999", "stdio", "it was not open at the start"},
+        {"2", "abc", "stdio", "it is no number"},
+        {"2", "99999999999", "stdio", "it is no number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type + " " + c.handle);
-        EXPECT_EQ(visit::door32_line_name(c.type, c.handle), c.line);
+        const visit::door32_line line = visit::door32_line_of(c.type, c.handle);
+        EXPECT_EQ(line.name, c.line);
+        EXPECT_EQ(line.refusal, c.refusal);
     }
-    for (int fd : {sv[0], sv[1], pipe_fds[0], pipe_fds[1]}) ::close(fd);
+    for (int fd :
+         {sv[0], sv[1], pipe_fds[0], pipe_fds[1], listening, udp, unconnected, late[0], late[1]})
+        ::close(fd);
 }
 
 TEST_F(Door32Sys, TheFilesLineIsOpenedUnlessComlinkNamesOne) {
     int sv[2], other[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, other), 0);
+    platform::note_inherited_descriptors();
     lines l = samples::door32_sys();
     l[0] = "1";
     l[1] = std::to_string(sv[1]);

@@ -60,4 +60,21 @@ TEST_F(HostStyles, EachIsReadAndGoesBackChangedOnlyInTheMinutesLeft) {
     }
 }
 
+// The wall clock set back by two minutes a minute into the visit, then a visit that ran
+// past its time: the file gets the minutes really left, and never fewer than none.
+TEST_F(HostStyles, MinutesGoBackAsReallyLeftWhateverTheWallClockSays) {
+    for (const samples::host_style& h : samples::host_styles()) {
+        if (h.minutes_line == 0) continue;  // never written back
+        SCOPED_TRACE(h.name);
+        io = readers.at(h.file);
+        read(h.contents);
+        platform::advance_test_clock(60 * 1000);
+        platform::step_test_wall_clock(-2 * 60 * 1000);
+        EXPECT_EQ(written(), samples::with_minutes(h, h.minutes - 1));
+        read(h.contents);
+        platform::advance_test_clock((h.minutes + 3) * 60 * 1000);
+        EXPECT_EQ(written(), samples::with_minutes(h, 0));
+    }
+}
+
 }  // namespace

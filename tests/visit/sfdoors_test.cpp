@@ -2,6 +2,8 @@
 // fields the program keeps, each in the room its line had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
 #include "caller/time_accounting.h"
@@ -184,7 +186,7 @@ TEST_F(Sfdoors, ClockStartsWithTheMinutesOfTheFile) {
         platform::advance_test_clock(15 * 60 * 1000);
         add_time_credit(300);
         lines back = split(written());
-        EXPECT_EQ(back[6], std::to_string(c.left - 10));
+        EXPECT_EQ(back[6], std::to_string(std::max(c.left - 10, 0)));  // never below none
         EXPECT_EQ(back[13], std::to_string(c.allowed));
         EXPECT_EQ(back[15], std::to_string(c.credit + 5));
     }

@@ -19,6 +19,7 @@
 
 #include "platform/console/console_protocol.h"
 #include "platform/console/console_server.h"
+#include "platform/console/console_trust.h"
 #include "platform/console/keyboard.h"
 #include "platform/line/cp437.h"
 #include "platform/os/crash_signals.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr std::size_t max_server_message = max_payload;
 constexpr std::size_t keys_per_message = 64;
+constexpr std::size_t door_width = 24;  // of a door's name in the listing
 
 termios saved_mode{};
 volatile std::sig_atomic_t raw_on = 0;
@@ -114,18 +116,67 @@ std::string size_payload() {
     return p;
 }
 
-int connect_to(const std::string& path) {
+// A name from the directory or the command line as the terminal can show it, never as
+// controls it would act on: a byte outside printable ASCII as \xNN.
+std::string shown_name(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f) {
+            out += c;
+        } else {
+            constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+// A visit whose backlog is full does not take the connection: it is waited for this long.
+constexpr int connect_wait_ms = 2000;
+
+enum class connected : std::uint8_t { yes, nobody, busy };
+
+// The socket connected in fd; busy when the visit did not take it within connect_wait_ms.
+connected connect_to(const std::string& path, int& fd) {
+    fd = -1;
     sockaddr_un a{};
-    if (path.size() >= sizeof a.sun_path) return -1;
+    if (path.size() >= sizeof a.sun_path) return connected::nobody;
     a.sun_family = AF_UNIX;
     std::memcpy(a.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return connected::nobody;
+    for (int waited = 0;; waited += 50) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return connected::yes;
+        }
+        const bool full = errno == EAGAIN || errno == EINTR;
+        if (!full || waited >= connect_wait_ms) {
+            ::close(fd);
+            fd = -1;
+            return full ? connected::busy : connected::nobody;
+        }
+        ::usleep(50'000);
     }
-    return fd;
+}
+
+// The visit's socket, connected in fd only when it and what answers on it are this user's
+// or root's; otherwise nobody, with the reason when there is one (none: nothing answers),
+// or busy.
+connected connect_trusted(const std::string& path, int& fd, std::string& refusal) {
+    fd = -1;
+    refusal = socket_file_refusal(path);
+    if (!refusal.empty()) return connected::nobody;
+    const connected c = connect_to(path, fd);
+    if (c != connected::yes) return c;
+    refusal = peer_refusal(fd);
+    if (refusal.empty()) return connected::yes;
+    ::close(fd);
+    fd = -1;
+    return connected::nobody;
 }
 
 void send_message(int fd, attach_message type, std::string_view payload) {
@@ -166,9 +217,12 @@ enum class asked : std::uint8_t { nobody, busy, answered };
 // The visit's answer to a listing, within the wait. A socket that nobody accepts on is a
 // killed visit's; one that accepts but does not answer belongs to a visit that is busy
 // (the sysop's shell runs).
+// A socket that is not to be trusted is not asked, and not listed.
 asked ask_about(const std::string& path, visit_about& about) {
-    const int fd = connect_to(path);
-    if (fd < 0) return asked::nobody;
+    int fd = -1;
+    std::string refusal;
+    const connected c = connect_trusted(path, fd, refusal);
+    if (c != connected::yes) return c == connected::busy ? asked::busy : asked::nobody;
     std::string hello(1, role_list);
     append_u16(hello, 0);
     append_u16(hello, 0);
@@ -180,8 +234,11 @@ asked ask_about(const std::string& path, visit_about& about) {
     while (!answered) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, listing_wait_ms) <= 0 || !receive(fd, in, passed)) break;
-        while (unpack_message(in, type, payload, max_server_message) == unpack_result::message)
+        while (!answered &&
+               unpack_message(in, type, payload, max_server_message) == unpack_result::message) {
+            if (type == attach_message::door) about.door = payload;
             if (type == attach_message::about) answered = true;
+        }
     }
     if (answered) {
         about.level = u16_at(payload, 0);
@@ -215,16 +272,20 @@ std::vector<listed_visit> live_visits(const std::string& dir) {
 }
 
 void print_visits(const std::string& dir, const std::vector<listed_visit>& visits) {
-    std::printf("Visits served in %s:\n", dir.c_str());
-    std::printf("  %-10s %-25s %5s %5s %8s\n", "Node", "Caller", "Level", "Left", "On line");
+    std::printf("Visits served in %s:\n", shown_name(dir).c_str());
+    std::printf("  %-10s %-25s %5s %5s %8s  %s\n", "Node", "Caller", "Level", "Left", "On line",
+                "Door");
     for (const listed_visit& v : visits) {
+        const std::string label = shown_name(v.label);
         if (!v.answered) {
-            std::printf("  %-10s (busy: not answering)\n", v.label.c_str());
+            std::printf("  %-10s (busy: not answering)\n", label.c_str());
             continue;
         }
-        std::printf("  %-10s %s %5d %5d %5d:%02d\n", v.label.c_str(),
+        const std::string door = shown_text(v.about.door, door_width);
+        std::printf("  %-10s %s %5d %5d %5d:%02d  %s\n", label.c_str(),
                     shown_text(v.about.caller, 25).c_str(), v.about.level, v.about.minutes_left,
-                    v.about.minutes_on / 60, v.about.minutes_on % 60);
+                    v.about.minutes_on / 60, v.about.minutes_on % 60,
+                    v.about.door.empty() ? "-" : door.c_str());
     }
 }
 
@@ -396,10 +457,17 @@ int attach_to(const std::string& path, const std::string& label) {
         return 1;
     }
     session s;
-    s.fd = connect_to(path);
-    if (s.fd < 0) {
-        std::fprintf(stderr, "portico --attach: no visit answers as node %s (%s)\n", label.c_str(),
-                     path.c_str());
+    std::string refusal;
+    const connected c = connect_trusted(path, s.fd, refusal);
+    if (c == connected::nobody && !refusal.empty()) {
+        std::fprintf(stderr, "portico --attach: refused: %s %s\n", shown_name(path).c_str(),
+                     refusal.c_str());
+        return 1;
+    }
+    if (c != connected::yes) {
+        std::fprintf(stderr, "portico --attach: %s node %s (%s)\n",
+                     c == connected::busy ? "too many terminals wait for" : "no visit answers as",
+                     shown_name(label).c_str(), shown_name(path).c_str());
         return 1;
     }
     send_message(s.fd, attach_message::hello, std::string(1, role_attach) + size_payload());
@@ -419,19 +487,20 @@ int attach_to(const std::string& path, const std::string& label) {
     restore_terminal();
     if (s.passed_fd >= 0) ::close(s.passed_fd);
     ::close(s.fd);
+    const std::string node = shown_name(label);
     switch (end) {
         case session_end::ended:
-            std::printf("The visit on node %s ended with exit code %d.\n", label.c_str(),
+            std::printf("The visit on node %s ended with exit code %d.\n", node.c_str(),
                         s.exit_code);
             return 0;
         case session_end::detached:
         case session_end::terminal_gone:
-            std::printf("Detached from node %s; the visit goes on.\n", label.c_str());
+            std::printf("Detached from node %s; the visit goes on.\n", node.c_str());
             return 0;
-        case session_end::refused: std::printf("%s\n", s.refusal.c_str()); return 1;
+        case session_end::refused: std::printf("%s\n", shown_name(s.refusal).c_str()); return 1;
         case session_end::gone: break;
     }
-    std::printf("The visit on node %s has gone.\n", label.c_str());
+    std::printf("The visit on node %s has gone.\n", node.c_str());
     return 1;
 }
 
@@ -439,17 +508,22 @@ int attach_to(const std::string& path, const std::string& label) {
 
 int attach_console(std::string_view node) {
     const std::string dir = console_run_dir();
+    const std::string refusal = run_dir_refusal(dir);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "portico --attach: refused: the run directory %s %s\n",
+                     shown_name(dir).c_str(), refusal.c_str());
+        return 1;
+    }
     if (!node.empty()) {
         if (!valid_label(node)) {
-            std::fprintf(stderr, "portico --attach: no such node: %.*s\n",
-                         static_cast<int>(node.size()), node.data());
+            std::fprintf(stderr, "portico --attach: no such node: %s\n", shown_name(node).c_str());
             return 1;
         }
         return attach_to(console_socket_name(dir, node), std::string(node));
     }
     const std::vector<listed_visit> visits = live_visits(dir);
     if (visits.empty()) {
-        std::printf("No visit is served in %s.\n", dir.c_str());
+        std::printf("No visit is served in %s.\n", shown_name(dir).c_str());
         return 1;
     }
     print_visits(dir, visits);

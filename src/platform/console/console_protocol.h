@@ -17,6 +17,7 @@ enum class attach_message : std::uint8_t {
     // From the visit.
     screen = 'D',   // bytes for the terminal
     about = 'I',    // level, minutes left, minutes on line, then the caller's name (CP437)
+    door = 'O',     // before `about` while a door runs: the door's name (CP437)
     shell = 'P',    // the sysop's shell runs on the pty whose master comes with this message
     back = 'B',     // the shell has ended
     ended = 'E',    // the visit has ended: its exit code (one byte)

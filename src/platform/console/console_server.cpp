@@ -12,6 +12,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_protocol.h"
+#include "platform/console/console_trust.h"
 #include "platform/console/keyboard.h"
 #include "platform/os/clock.h"
 #include "platform/os/crash_signals.h"
@@ -63,6 +64,7 @@ bind_result bind_socket(const std::string& path, int& fd) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const mode_t old = ::umask(0177);  // the socket 0600 from the start
         const int r = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        const int bind_error = r == 0 ? 0 : errno;  // before the probe below sets its own
         ::umask(old);
         // Ours from here on, to remove even after a crash; answering only once listening.
         if (r == 0) std::memcpy(crash_path, path.c_str(), path.size() + 1);
@@ -71,13 +73,14 @@ bind_result bind_socket(const std::string& path, int& fd) {
             ::unlink(path.c_str());
             crash_path[0] = 0;
         }
+        // Left by a visit of this user's that was killed; nobody else's is touched.
         struct stat st {};
-        if (r != 0 && errno == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
-            S_ISSOCK(st.st_mode) && !answers(path)) {
-            ::unlink(path.c_str());  // left by a visit that was killed
+        if (bind_error == EADDRINUSE && attempt == 0 && ::lstat(path.c_str(), &st) == 0 &&
+            S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() && !answers(path)) {
+            ::unlink(path.c_str());
             continue;
         }
-        const bool taken = r != 0 && errno == EADDRINUSE;
+        const bool taken = bind_error == EADDRINUSE;
         ::close(fd);
         fd = -1;
         return taken ? bind_result::taken : bind_result::failed;
@@ -87,13 +90,14 @@ bind_result bind_socket(const std::string& path, int& fd) {
     return bind_result::failed;
 }
 
-// The directory exists (made 0700 here if not) and is this user's own.
+// The directory exists (made 0700 here if not), and nobody but this user or root can put a
+// socket of theirs in this visit's place.
 std::string prepare_dir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "cannot make " + dir;
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + " is no directory";
-    if (st.st_uid != ::geteuid()) return dir + " is not this user's";
-    return {};
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot make " + dir + ": " + std::strerror(errno);
+    // The reason first, so that a log line cut at its width still gives it.
+    const std::string why = run_dir_refusal(dir);
+    return why.empty() ? why : "the run directory " + why + ": " + dir;
 }
 
 void reset_terminal(attached_terminal& t) {
@@ -144,7 +148,8 @@ void send_about(attached_terminal& t) {
     append_u16(payload, a.minutes_left);
     append_u16(payload, a.minutes_on);
     payload += a.caller;
-    send(t, pack_message(attach_message::about, payload));
+    if (!a.door.empty()) send(t, pack_message(attach_message::door, a.door));
+    if (t.fd >= 0) send(t, pack_message(attach_message::about, payload));
 }
 
 int size_value(std::string_view payload, std::size_t pos) {
@@ -258,10 +263,7 @@ void accept_terminals() {
     while (true) {
         const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        ucred peer{};
-        socklen_t len = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 ||
-            (peer.uid != ::geteuid() && peer.uid != 0)) {
+        if (!peer_refusal(fd).empty()) {
             refuse(fd, "Refused: this visit is not your user's");
             continue;
         }

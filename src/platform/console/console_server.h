@@ -27,6 +27,7 @@ struct visit_about {
     int level = 0;
     int minutes_left = 0;
     int minutes_on = 0;
+    std::string door;  // CP437; empty while the menu runs
 };
 
 enum class terminal_role : std::uint8_t { greeting, sysop, listing };

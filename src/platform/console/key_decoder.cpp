@@ -123,39 +123,10 @@ decoded_key decode_escape(std::string_view raw, bool final, key_reading how) {
     return one_byte(1, static_cast<std::uint8_t>(esc));
 }
 
-// The bytes that may follow a UTF-8 lead byte in second place (later ones are always
-// 80-BF); a length of 0 for a byte that leads nothing. The narrow ranges keep out
-// overlong forms, surrogates and code points beyond U+10FFFF.
-struct utf8_lead {
-    std::size_t length;
-    std::uint8_t low, high;
-};
-
-constexpr utf8_lead lead_of(std::uint8_t b) {
-    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-    if (b == 0xE0) return {3, 0xA0, 0xBF};
-    if (b == 0xED) return {3, 0x80, 0x9F};
-    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-    if (b == 0xF0) return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-    if (b == 0xF4) return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
 decoded_key decode_utf8(std::string_view raw, bool final) {
-    auto lead = static_cast<std::uint8_t>(raw[0]);
-    utf8_lead form = lead_of(lead);
-    if (form.length == 0) return dropped(1);
-    char32_t cp = lead & (0x7F >> form.length);
-    for (std::size_t i = 1; i < form.length; ++i) {
-        if (i == raw.size()) return final ? dropped(i) : decoded_key{};
-        auto b = static_cast<std::uint8_t>(raw[i]);
-        std::uint8_t low = i == 1 ? form.low : 0x80, high = i == 1 ? form.high : 0xBF;
-        if (b < low || b > high) return dropped(i);  // b begins the next key
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    int byte = cp437_from_unicode(cp);
-    return byte < 0 ? dropped(form.length) : one_byte(form.length, static_cast<std::uint8_t>(byte));
+    const utf8_char c = decode_utf8_char(raw, final);
+    if (c.length == 0) return {};
+    return c.byte < 0 ? dropped(c.length) : one_byte(c.length, static_cast<std::uint8_t>(c.byte));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/line/charset_codec.h"
 
 #include <array>
+#include <cstring>
 
 #include "platform/line/cp437.h"
 
@@ -121,6 +122,42 @@ void append_utf8(std::string& out, std::string_view in) {
         } else {
             utf8_place = ansi_place::text;  // a broken sequence: the byte is text again
         }
+    }
+}
+
+void append_cp437(std::string& out, utf8_reader& r, std::string_view in, char missing) {
+    for (char c : in) {
+        if (r.count == 0 && static_cast<std::uint8_t>(c) < 0x80) {
+            out += c;
+            continue;
+        }
+        r.held[r.count++] = c;
+        while (r.count > 0) {
+            std::size_t used = 1;
+            if (static_cast<std::uint8_t>(r.held[0]) < 0x80) {
+                out += r.held[0];  // what a broken character left behind
+            } else {
+                const utf8_char u = decode_utf8_char({r.held.data(), r.count}, false);
+                if (u.length == 0) break;  // the rest comes with the next piece
+                if (u.byte >= 0)
+                    out += static_cast<char>(u.byte);
+                else if (missing)
+                    out += missing;
+                used = u.length;
+            }
+            r.count -= used;
+            std::memmove(r.held.data(), r.held.data() + used, r.count);
+        }
+    }
+}
+
+void append_typed_utf8(std::string& out, std::string_view in) {
+    for (char c : in) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x80)
+            out += c;
+        else
+            out.append(cp437_utf8[b].text());
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -83,6 +84,49 @@ constexpr int cp437_from_unicode(char32_t cp) {
     for (int b = 0x80; b < 0x100; ++b)
         if (cp437_unicode[static_cast<std::size_t>(b)] == cp) return b;
     return -1;
+}
+
+// The bytes that may follow a UTF-8 lead byte in second place (later ones are always
+// 80-BF); a length of 0 for a byte that leads nothing. The narrow ranges keep out
+// overlong forms, surrogates and code points beyond U+10FFFF.
+struct utf8_lead {
+    std::size_t length;
+    std::uint8_t low, high;
+};
+
+constexpr utf8_lead lead_of(std::uint8_t b) {
+    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+    if (b == 0xE0) return {3, 0xA0, 0xBF};
+    if (b == 0xED) return {3, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+    if (b == 0xF0) return {4, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+    if (b == 0xF4) return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// The UTF-8 character at the front of raw (whose first byte is 0x80 or more): the bytes it
+// takes and the CP437 byte that shows it, -1 for none (CP437 lacks it, or the bytes are
+// broken UTF-8, then only as far as they are broken). A length of 0: the character may
+// still be completed; with final nothing more comes, and what there is counts as broken.
+struct utf8_char {
+    std::size_t length = 0;
+    int byte = -1;
+};
+
+constexpr utf8_char decode_utf8_char(std::string_view raw, bool final) {
+    const auto lead = static_cast<std::uint8_t>(raw[0]);
+    const utf8_lead form = lead_of(lead);
+    if (form.length == 0) return {1, -1};
+    char32_t cp = lead & (0x7F >> form.length);
+    for (std::size_t i = 1; i < form.length; ++i) {
+        if (i == raw.size()) return final ? utf8_char{i, -1} : utf8_char{};
+        const auto b = static_cast<std::uint8_t>(raw[i]);
+        const std::uint8_t low = i == 1 ? form.low : 0x80, high = i == 1 ? form.high : 0xBF;
+        if (b < low || b > high) return {i, -1};  // b begins the next character
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return {form.length, cp437_from_unicode(cp)};
 }
 
 }  // namespace platform

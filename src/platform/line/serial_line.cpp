@@ -395,23 +395,6 @@ void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)()) {
     }
 }
 
-void line_lend() {
-    if (line_type == line_kind::none) return;
-    flush_waiting(line_final_flush_ms);
-    give_back_descriptors();
-    // The program opened these itself, non-blocking; the door reads them as a file.
-    if (owns_descriptors && line_in_fd >= 0)
-        ::fcntl(line_in_fd, F_SETFL, ::fcntl(line_in_fd, F_GETFL) & ~O_NONBLOCK);
-}
-
-int line_door_fd() { return owns_descriptors ? line_in_fd : -1; }
-
-void line_take_back() {
-    if (line_in_fd < 0) return;
-    take_descriptor(0, line_in_fd);
-    if (line_out_fd != line_in_fd) take_descriptor(1, line_out_fd);
-}
-
 bool line_make_room() {
     line_flush();
     line_poll_input();  // a long display still hears the caller's Ctrl-S and Ctrl-K

@@ -82,15 +82,6 @@ std::string line_listen_address();
 // listen: waits until a caller connects (or an end signal arrives, or sysop_gave_up says so,
 // asked at once when sysop_fd, -1 for none, has input), then greets it.
 void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)());
-// The line lent to a door that the program runs: what is batched goes out first, then
-// the descriptors are as the program found them (a terminal in its own mode, blocking)
-// until line_take_back puts them in raw mode again. A device or an accepted socket, which
-// the door could not find otherwise, is handed to it as its standard input and output:
-// line_door_fd names it, -1 for the other lines, whose descriptors the door inherits.
-void line_lend();
-int line_door_fd();
-void line_take_back();
-
 // Bytes from the UART's transmitter: whether one more fits (a full batch is written first).
 // The common case, room in the batch, is decided here; the rest in line_make_room.
 bool line_make_room();

@@ -12,6 +12,9 @@ std::int64_t virtual_epoch_ms = 0;  // wall clock, ms since the epoch
 std::int64_t virtual_mono_ms = 0;
 time_t calendar_second = -1;  // the second that `calendar` holds, local time
 local_time calendar;
+constexpr std::int64_t ms_a_day = 24 * 60 * 60 * 1000;
+std::int64_t counted_from_mono_ms = -1;   // the monotonic clock when the wall clock was read
+std::int64_t counted_from_ms_of_day = 0;  // the wall clock's time of day then
 
 std::int64_t real_mono_ms() {
     timespec ts{};
@@ -52,6 +55,17 @@ std::int64_t monotonic_ms() { return virtual_clock ? virtual_mono_ms : real_mono
 
 std::int64_t host_monotonic_ms() { return real_mono_ms(); }
 
+std::int64_t counted_ms_of_day() {
+    if (counted_from_mono_ms < 0) count_time_from_now();
+    return (counted_from_ms_of_day + monotonic_ms() - counted_from_mono_ms) % ms_a_day;
+}
+
+void count_time_from_now() {
+    const local_time t = now_local();
+    counted_from_mono_ms = monotonic_ms();
+    counted_from_ms_of_day = ((t.hour * 60 + t.minute) * 60 + t.second) * 1000 + t.hundredths * 10;
+}
+
 std::uint32_t bios_ticks() { return static_cast<std::uint32_t>(monotonic_ms() * 182 / 10000); }
 
 void sleep_until(std::int64_t deadline_ms) {
@@ -80,6 +94,7 @@ void use_test_clock(int year, int month, int day, int hour, int minute, int seco
     virtual_epoch_ms = static_cast<std::int64_t>(::mktime(&t)) * 1000;
     virtual_mono_ms = 1000000;
     virtual_clock = true;
+    counted_from_mono_ms = -1;
 }
 
 void advance_test_clock(std::int64_t ms) {
@@ -87,7 +102,12 @@ void advance_test_clock(std::int64_t ms) {
     virtual_mono_ms += ms;
 }
 
-void use_real_clock() { virtual_clock = false; }
+void step_test_wall_clock(std::int64_t ms) { virtual_epoch_ms += ms; }
+
+void use_real_clock() {
+    virtual_clock = false;
+    counted_from_mono_ms = -1;
+}
 
 bool test_clock_active() { return virtual_clock; }
 

@@ -1,16 +1,64 @@
 #include "platform/os/descriptors.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace platform {
 
-bool descriptor_is_line(int fd) {
+namespace {
+// Beyond this number no handed-over descriptor is looked for: hosts hand over low ones.
+constexpr rlim_t most_descriptors = 65536;
+struct open_file {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+};
+std::vector<open_file> inherited;  // open at the start
+
+int socket_option(int fd, int option) {
+    int value = 0;
+    socklen_t len = sizeof value;
+    return ::getsockopt(fd, SOL_SOCKET, option, &value, &len) == 0 ? value : -1;
+}
+}  // namespace
+
+void note_inherited_descriptors() {
+    inherited.clear();
+    rlimit limit{};
+    rlim_t highest = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        highest = limit.rlim_cur;
+    highest = std::min(highest, most_descriptors);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) return false;
-    return S_ISSOCK(st.st_mode) || ::isatty(fd) == 1;
+    for (int fd = 0; static_cast<rlim_t>(fd) < highest; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1 && ::fstat(fd, &st) == 0)
+            inherited.push_back({fd, st.st_dev, st.st_ino});
+}
+
+std::string handed_line_refusal(int fd) {
+    const auto at = std::find_if(inherited.begin(), inherited.end(),
+                                 [fd](const open_file& f) { return f.fd == fd; });
+    if (at == inherited.end()) return "it was not open at the start";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "it is closed";
+    // The number closed since and given to a file of the program's own.
+    if (st.st_dev != at->dev || st.st_ino != at->ino) return "it was not open at the start";
+    if (::isatty(fd) == 1) return {};
+    if (!S_ISSOCK(st.st_mode)) return "it is neither a socket nor a terminal";
+    if (socket_option(fd, SO_TYPE) != SOCK_STREAM) return "it is no stream socket";
+    if (socket_option(fd, SO_ACCEPTCONN) != 0) return "it is a listening socket";
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+        return "it is not connected";
+    return {};
 }
 
 bool same_open_file(int a, int b) {

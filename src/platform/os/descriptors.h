@@ -1,5 +1,5 @@
-// What the descriptors a host hands the program are: whether a number it names is an open
-// socket or terminal (a caller's line), and whether standard error is a file of its own.
+// What the descriptors a host hands the program are: whether a number it names is a
+// caller's line it handed over, and whether standard error is a file of its own.
 #pragma once
 
 #include <string>
@@ -7,8 +7,13 @@
 
 namespace platform {
 
-// The descriptor is open and is a socket or a terminal.
-bool descriptor_is_line(int fd);
+// Notes the descriptors open now, when the process starts: only those can be what a host
+// handed over. Anything opened later (the console, a socket of the program's) is not.
+void note_inherited_descriptors();
+// Why the descriptor cannot be the caller's line that a host handed over, empty when it
+// can: it must have been open at the start, and be a terminal or a connected stream socket
+// (not one that listens, nor a datagram socket).
+std::string handed_line_refusal(int fd);
 // Both descriptors are open on the same file (device, socket, pipe).
 bool same_open_file(int a, int b);
 // The descriptor is open on the file the path names (a terminal's device, say).

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/os/clock.h"
+#include "platform/os/descriptors.h"
+
 namespace platform {
 
 namespace {
@@ -13,6 +16,9 @@ std::vector<void (*)()> exit_hooks;
 }  // namespace
 
 void start_process(int argc, char** argv) {
+    // Before the program opens anything of its own.
+    note_inherited_descriptors();
+    count_time_from_now();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     set_command_line(std::move(args));

@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// Records the command line; the program name is not counted as an argument.
+// Records the command line (the program name is not counted as an argument), the
+// descriptors the process was started with, and the wall clock the visit's time counts from.
 void start_process(int argc, char** argv);
 void set_command_line(std::vector<std::string> args);
 int arg_count();

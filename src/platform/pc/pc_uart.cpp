@@ -30,7 +30,7 @@ void receive_into_fifo(wire_byte b) {
 }
 
 void fill_from_line() {
-    if (looped()) {
+    if (looped() || uart_rx_held) {
         uart_rx_idle = true;
         return;
     }
@@ -148,6 +148,7 @@ void init_uart() {
     uart_overrun = false;
     uart_thre_pending = false;
     uart_rx_idle = false;
+    uart_rx_held = false;
     uart_msr_seen = 0;
     uart_irq_level = false;
 }

@@ -94,6 +94,9 @@ inline std::size_t uart_tx_head = 0, uart_tx_count = 0;
 inline bool uart_overrun = false;       // a byte was lost since the last LSR read
 inline bool uart_thre_pending = false;  // transmitter-empty interrupt not yet acknowledged
 inline bool uart_rx_idle = false;       // the line had nothing more: character time-out
+// The card receives nothing: what the caller sends is left on the line for a door's
+// terminal, which the relay feeds with it.
+inline bool uart_rx_held = false;
 inline std::uint8_t uart_msr_seen = 0;  // the modem lines at the last MSR read, with deltas
 inline bool uart_irq_level = false;     // what the card drives onto its IRQ line
 
