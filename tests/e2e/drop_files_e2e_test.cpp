@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -355,6 +356,11 @@ TEST_F(DropFileVisits, Door32CallerOnTheHandlesSocket) {
 // A DOOR32.SYS handle that is no line the host handed over: the caller stays on standard
 // input and output (the pty here), and the error log says why.
 TEST_F(DropFileVisits, Door32HandleThatIsNoLineLeavesTheCallerOnStandardInputAndOutput) {
+    // faketime's preload library (the run across midnight) holds descriptor 3 in every
+    // program it starts, where the program's console would be.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && std::string_view(preload).find("faketime") != std::string_view::npos)
+        GTEST_SKIP() << "descriptor 3 is faketime's own";
     // A descriptor 3 that the test's own runner left open is not handed on to the program.
     if (::fcntl(3, F_GETFD) != -1) ::fcntl(3, F_SETFD, FD_CLOEXEC);
     fixtures::pty_pair console;  // the sysop's terminal, which the program opens first
