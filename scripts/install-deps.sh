@@ -5,15 +5,19 @@
 #   scripts/install-deps.sh build    what building and running the program take (demo.sh)
 set -euo pipefail
 
-# The compiler, the build and libtelnet, which speaks telnet on the caller's line.
-build=(cmake g++ make pkg-config libtelnet-dev)
+# The compiler, the build, libtelnet (which speaks telnet on the caller's line) and
+# libwebsockets with OpenSSL for its TLS (which serve the web console).
+build=(cmake g++ make pkg-config libtelnet-dev libwebsockets-dev libssl-dev)
 # GoogleTest and Benchmark; libvterm renders the caller's terminal in the end-to-end tests;
 # faketime (its preload library) and the time zones set the clock of a visit under test;
 # clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man
 # renders the installed manual page; clang-format checks the sources' form; dpkg-dev and
-# lintian build and check the Debian packages.
+# lintian build and check the Debian packages; the web console's tests drive Chromium,
+# headless, from a python3 script, show the page in DejaVu Sans Mono and make a
+# certificate with openssl.
 tests=(libgtest-dev libbenchmark-dev libvterm-dev faketime libfaketime tzdata clang
-       libclang-rt-14-dev man-db clang-format dpkg-dev lintian)
+       libclang-rt-14-dev man-db clang-format dpkg-dev lintian chromium python3
+       fonts-dejavu-core openssl)
 
 case "${1:-}" in
     build) packages=("${build[@]}") ;;

@@ -8,6 +8,7 @@
 #include "menu/run_doors.h"
 #include "menu/startup.h"
 #include "platform/console/attach_client.h"
+#include "platform/console/web_console.h"
 #include "platform/os/process.h"
 
 namespace menu {
@@ -63,9 +64,16 @@ struct option_row {
 // portico --attach [NODE]: this terminal on a running visit's console; no visit here.
 [[noreturn]] void attach() { platform::exit_process(platform::attach_console(platform::arg(2))); }
 
+// portico --web [ADDR:]PORT [...]: every node's console in a browser; no visit here.
+[[noreturn]] void web() {
+    std::vector<std::string> args;
+    for (int i = 2; i <= platform::arg_count(); ++i) args.push_back(platform::arg(i));
+    platform::exit_process(platform::web_console(args));
+}
+
 constexpr option_row options[] = {
     {"--help", show_usage},           {"-h", show_usage},   {"--version", show_version},
-    {"--run-doors", run_doors_visit}, {"--attach", attach},
+    {"--run-doors", run_doors_visit}, {"--attach", attach}, {"--web", web},
 };
 
 // The edits (a letter added, dropped or changed) that make one word the other.
@@ -106,7 +114,7 @@ std::string_view closest_option(std::string_view typed) {
     refuse_because(why);
 }
 
-// An option behind the visit's arguments would be taken for one of them (the exit mode,
+// An option behind a visit's arguments would be taken for one of them (the exit mode,
 // say), and its form never run.
 void refuse_late_options(int first) {
     for (int i = first; i <= platform::arg_count(); ++i) {
@@ -126,6 +134,7 @@ std::string usage_text() {
     return "Usage: portico CONFIG DROPFILE [LOCAL]\n"
            "       portico --run-doors CONFIG DROPFILE [LOCAL]\n"
            "       portico --attach [NODE]\n"
+           "       portico --web [ADDR:]PORT [--web-cert FILE | --web-insecure]\n"
            "       portico --help | -h | --version\n"
            "\n"
            "The door menu for a caller of a BBS. CONFIG is the menu configuration file;\n"
@@ -133,14 +142,16 @@ std::string usage_text() {
            "USERINFO.DAT) or PCBoard's system directory; LOCAL a visit of the sysop at the\n"
            "console. The chosen door's batch file is copied for the host to run next;\n"
            "with --run-doors Portico runs it itself and shows the menu again after it.\n"
-           "--attach makes this terminal the sysop's console of the visit on a node.\n"
+           "--attach makes this terminal the sysop's console of the visit on a node;\n"
+           "--web serves the consoles of every node to a browser (127.0.0.1 by default).\n"
            "\n"
            "Environment:\n"
            "  COMLINK       caller's line: stdio, fd:N, DEVICE, telnet:LINE, listen:HOST:PORT\n"
            "  LOCALCON      the sysop's terminal, a device or none (default /dev/tty)\n"
            "  PORTICO_CHARSET  the caller's character set: cp437, utf8 or auto\n"
            "  PORTICO_IDLE  idle minutes before a non-PCBoard caller is let go (5; 0: none)\n"
-           "  PORTICO_RUN   the directory of the console sockets for --attach\n"
+           "  PORTICO_RUN   the directory of the console sockets for --attach and --web\n"
+           "  PORTICO_WEB_TOKEN_FILE  a file (mode 0600) holding the token --web asks for\n"
            "  DRIVE_X       the Linux directory of DOS drive X (DRIVE_C=/srv/bbs)\n"
            "  RETRY_COUNT   attempts to open a file another node holds (default 5)\n"
            "  WIKDEBUG      ON keeps a debug capture file\n"
@@ -162,7 +173,8 @@ void run_command_line() {
     if (first.starts_with('-')) {
         for (const option_row& row : options)
             if (row.name == first) {
-                refuse_late_options(2);
+                // A visit's arguments follow --run-doors; the other forms take options.
+                if (first == "--run-doors") refuse_late_options(2);
                 row.run();
             }
         refuse_unknown_option(first);

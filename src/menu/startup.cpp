@@ -49,6 +49,7 @@ void init_menu() {
     term::ansi_clear_screen();
     term::new_line();
     program_name = "Portico";
+    sysop::visit_doing = "Menu";
     for (auto* setting : menu_settings) *setting = " ";
     menu_done = false;
 }

@@ -13,6 +13,7 @@
 #include "support/strings.h"
 #include "support/text_file.h"
 #include "term/door_relay.h"
+#include "term/key_input.h"
 #include "term/output.h"
 
 namespace sysop {
@@ -20,8 +21,11 @@ namespace sysop {
 namespace {
 
 platform::visit_about about_visit() {
-    return {caller::caller_name.str(), caller::security_level, caller::minutes_left(),
-            caller::minutes_used(), term::running_door};
+    return {
+        caller::caller_name.str(), caller::security_level,
+        caller::minutes_left(),    caller::minutes_used(),
+        term::running_door,        visit_doing.empty() ? caller::program_name.str() : visit_doing,
+        term::last_key_ms};
 }
 
 }  // namespace
@@ -29,6 +33,7 @@ platform::visit_about about_visit() {
 void init_sysop_terminals() {
     platform::init_console_server();
     node_label.clear();
+    visit_doing.clear();
     platform::console_dropped_hook = [] { log_terminal_note(console_dropped_text); };
 }
 

@@ -14,6 +14,10 @@ constexpr std::string_view console_dropped_text = "Console stopped reading: clos
 // has the number already (node<label>.sock); empty until served.
 inline std::string node_label;
 
+// What watching sysops are told runs while no door does: the menu; empty for the
+// program's own name (a door on the toolkit).
+inline std::string visit_doing;
+
 // Registers what the platform's console tells the visit; nothing served yet.
 void init_sysop_terminals();
 // Once the caller is known: the console served as node<N>.sock, N the node's number (0

@@ -12,6 +12,7 @@
 #include "platform/console/key_decoder.h"
 #include "platform/line/line_charset.h"
 #include "platform/line/telnet_codec.h"
+#include "platform/os/clock.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/numbers.h"
@@ -66,6 +67,7 @@ std::uint8_t wait_for_key() {
         if (caller::end_requested) return lost_key;
         if (local_key_pressed()) {
             last_key_remote = false;
+            last_key_ms = platform::monotonic_ms();
             std::uint8_t key = read_local_key();
             if (key == 0) {
                 act_on_sysop_key(read_local_key());
@@ -83,7 +85,10 @@ std::uint8_t wait_for_key() {
                 comm::carrier_check();
                 if (!comm::com_carrier()) return lost_key;
             }
-            if (std::optional<std::uint8_t> key = remote_key()) return *key;
+            if (std::optional<std::uint8_t> key = remote_key()) {
+                last_key_ms = platform::monotonic_ms();
+                return *key;
+            }
         }
         std::int32_t now = support::seconds_now();
         std::int32_t elapsed = now - start;
@@ -304,6 +309,7 @@ void init_key_input() {
     last_key_remote = false;
     last_key_cr = false;
     last_key_scan = 0;
+    last_key_ms = platform::monotonic_ms();
     edited_rows_above = 0;
     init_caller_keys();
 }

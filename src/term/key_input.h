@@ -24,6 +24,9 @@ inline bool last_key_cr = false;      // the last key was CR: an LF now is the r
 // The PC scan code of the caller's key sequence that get_key last answered with no_key
 // (Home, an arrow, F1 ...); 0 for every other key.
 inline std::uint8_t last_key_scan = 0;
+// When the visit last took a key, the caller's or the sysop's (monotonic): the idle time
+// shown to watching sysops counts from it.
+inline std::int64_t last_key_ms = 0;
 
 void init_key_input();
 // The next key. An LF alone is an Enter (CR), as clients that end a line with LF send it;

@@ -258,16 +258,7 @@ TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
 }
 
 TEST_F(AttachedSysop, TerminalThatStopsReadingNeverHoldsUpTheVisit) {
-    // A menu of a colour per cell: every showing of it is a screenful of changes.
-    std::string menu;
-    for (int row = 0; row < 18; ++row) {
-        for (int col = 0; col < 79; ++col)
-            menu += "\x1b[" + std::to_string(30 + (row + col) % 8) + ";" +
-                    std::to_string(40 + (row + 2 * col) % 8) + "m" +
-                    static_cast<char>('A' + col % 26);
-        menu += "\x1b[0m\r\n";
-    }
-    board.write("MENU.TXT", menu);
+    board.write("MENU.TXT", fixtures::colour_per_cell_screen());
     auto c = caller_at_menu();
     fixtures::pty_console s(attach()), stuck(attach());
     ASSERT_TRUE(attached(s)) << s.screen_text();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # cmake --install of the build directory given into a scratch prefix: the program, its
-# manual page (which man renders without a warning), the README, the host wrapper and
-# the sample board with its doors executable.
+# manual page (which man renders without a warning), the README, the host wrapper, the web
+# console's service and the sample board with its doors executable.
 set -eu
 build=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/portico-install-XXXXXX")
@@ -13,7 +13,8 @@ fail() {
     exit 1
 }
 for f in bin/portico share/man/man1/portico.1.gz share/doc/portico/README.md \
-    share/doc/portico/portico-door.sh share/doc/portico/demo-bbs/PORTICO.CFG \
+    share/doc/portico/portico-door.sh share/doc/portico/portico-web.service \
+    share/doc/portico/xterm.js-LICENSE share/doc/portico/demo-bbs/PORTICO.CFG \
     share/doc/portico/demo-bbs/DOOR.SYS share/doc/portico/demo-bbs/doors/TRADE.SH; do
     [ -f "$prefix/$f" ] || fail "$f is missing"
 done
@@ -27,7 +28,8 @@ esac
 
 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/portico.1.gz" >"$prefix/man.txt" 2>"$prefix/man.err"
 [ ! -s "$prefix/man.err" ] || fail "man: $(cat "$prefix/man.err")"
-for text in "portico --run-doors CONFIG DROPFILE" "PORTICO_IDLE" "EXIT STATUS"; do
+for text in "portico --run-doors CONFIG DROPFILE" "PORTICO_IDLE" "EXIT STATUS" \
+    "--web-cert FILE | --web-insecure" "PORTICO_WEB_TOKEN_FILE"; do
     grep -q -- "$text" "$prefix/man.txt" || fail "the manual page does not show $text"
 done
 echo "installed and rendered"

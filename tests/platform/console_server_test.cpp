@@ -280,6 +280,78 @@ TEST_F(ConsoleServer, OneTypesTheOthersWatchUntilItGoes) {
     EXPECT_EQ(keyboard_take(), 's');
 }
 
+// The web console's kind of terminal: it watches until it takes the keyboard, never gets it
+// handed on, and is told whether its keys count and what the visit is at, when that changes.
+TEST_F(ConsoleServer, WatcherTypesOnlyOnceItHasTakenTheKeyboardAndIsToldTheVisit) {
+    serve_console("5");
+    use_test_clock(2026, 12, 21, 12, 0, 0);
+    static visit_about about;
+    about = {"JOHN DOE", 50, 42, 75, "", "Menu", monotonic_ms() - 65000};
+    visit_about_hook = [] { return about; };
+    auto told = [](std::vector<received> got, attach_message type) {
+        std::vector<std::string> payloads;
+        for (const received& r : got)
+            if (r.type == type) payloads.push_back(r.payload);
+        return payloads;
+    };
+    auto typed = [] {
+        std::string keys;
+        while (keyboard_has_byte()) keys += static_cast<char>(keyboard_take());
+        return keys;
+    };
+    test_terminal sysop(socket_path), web(socket_path);
+    sysop.hello(role_attach);
+    sysop.messages();
+    web.hello(role_watch);
+    std::vector<received> got = web.messages();
+    EXPECT_EQ(told(got, attach_message::keyboard), std::vector<std::string>{"0"});
+    ASSERT_EQ(told(got, attach_message::status).size(), 1u);
+    const visit_status st = read_status(told(got, attach_message::status)[0]);
+    EXPECT_EQ(st.caller, "JOHN DOE");
+    EXPECT_EQ(st.doing, "Menu");
+    EXPECT_EQ(st.level, 50);
+    EXPECT_EQ(st.minutes_left, 42);
+    EXPECT_EQ(st.minutes_on, 75);
+    EXPECT_EQ(st.idle_seconds, 65);
+    EXPECT_EQ(st.rows, 25);
+    EXPECT_TRUE(told(sysop.messages(), attach_message::status).empty());  // not its kind
+
+    // Nothing new, nothing told; a change is told once, the minutes below 0 too.
+    EXPECT_TRUE(told(web.messages(), attach_message::status).empty());
+    about.minutes_left = -3;
+    about.door = "DOOR3.SH";  // a door runs
+    got = web.messages();
+    ASSERT_EQ(told(got, attach_message::status).size(), 1u);
+    EXPECT_EQ(read_status(told(got, attach_message::status)[0]).minutes_left, -3);
+    EXPECT_EQ(read_status(told(got, attach_message::status)[0]).doing, "DOOR3.SH");
+
+    // Taking the keyboard while another types changes nothing; once it has gone, the
+    // keyboard waits for the watcher to take it.
+    web.send(pack_message(attach_message::take, "1") + pack_message(attach_message::keys, "w"));
+    EXPECT_TRUE(told(web.messages(), attach_message::keyboard).empty());
+    EXPECT_EQ(typed(), "");
+    sysop.close();
+    web.messages();
+    EXPECT_EQ(typist_id, 0);
+    web.send(pack_message(attach_message::take, "1") + pack_message(attach_message::keys, "3\r"));
+    got = web.messages();
+    EXPECT_EQ(told(got, attach_message::keyboard), std::vector<std::string>{"1"});
+    EXPECT_EQ(typed(), "3\r");
+    EXPECT_EQ(web.screen_text().find("Watching only"), std::string::npos);
+
+    // Given back, it goes to a sysop that attached meanwhile.
+    test_terminal later(socket_path);
+    later.hello(role_attach);
+    EXPECT_NE(later.screen_text().find("Watching only"), std::string::npos);
+    web.send(pack_message(attach_message::take, "0"));
+    EXPECT_EQ(told(web.messages(), attach_message::keyboard), std::vector<std::string>{"0"});
+    EXPECT_NE(web.screen_text().find("Watching only"), std::string::npos);
+    EXPECT_EQ(later.screen_text().find("Watching only"), std::string::npos);
+    later.send(pack_message(attach_message::keys, "q"));
+    later.messages();
+    EXPECT_EQ(typed(), "q");
+}
+
 TEST_F(ConsoleServer, TerminalThatStopsReadingMissesFramesAndGoesAfterAMinute) {
     serve_console("5");
     test_terminal t(socket_path);
@@ -314,7 +386,7 @@ TEST_F(ConsoleServer, ListingIsAnsweredAndClosed) {
         serve_console("5");
         static std::string running;
         running = door;
-        visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75, running}; };
+        visit_about_hook = [] { return visit_about{"JOHN DOE", 50, 42, 75, running, "Menu", 0}; };
         test_terminal t(socket_path);
         t.hello(role_list);
         std::vector<received> got = t.messages();

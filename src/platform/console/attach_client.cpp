@@ -256,10 +256,9 @@ std::vector<listed_visit> live_visits(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return visits;
     while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (!name.starts_with("node") || !name.ends_with(".sock") || name.size() <= 9) continue;
         listed_visit v;
-        v.label = name.substr(4, name.size() - 9);
+        v.label = console_socket_label(e->d_name);
+        if (v.label.empty()) continue;
         const asked a = ask_about(console_socket_name(dir, v.label), v.about);
         if (a == asked::nobody) continue;
         v.answered = a == asked::answered;
@@ -287,13 +286,6 @@ void print_visits(const std::string& dir, const std::vector<listed_visit>& visit
                     v.about.minutes_on / 60, v.about.minutes_on % 60,
                     v.about.door.empty() ? "-" : door.c_str());
     }
-}
-
-bool valid_label(std::string_view node) {
-    return !node.empty() && node.size() <= 20 && std::all_of(node.begin(), node.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-               c == '-';
-    });
 }
 
 enum class session_end : std::uint8_t { ended, detached, terminal_gone, gone, refused };
@@ -515,7 +507,7 @@ int attach_console(std::string_view node) {
         return 1;
     }
     if (!node.empty()) {
-        if (!valid_label(node)) {
+        if (!valid_node_label(node)) {
             std::fprintf(stderr, "portico --attach: no such node: %s\n", shown_name(node).c_str());
             return 1;
         }

@@ -36,6 +36,28 @@ std::string pack_messages(attach_message type, std::string_view payload) {
     return out;
 }
 
+std::string status_payload(const visit_status& s) {
+    std::string p;
+    for (int n : {s.level, s.minutes_left, s.minutes_on, s.idle_seconds, s.rows}) append_u16(p, n);
+    append_u16(p, static_cast<int>(s.caller.size()));  // a name, far below 64 KiB
+    return p + s.caller + s.doing;
+}
+
+visit_status read_status(std::string_view payload) {
+    visit_status s;
+    s.level = u16_at(payload, 0);
+    s.minutes_left = static_cast<std::int16_t>(u16_at(payload, 2));
+    s.minutes_on = u16_at(payload, 4);
+    s.idle_seconds = u16_at(payload, 6);
+    s.rows = u16_at(payload, 8);
+    const auto name_length = static_cast<std::size_t>(u16_at(payload, 10));
+    if (payload.size() < 12) return s;
+    const std::string_view rest = payload.substr(12);
+    s.caller = rest.substr(0, name_length);
+    if (name_length < rest.size()) s.doing = rest.substr(name_length);
+    return s;
+}
+
 namespace {
 
 // A message header with room for one descriptor.

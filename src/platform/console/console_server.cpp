@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -112,18 +113,22 @@ void reset_terminal(attached_terminal& t) {
     t.in.clear();
     t.keys.clear();
     t.closing = false;
+    t.watcher = false;
+    t.told = false;
+    t.told_typing = false;
+    t.told_about = {};
 }
 
 bool is_sysop(const attached_terminal& t) {
     return t.fd >= 0 && t.role == terminal_role::sysop && !t.closing;
 }
 
-// The typist went: the sysop attached longest takes the keyboard.
+// The typist went: the sysop attached longest takes the keyboard, unless it only watches.
 void hand_on_keyboard() {
     typist_id = 0;
     attached_terminal* next = nullptr;
     for (attached_terminal& t : attached_terminals)
-        if (is_sysop(t) && (!next || t.id < next->id)) next = &t;
+        if (is_sysop(t) && !t.watcher && (!next || t.id < next->id)) next = &t;
     if (!next) return;
     typist_id = next->id;
     next->view.watch_note = {};
@@ -163,16 +168,31 @@ void greet(attached_terminal& t, std::string_view hello) {
         t.role = terminal_role::listing;
         send_about(t);
         t.closing = true;
-    } else if (role == role_attach) {
+    } else if (role == role_attach || role == role_watch) {
         t.role = terminal_role::sysop;
+        t.watcher = role == role_watch;
         reset_view(t.view, size_value(hello, 1), size_value(hello, 3));
-        if (typist_id == 0)
+        if (typist_id == 0 && !t.watcher)
             typist_id = t.id;
         else
             t.view.watch_note = watch_note;
     } else {
         drop_terminal(t);
     }
+}
+
+// A watcher takes the keyboard when nobody types, and gives it back.
+void take_keyboard(attached_terminal& t, bool take) {
+    if (take && typist_id == 0) {
+        typist_id = t.id;
+        t.view.watch_note = {};
+    } else if (!take && typist_id == t.id) {
+        t.view.watch_note = watch_note;
+        hand_on_keyboard();
+    } else {
+        return;
+    }
+    t.view.behind = true;  // the note's cells drawn again
 }
 
 // False when the terminal is let go.
@@ -188,6 +208,8 @@ bool take_message(attached_terminal& t, attach_message type, std::string_view pa
     if (t.role != terminal_role::sysop) return true;
     if (type == attach_message::keys && t.id == typist_id) {
         t.keys += payload.substr(0, max_pending_keys - std::min(t.keys.size(), max_pending_keys));
+    } else if (type == attach_message::take && t.watcher) {
+        take_keyboard(t, payload == "1");
     } else if (type == attach_message::size) {
         const std::string_view note = t.view.watch_note;
         reset_view(t.view, size_value(payload, 0), size_value(payload, 2));
@@ -323,9 +345,35 @@ bool any_sysop() {
     return false;
 }
 
+// What a watcher has not been told yet: whether its keys count, and the visit's state.
+void tell_watcher(attached_terminal& t, const visit_about& about) {
+    const bool typing = t.id == typist_id;
+    if (!t.told || typing != t.told_typing)
+        send(t, pack_message(attach_message::keyboard, typing ? "1" : "0"));
+    t.told_typing = typing;
+    if (t.fd < 0 || (t.told && about == t.told_about)) return;
+    const std::int64_t idle_ms = std::max<std::int64_t>(0, monotonic_ms() - about.last_key_ms);
+    send(t, pack_message(
+                attach_message::status,
+                status_payload({about.level, about.minutes_left, about.minutes_on,
+                                static_cast<int>(std::min<std::int64_t>(idle_ms / 1000, 0xFFFF)),
+                                screen_rows, about.caller,
+                                about.door.empty() ? about.program : about.door})));
+    t.told = true;
+    t.told_about = about;
+}
+
+bool any_watcher() {
+    for (const attached_terminal& t : attached_terminals)
+        if (is_sysop(t) && t.watcher) return true;
+    return false;
+}
+
 // Each attached sysop's frame. One that is behind gets none, and is compared whole once
 // it has caught up; one that stays behind for the stall limit is let go.
 void frame_terminals() {
+    const visit_about about =
+        visit_about_hook && any_watcher() ? visit_about_hook() : visit_about{};
     for (attached_terminal& t : attached_terminals) {
         if (!is_sysop(t)) continue;
         if (!t.out.bytes.empty()) {
@@ -337,6 +385,8 @@ void frame_terminals() {
                 continue;
             }
         }
+        if (t.watcher) tell_watcher(t, about);
+        if (t.fd < 0) continue;
         const std::string frame = view_frame(t.view);
         if (!frame.empty()) send(t, pack_messages(attach_message::screen, frame));
     }
@@ -391,6 +441,20 @@ std::string console_run_dir() {
 
 std::string console_socket_name(std::string_view dir, std::string_view label) {
     return std::string(dir) + "/node" + std::string(label) + ".sock";
+}
+
+std::string console_socket_label(std::string_view file_name) {
+    if (file_name.size() <= 9 || !file_name.starts_with("node") || !file_name.ends_with(".sock"))
+        return {};
+    return std::string(file_name.substr(4, file_name.size() - 9));
+}
+
+bool valid_node_label(std::string_view label) {
+    return !label.empty() && label.size() <= 20 &&
+           std::all_of(label.begin(), label.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      c == '-';
+           });
 }
 
 served_socket serve_console(std::string_view node) {

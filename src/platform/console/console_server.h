@@ -21,13 +21,16 @@ constexpr std::int64_t greeting_ms = 10000;        // to say who it is after con
 constexpr std::size_t max_pending_keys = 256;      // typed, waiting for the keyboard
 constexpr std::string_view watch_note = " Watching only";
 
-// What `portico --attach` lists of a visit.
+// What `portico --attach` lists of a visit, and what watchers are told of it.
 struct visit_about {
     std::string caller;  // CP437
     int level = 0;
     int minutes_left = 0;
     int minutes_on = 0;
-    std::string door;  // CP437; empty while the menu runs
+    std::string door;              // CP437; empty while the menu runs
+    std::string program;           // what runs when no door does: the menu, a door on the toolkit
+    std::int64_t last_key_ms = 0;  // monotonic: when the visit last took a key
+    bool operator==(const visit_about&) const = default;
 };
 
 enum class terminal_role : std::uint8_t { greeting, sysop, listing };
@@ -42,6 +45,10 @@ struct attached_terminal {
     std::string in;        // received, not yet a whole message
     std::string keys;      // typed, waiting for room in the keyboard
     bool closing = false;  // let go once out is sent (a listing answered, a refusal)
+    bool watcher = false;  // types only once it has taken the keyboard; told the visit's state
+    bool told = false;     // the watcher has been told what follows
+    bool told_typing = false;
+    visit_about told_about;
 };
 
 inline int listen_fd = -1;       // the socket, -1 when not served
@@ -65,6 +72,11 @@ void init_console_server();
 std::string console_run_dir();
 // The socket name of a node label in the directory: node<label>.sock.
 std::string console_socket_name(std::string_view dir, std::string_view label);
+// The node label of a name in the directory (node<label>.sock), as it stands (whoever made
+// the name); empty for any other name.
+std::string console_socket_label(std::string_view file_name);
+// A label as the sockets are named: letters, digits and '-', at most 20.
+bool valid_node_label(std::string_view label);
 // Serves node<N>.sock in the run directory (created 0700; the socket 0600). A socket that
 // nobody answers any more is replaced; one that a live visit answers is left, and this
 // visit serves node<N>-<pid>.sock instead.
