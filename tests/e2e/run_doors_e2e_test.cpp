@@ -276,6 +276,10 @@ class DoorRelay : public testing::Test {
         o.args.insert(o.args.begin(), {"-f", "@2027-01-01 " + std::string(start) + " x10",
                                        fixtures::portico_binary()});
         o.binary = "/usr/bin/faketime";
+        // A clock of its own, nothing of a faketime run around the test's.
+        for (const char* outer :
+             {"LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED", "FAKETIME_DONT_FAKE_MONOTONIC"})
+            o.env[outer] = "";
         // The clock's library goes before the address sanitizer's, in a sanitized build.
         const char* asan = std::getenv("ASAN_OPTIONS");
         o.env["ASAN_OPTIONS"] =
