@@ -1,19 +1,16 @@
-// A 1 MiB ANSI display file shown non-stop to a remote caller over a socketpair, a pty and
-// TCP loopback, through the display file reader, the output path (with the sysop's local
-// screen) and the interrupt-driven UART driver, against cat of the same file through the
-// same kind of line in the same run. The caller's side is drained by a thread; a run ends
-// when the caller has every byte. cpu_ms_per_MiB counts the sender's own CPU (the
-// program's thread, or cat), with_reader_ms_per_MiB the caller's reading as well.
-#include <arpa/inet.h>
+// The in-process loop: a 1 MiB ANSI display file shown non-stop to a remote caller over a
+// socketpair, a pty and TCP loopback, through the display file reader, the output path
+// (with the sysop's local screen) and the interrupt-driven UART driver, warm, inside this
+// one process, against cat of the same file through the same kind of line in the same run
+// (its exec counted); bench_visit measures what a caller gets of the real program. The
+// caller's side is drained by a thread; a run ends when the caller has every byte.
+// cpu_ms_per_MiB counts the sender's own CPU (the program's thread, or cat),
+// with_reader_ms_per_MiB the caller's reading as well.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +25,7 @@
 
 #include "ansi_art.h"
 #include "caller/caller_state.h"
+#include "caller_lines.h"
 #include "comm/uart_driver.h"
 #include "display/display_file.h"
 #include "menu/startup.h"
@@ -39,53 +37,6 @@
 #include "term/output.h"
 
 namespace {
-
-enum line_kind : int { socketpair_line = 0, pty_line = 1, tcp_line = 2 };
-
-struct line_pair {
-    int program = -1, caller = -1;
-};
-
-// A connected TCP pair on 127.0.0.1; -1 on both sides when it cannot be made.
-line_pair open_tcp() {
-    line_pair l;
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (listener >= 0) ::close(listener);
-        return l;
-    }
-    l.caller = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(l.caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-        l.program = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
-    return l;
-}
-
-line_pair open_line(int kind) {
-    line_pair l;
-    if (kind == pty_line) {
-        ::openpty(&l.caller, &l.program, nullptr, nullptr, nullptr);
-    } else if (kind == tcp_line) {
-        l = open_tcp();
-    } else {
-        int sv[2];
-        ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-        l.program = sv[0];
-        l.caller = sv[1];
-    }
-    return l;
-}
-
-void close_line(line_pair& l) {
-    ::close(l.program);
-    ::close(l.caller);
-}
 
 double seconds(const rusage& u) {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -284,13 +235,7 @@ void BM_display_runs_over_pty_spread(benchmark::State& state) {
 void BM_cat_to_remote_caller(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     line_pair line = open_line(kind);
-    if (kind ==
-        pty_line) {  // the pty as cat's terminal would be: raw, so the bytes pass as they are
-        termios t{};
-        ::tcgetattr(line.program, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(line.program, TCSANOW, &t);
-    }
+    if (kind == pty_line) make_raw(line.program);
     const std::size_t bytes = art().bytes;
     reader_cpu = 0;
     const double cpu_before = children_cpu();

@@ -5,9 +5,10 @@
 #   scripts/install-deps.sh build    what building and running the program take (demo.sh)
 set -euo pipefail
 
-# The compiler, the build, libtelnet (which speaks telnet on the caller's line) and
+# The compiler, the build, libtelnet (which speaks telnet on the caller's line) with the
+# zlib archive that the static program takes in with libtelnet's, which names it, and
 # libwebsockets with OpenSSL for its TLS (which serve the web console).
-build=(cmake g++ make pkg-config libtelnet-dev libwebsockets-dev libssl-dev)
+build=(cmake g++ make pkg-config libtelnet-dev zlib1g-dev libwebsockets-dev libssl-dev)
 # GoogleTest and Benchmark; libvterm renders the caller's terminal in the end-to-end tests;
 # faketime (its preload library) and the time zones set the clock of a visit under test;
 # clang and its runtime libraries (libFuzzer among them) build the fuzz targets; man

@@ -20,7 +20,7 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$(date +%F) 23:59:30" \
     ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L '^e2e$'
 
-# The Debian packages, from a Release build: each under 2 MB, the program and the shared
+# The Debian packages, from a Release build: each under 2 MB, the programs and the shared
 # library stripped, the libraries in the multiarch directory, lintian without an error; the
 # program they install runs and its manual page renders.
 JOBS=$jobs scripts/package.sh
@@ -34,7 +34,8 @@ done
 libdir="$unpacked/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 [ -e "$libdir/libwicket.so" ] && [ -e "$libdir/libwicket.a" ] ||
     { echo "the libraries are not in $libdir"; exit 1; }
-for elf in "$unpacked/usr/bin/portico" "$libdir"/libwicket.so.*.*; do
+for elf in "$unpacked/usr/bin/portico" "$unpacked/usr/libexec/portico/portico-web" \
+    "$libdir"/libwicket.so.*.*; do
     if readelf -S "$elf" | grep -qE '\.symtab|\.debug_'; then echo "$elf is not stripped"; exit 1; fi
 done
 "$unpacked/usr/bin/portico" --version | grep -q '^portico .* (Release build)$'

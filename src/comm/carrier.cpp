@@ -19,7 +19,9 @@ void carrier_check() {
     carrier_guard = true;
     if (!local_mode && !com_carrier()) {
         if (!end_requested && protocol_index != -77) {
-            support::delay_ms(carrier_grace_ms);
+            // Only a modem's carrier can come back; a closed connection or the host's
+            // signal is final, and is reported at once.
+            if (com_modem_line() && !platform::end_signalled()) support::delay_ms(carrier_grace_ms);
             if (!com_carrier() && (exit_mode == '-' || exit_mode == 'N')) {
                 support::notice_new_line();
                 support::notice_and_log("Carrier Lost ...");
@@ -34,7 +36,7 @@ void carrier_check() {
 
 void hang_up() {
     com_drain();
-    const bool carrier = com_carrier();
+    const bool carrier = com_carrier() && com_modem_line();
     if (carrier) {
         bool slower = !local_mode && pcbsys.port_speed != pcbsys.connect_speed;
         support::delay_ms(slower ? hang_up_slow_ms : hang_up_ms);

@@ -312,6 +312,11 @@ bool com_line_present() {
     return msr & platform::msr_dsr;
 }
 
+bool com_modem_line() {
+    return caller::com_port != 0 && platform::line_type == platform::line_kind::device &&
+           platform::line_connected;
+}
+
 void com_drop_dtr() {
     if (caller::com_port == 0) return;
     port_out(port_base + platform::uart_mcr, port_in(port_base + platform::uart_mcr) &

@@ -88,6 +88,9 @@ bool com_ready();
 bool com_carrier();
 // Something answers on the line: a modem, or a caller's connection that is not gone.
 bool com_line_present();
+// A modem is on the line (a serial device, still open): it needs its time around DTR, and
+// its carrier may come back after a short drop. A host's socket, pipe or pty has neither.
+bool com_modem_line();
 void com_drop_dtr();
 void com_raise_dtr();
 // Waits until everything queued for the caller is sent.

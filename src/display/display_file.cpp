@@ -334,6 +334,12 @@ void display_file(std::string_view name, display_mode mode) {
     if (term::line_count >= term::line_count_aborted) term::line_count = 1;
 }
 
+bool display_file_exists(std::string_view name) {
+    name = name.substr(0, 50);
+    file_name path;
+    return !name.empty() && find_display_file(name, path);
+}
+
 void show_display_file(std::string_view name) { display_file(name, display_mode::plain); }
 
 void show_help_file(std::string_view name) { display_file(name, display_mode::help); }

@@ -22,6 +22,8 @@ void init_display_files();
 // Shows the best variant of the named file (at most its first 50 characters are used);
 // a missing file shows nothing and is not an error.
 void display_file(std::string_view name, display_mode mode);
+// Whether the caller has a variant of the named file to be shown.
+bool display_file_exists(std::string_view name);
 // display_file in plain mode.
 void show_display_file(std::string_view name);
 // display_file in help mode; a topic waiting in input_line is looked up first.

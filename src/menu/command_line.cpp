@@ -1,14 +1,15 @@
 #include "menu/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "menu/run_doors.h"
 #include "menu/startup.h"
 #include "platform/console/attach_client.h"
-#include "platform/console/web_console.h"
 #include "platform/os/process.h"
 
 namespace menu {
@@ -64,11 +65,24 @@ struct option_row {
 // portico --attach [NODE]: this terminal on a running visit's console; no visit here.
 [[noreturn]] void attach() { platform::exit_process(platform::attach_console(platform::arg(2))); }
 
-// portico --web [ADDR:]PORT [...]: every node's console in a browser; no visit here.
+// portico --web [ADDR:]PORT [...]: every node's console in a browser; no visit here. The
+// web console is a program of its own, beside this one in a build and in the library
+// directory of an install, so that no visit maps the web server and its TLS library.
 [[noreturn]] void web() {
-    std::vector<std::string> args;
+    const std::string here = platform::program_directory();
+    const std::string candidates[] = {here + "/portico-web",
+                                      here + "/../libexec/portico/portico-web"};
+    std::vector<std::string> args{"portico-web"};
     for (int i = 2; i <= platform::arg_count(); ++i) args.push_back(platform::arg(i));
-    platform::exit_process(platform::web_console(args));
+    for (const std::string& program : candidates) {
+        const int error = platform::replace_process(program, args);
+        if (error == ENOENT) continue;
+        write_out(stderr, "portico: cannot run " + program + ": " + std::strerror(error) + "\n");
+        platform::exit_process(usage_exit_code);
+    }
+    write_out(stderr, "portico: the web console is not installed: there is no " + candidates[0] +
+                          " nor " + candidates[1] + "\n");
+    platform::exit_process(usage_exit_code);
 }
 
 constexpr option_row options[] = {

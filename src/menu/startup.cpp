@@ -114,7 +114,9 @@ void show_title() {
     support::delay_ms(900);
     term::ansi_clear_screen();
     display::show_display_file(title_display);
-    support::delay_ms(900);
+    // The title display is held for the caller to read as the title screen is; a board
+    // without one goes on to the menu at once, since there is nothing to read.
+    if (display::display_file_exists(title_display)) support::delay_ms(900);
     input_line.clear();
 }
 

@@ -17,8 +17,12 @@ static void detect_multitasker() {
 void give_time() { give_time_until(platform::next_second_boundary()); }
 
 void give_time_until(std::int64_t deadline_ms) {
+    give_time_until_due(std::min(deadline_ms, platform::next_second_boundary()));
+}
+
+void give_time_until_due(std::int64_t deadline_ms) {
     detect_multitasker();
-    platform::wait_for_input(std::min(deadline_ms, platform::next_second_boundary()));
+    platform::wait_for_input(deadline_ms);
 }
 
 void delay_ms(std::int32_t n) {

@@ -14,6 +14,9 @@ inline std::uint8_t multitasker = 3;
 void give_time();
 // The same, returning no later than the monotonic deadline.
 void give_time_until(std::int64_t deadline_ms);
+// Blocks until input arrives or the monotonic deadline passes, however far off: for a wait
+// that knows when its next work falls due, and so need not wake every second.
+void give_time_until_due(std::int64_t deadline_ms);
 // Waits until millis_now() exceeds its start value plus n, or falls below it (midnight).
 void delay_ms(std::int32_t n);
 

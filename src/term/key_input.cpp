@@ -13,6 +13,7 @@
 #include "platform/line/line_charset.h"
 #include "platform/line/telnet_codec.h"
 #include "platform/os/clock.h"
+#include "platform/os/waits.h"
 #include "support/dates.h"
 #include "support/delays.h"
 #include "support/numbers.h"
@@ -42,6 +43,16 @@ int input_file_key() {
 bool marked_second(std::int32_t elapsed) {
     std::int32_t s = elapsed % 60;
     return s == 2 || s == 30 || s == 55 || s == 58;
+}
+
+// Seconds from now until the wait has work: a marked second, the time-out, or the turn of
+// the minute as the visit counts it, when the time limit may run out. A wait with nothing
+// to do before then sleeps through, so an idle prompt costs a handful of wake-ups a minute.
+std::int32_t seconds_to_work(std::int32_t elapsed, std::int16_t limit, std::int32_t now) {
+    const std::int32_t minute_turns = 60 - now % 60;
+    for (std::int32_t s = 1; s < minute_turns; ++s)
+        if (marked_second(elapsed + s) || (limit > 0 && elapsed + s >= limit)) return s;
+    return minute_turns;
 }
 
 // The caller's next key: bytes taken from the port until they make one. A key sequence
@@ -97,11 +108,12 @@ std::uint8_t wait_for_key() {
             start = now;
         }
         if (elapsed == last) {
+            std::int64_t deadline =
+                platform::second_boundary_after(seconds_to_work(elapsed, limit, now));
             const std::int64_t key_deadline = caller_key_deadline();
-            if (key_deadline >= 0)
-                support::give_time_until(key_deadline);  // the rest of a key, or a lone ESC
-            else
-                support::give_time();
+            if (key_deadline >= 0)  // the rest of a key, or a lone ESC
+                deadline = std::min(deadline, key_deadline);
+            support::give_time_until_due(deadline);
         } else {
             if (idle_second(elapsed, limit)) return lost_key;
             if (marked_second(elapsed) && elapsed >= 55 && chat_active)

@@ -34,10 +34,22 @@ class Carrier : public testing::Test {
     void TearDown() override {
         init_com();
         line.reset();
+        device.reset();
         platform::use_real_clock();
     }
     void start_remote() {
         line.emplace();
+        start_port();
+    }
+    // A pty standing in for a serial device with a modem, whose lines it cannot read: its
+    // carrier is on until it hangs up.
+    void start_on_device() {
+        device.emplace();
+        ::setenv("COMLINK", device->slave_path().c_str(), 1);
+        start_port();
+        ::unsetenv("COMLINK");
+    }
+    void start_port() {
         caller::local_mode = false;
         caller::com_port = 1;
         bios_mode = false;
@@ -45,46 +57,55 @@ class Carrier : public testing::Test {
     }
     fixtures::temp_dir dir;
     std::optional<fixtures::caller_line> line;
+    std::optional<fixtures::pty_pair> device;
 };
 
 TEST_F(Carrier, CheckEndsTheVisitAndReportsARealDrop) {
+    enum line_kind { local, socket, serial };
     struct check_case {
         const char* what;
-        bool remote, caller_gone, signalled;
+        line_kind on;
+        bool caller_gone, signalled;
         char exit_mode;
         std::int16_t protocol_index;
         bool ends;
-        std::int64_t waits_ms;
         bool reported;
     };
+    // A lost carrier is reported at once: what ends it here (a closed connection, a device
+    // that hung up, the host's signal) cannot come back, as a modem's carrier might.
     const check_case cases[] = {
-        {"local visit", false, false, false, '-', -99, false, 0, false},
-        {"local visit, host says end", false, false, true, '-', -99, true, 0, false},
-        {"caller there", true, false, false, '-', -99, false, 0, false},
-        {"caller gone, normal door run", true, true, false, '-', -99, true, 1000, true},
-        {"caller gone, exit mode N", true, true, false, 'N', -99, true, 1000, true},
-        {"caller gone, other exit mode", true, true, false, 'K', -99, true, 1000, false},
-        {"after the closing log", true, true, false, '-', -77, true, 0, false},
-        {"SIGHUP", true, false, true, '-', -99, true, 1000, true},
+        {"local visit", local, false, false, '-', -99, false, false},
+        {"local visit, host says end", local, false, true, '-', -99, true, false},
+        {"caller there", socket, false, false, '-', -99, false, false},
+        {"caller gone, normal door run", socket, true, false, '-', -99, true, true},
+        {"caller gone, exit mode N", socket, true, false, 'N', -99, true, true},
+        {"caller gone, other exit mode", socket, true, false, 'K', -99, true, false},
+        {"after the closing log", socket, true, false, '-', -77, true, false},
+        {"SIGHUP", socket, false, true, '-', -99, true, true},
+        {"caller there on a serial device", serial, false, false, '-', -99, false, false},
+        {"serial device hung up", serial, true, false, '-', -99, true, true},
+        {"SIGHUP on a serial device", serial, false, true, '-', -99, true, true},
     };
     for (const check_case& c : cases) {
         SCOPED_TRACE(c.what);
         init_com();
         line.reset();
+        device.reset();
         std::remove(dir.at("CALLER").c_str());
         caller::end_requested = false;
         caller::local_mode = true;
-        if (c.remote) start_remote();
+        if (c.on == socket) start_remote();
+        if (c.on == serial) start_on_device();
         caller::exit_mode = c.exit_mode;
         caller::protocol_index = c.protocol_index;
-        if (c.caller_gone) line->hang_up();
+        if (c.caller_gone && line) line->hang_up();
+        if (c.caller_gone && device) device->close_master();
         if (c.signalled) std::raise(SIGHUP);
         fixtures::run_waits();  // the line reads the end of the caller's stream
         std::int64_t before = platform::monotonic_ms();
         carrier_check();
         EXPECT_EQ(caller::end_requested, c.ends);
-        EXPECT_GE(platform::monotonic_ms() - before, c.waits_ms);
-        EXPECT_LT(platform::monotonic_ms() - before, c.waits_ms + 200);
+        EXPECT_EQ(platform::monotonic_ms(), before);
         std::string log = dir.read("CALLER");
         EXPECT_EQ(log, c.reported ? "      Carrier Lost ..." + std::string(40, ' ') + "\r\n" : "");
     }
@@ -92,23 +113,31 @@ TEST_F(Carrier, CheckEndsTheVisitAndReportsARealDrop) {
 
 TEST_F(Carrier, HangUpWaitsForTheModemOnlyWhileTheCallerIsThere) {
     struct hang_up_case {
+        bool serial;  // a device with a modem, or a socket
         const char* port_speed;
         const char* connect_speed;
         bool caller_gone;
         std::int64_t waits_ms;
     };
-    const hang_up_case cases[] = {{"19200", "2400 ", false, 5500},
-                                  {"2400 ", "2400 ", false, 1000},
-                                  {"19200", "2400 ", true, 0}};
+    const hang_up_case cases[] = {{true, "19200", "2400 ", false, 5500},
+                                  {true, "2400 ", "2400 ", false, 1000},
+                                  {true, "19200", "2400 ", true, 0},
+                                  // No modem: the socket is let go at once.
+                                  {false, "19200", "2400 ", false, 0},
+                                  {false, "2400 ", "2400 ", false, 0}};
     for (const hang_up_case& c : cases) {
-        SCOPED_TRACE(std::string(c.port_speed) + "/" + c.connect_speed);
+        SCOPED_TRACE(std::string(c.serial ? "serial " : "socket ") + c.port_speed + "/" +
+                     c.connect_speed);
         init_com();
-        start_remote();
+        if (c.serial)
+            start_on_device();
+        else
+            start_remote();
         caller::set_field(caller::pcbsys.port_speed, c.port_speed);
         caller::set_field(caller::pcbsys.connect_speed, c.connect_speed);
         com_send("bye");
         if (c.caller_gone) {
-            line->hang_up();
+            device->close_master();
             fixtures::run_waits();
         }
         std::int64_t before = platform::monotonic_ms();
@@ -117,9 +146,12 @@ TEST_F(Carrier, HangUpWaitsForTheModemOnlyWhileTheCallerIsThere) {
         EXPECT_GE(waited, c.waits_ms);
         EXPECT_LT(waited, c.waits_ms + 200);
         EXPECT_EQ(platform::port_in(port_base + platform::uart_mcr) & platform::mcr_dtr, 0);
-        EXPECT_FALSE(com_carrier());  // a socket caller is let go with DTR
+        if (!c.serial) {
+            EXPECT_FALSE(com_carrier());  // a socket caller is let go with DTR
+        }
         init_com();
         line.reset();
+        device.reset();
     }
 }
 

@@ -1,6 +1,7 @@
 // The host's clock set while a caller is on: faketime's library steps the wall clock of the
 // real program (the clock the system never sets left alone, as NTP or a sysop setting the
-// date leaves it), and the visit goes on with the minutes it really had.
+// date leaves it), and the visit goes on with the minutes it really had. The program is
+// the one linked with shared libraries, into which the library can be preloaded.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,7 +61,9 @@ class ClockSetDuringAVisit : public testing::Test {
             {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"},
         };
         if (!tz.empty()) env["TZ"] = tz;
-        return board.start({"--run-doors", "PORTICO.CFG", "DOOR.SYS"}, env);
+        fixtures::run_options o = board.start({"--run-doors", "PORTICO.CFG", "DOOR.SYS"}, env);
+        o.binary = fixtures::preloadable_portico_binary();
+        return o;
     }
     void set_clock(const std::string& to) const { board.write("faketime.rc", to + "\n"); }
 

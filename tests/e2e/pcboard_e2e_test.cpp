@@ -204,7 +204,7 @@ TEST_F(PcboardVisit, DueEventMovesEventSys) {
     board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2, "JOHN DOE", noon - 10));
     board.write("pcb/EVENT.SYS", "the event's batch\r\n");
     fixtures::visit_result v = fixtures::run_visit(
-        board.start({"PORTICO.CFG", "C:\\PCB"}, fixtures::clock_at("2026-12-20 12:00:00")), "G\r");
+        fixtures::at_clock(board.start({"PORTICO.CFG", "C:\\PCB"}), "2026-12-20 12:00:00"), "G\r");
     EXPECT_EQ(v.exit_code, 12) << v.screen;
     EXPECT_FALSE(board.exists("pcb/EVENT.SYS"));
     EXPECT_EQ(board.read("pcb/EVENT.BAT"), "the event's batch\r\n");

@@ -99,6 +99,25 @@ TEST_F(RemoteCaller, PtyCallerSeesTheMenuTypesWithOneEchoAndEnterCountsOnce) {
     }
 }
 
+// The title screen and the title display, each held for the caller to read, then the
+// menu; the caller's Q then ends the visit.
+TEST_F(RemoteCaller, CallerGetsTheTitleScreenTheTitleDisplayAndTheMenuInTurn) {
+    fixtures::socket_caller caller(visit(), false);
+    ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 10000))
+        << caller.screen().screen_text();
+    const std::string& got = caller.received();
+    const std::size_t title = got.find("Version 2.00"), display = got.find("the title\r\n"),
+                      menu = got.find("the menu\r\n");
+    ASSERT_NE(title, std::string::npos) << got;
+    ASSERT_NE(display, std::string::npos) << got;
+    EXPECT_LT(title, display);
+    EXPECT_LT(display, menu);
+    EXPECT_LT(menu, got.find(prompt));
+    caller.type("Q\r");
+    EXPECT_EQ(caller.wait_exit(10000), 50);
+    EXPECT_NE(caller.received().find("the closing screen"), std::string::npos);
+}
+
 TEST_F(RemoteCaller, CallerWhoHangsUpAtThePromptEndsTheVisitWithinFiveSeconds) {
     for (std::string_view how : {"socket closed", "pty closed"}) {
         SCOPED_TRACE(how);

@@ -271,10 +271,10 @@ class DoorRelay : public testing::Test {
         return board.start({"--run-doors", "PORTICO.CFG", std::string(drop_file)}, env);
     }
     // The same on a clock that starts at `start` (HH:MM:SS of 2027-01-01) and runs ten
-    // times as fast, for the program and its doors alike.
+    // times as fast, for the program and its doors alike (faketime's library preloaded).
     fixtures::run_options fast_clock(fixtures::run_options o, std::string_view start) const {
         o.args.insert(o.args.begin(), {"-f", "@2027-01-01 " + std::string(start) + " x10",
-                                       fixtures::portico_binary()});
+                                       fixtures::preloadable_portico_binary()});
         o.binary = "/usr/bin/faketime";
         // A clock of its own, nothing of a faketime run around the test's.
         for (const char* outer :

@@ -50,7 +50,7 @@ installed() {  # the packages the last run's last install asked apt-get for
     grep -o 'install -y -qq .*' "$work/apt.log" | tail -n 1 | cut -d' ' -f4-
 }
 
-build="cmake g++ make pkg-config libtelnet-dev libwebsockets-dev libssl-dev"
+build="cmake g++ make pkg-config libtelnet-dev zlib1g-dev libwebsockets-dev libssl-dev"
 : >"$work/status"
 : >"$work/failures"
 run build

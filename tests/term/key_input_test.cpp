@@ -15,6 +15,7 @@
 #include "platform/line/telnet_codec.h"
 #include "platform/os/clock.h"
 #include "platform/os/waits.h"
+#include "term/hooks.h"
 #include "term/key_input.h"
 #include "term/output.h"
 
@@ -225,6 +226,29 @@ TEST_F(KeyInput, NoTimeOutWithoutALimit) {
     platform::remove_flush_hook(end_after_1000_seconds);
     EXPECT_GE(platform::monotonic_ms() - wait_started, 1000 * 1000);
     EXPECT_EQ(keys.shown().find("Keyboard Time Expired!"), std::string::npos);
+}
+
+// Counted by the waits and by the status rows.
+int waits_seen = 0, status_redraws = 0;
+
+// An idle prompt sleeps until its next work: the status rows at the marks of each minute of
+// waiting, the turn of the minute (when the time limit may run out), nothing in between.
+TEST_F(KeyInput, IdlePromptWakesForTheMarksAndTheTimeLimitOnly) {
+    fixtures::start_visit(3);
+    caller::exit_mode = '-';  // the time limit ends the visit
+    caller::keyboard_timeout = 0;
+    waits_seen = status_redraws = 0;
+    void (*const count_wait)() = [] { ++waits_seen; };
+    platform::add_flush_hook(count_wait);
+    status_rows_hook = [] { ++status_redraws; };
+    wait_started = platform::monotonic_ms();
+    fixtures::typed_keys keys;
+    EXPECT_EQ(get_key(), lost_key);
+    platform::remove_flush_hook(count_wait);
+    EXPECT_EQ(platform::monotonic_ms() - wait_started, 180 * 1000);  // the limit's minute
+    EXPECT_NE(keys.shown().find("Time Limit Exceeded!"), std::string::npos);
+    EXPECT_EQ(status_redraws, 3 * 4);  // seconds 2, 30, 55 and 58 of each minute
+    EXPECT_LE(waits_seen, 3 * 5);      // those, and the turn of each minute
 }
 
 // Keys from a caller's terminal, through the line and the driver, into the editor; what

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -43,7 +44,10 @@ void restore_mode() {
     raw_mode_on = 0;
 }
 
-void on_size_change(int) { size_changed = 1; }
+void on_size_change(int) {
+    size_changed = 1;
+    wait_signalled = 1;
+}
 
 void install_signal_handlers() {
     on_crash(restore_mode);  // a crash gives the terminal back in its mode
@@ -53,6 +57,7 @@ void install_signal_handlers() {
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &winch, nullptr);
+    wake_on_signal(SIGWINCH);
 }
 
 // Raw mode over the mode kept in original_mode.
@@ -155,11 +160,18 @@ void serve_output(short) {
     if (queue_send(console_output, console_fd) == send_result::failed) console_release();
 }
 
+// A terminal behind must be looked at when its stall limit runs out, reading or not.
+std::int64_t stall_due_in_ms() {
+    if (console_state != console_mode::attached || console_output.bytes.empty()) return -1;
+    return std::max<std::int64_t>(0, console_stall_ms - queue_stalled_ms(console_output));
+}
+
 void register_hooks() {
     if (hooks_registered) return;
     hooks_registered = true;
     add_flush_hook(console_flush);
     add_wait_source({watch_output, serve_output});
+    add_due_hook(stall_due_in_ms);
     add_exit_hook(console_end);
 }
 

@@ -330,6 +330,21 @@ void tend_terminals() {
     }
 }
 
+// When tend_terminals or a frame must look again: a greeting's time, or a stall limit.
+std::int64_t terminals_due_in_ms() {
+    std::int64_t due = -1;
+    auto take = [&due](std::int64_t in) {
+        in = std::max<std::int64_t>(0, in);
+        due = due < 0 ? in : std::min(due, in);
+    };
+    for (const attached_terminal& t : attached_terminals) {
+        if (t.fd < 0) continue;
+        if (t.role == terminal_role::greeting) take(t.connected_ms + greeting_ms - monotonic_ms());
+        if (!t.out.bytes.empty()) take(attached_stall_ms - queue_stalled_ms(t.out));
+    }
+    return due;
+}
+
 // The typist's keys, when the keyboard is polled in the middle of output.
 void pull_typist_keys() {
     for (attached_terminal& t : attached_terminals) {
@@ -419,6 +434,7 @@ void register_hooks() {
     add_wait_source({watch_listener, serve_listener});
     add_slot_sources(std::make_index_sequence<max_attached>());
     add_flush_hook(tend_terminals);
+    add_due_hook(terminals_due_in_ms);
     add_exit_hook(stop_serving);
     on_crash(unlink_on_crash);
 }

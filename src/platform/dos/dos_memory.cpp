@@ -1,10 +1,11 @@
 #include "platform/dos/dos_memory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/os/checked_number.h"
 #include "platform/os/process.h"
@@ -12,13 +13,28 @@
 namespace platform {
 
 namespace {
-// Never destroyed: a block owned by a variable of static storage goes back at exit, when
-// the statics of this file may be gone already.
-std::vector<unsigned char>& pool = *new std::vector<unsigned char>;
+// The pool is mapped once at the largest size and never filled: the kernel gives it a page
+// when a block first uses it, so a visit is resident only for the blocks it has used. It
+// is never unmapped: a block owned by a variable of static storage goes back at exit, and
+// one kept across a new start of the module must still point into it.
+unsigned char* pool = nullptr;
+std::size_t pool_bytes = 0;  // of the map, the part that the pool has now
 std::map<std::uint32_t, std::uint32_t>& used =
     *new std::map<std::uint32_t, std::uint32_t>;  // first paragraph -> paragraphs
 
-std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool.size() / 16); }
+std::uint32_t pool_paragraphs() { return static_cast<std::uint32_t>(pool_bytes / 16); }
+
+// The pool emptied to `bytes`, its pages given back (they read as zeros when used again).
+void reset_pool(std::size_t bytes) {
+    if (!pool) {
+        void* p = ::mmap(nullptr, max_pool_bytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) pool = static_cast<unsigned char*>(p);
+    } else {
+        ::madvise(pool, max_pool_bytes, MADV_DONTNEED);
+    }
+    pool_bytes = pool ? bytes : 0;  // without the map, every allocation fails as on a full PC
+}
 }  // namespace
 
 void init_dos_memory() {
@@ -31,7 +47,7 @@ void init_dos_memory() {
     else if (!v.empty())
         dos_memory_warning = "DOSMEM=" + v + " is not a size of at most " +
                              std::to_string(max_pool_bytes) + " bytes: ignored";
-    pool.assign(bytes / 16 * 16, 0);
+    reset_pool(bytes / 16 * 16);
     used.clear();
 }
 
@@ -45,12 +61,12 @@ unsigned char* allocate_paragraphs(std::uint32_t paragraphs) {
     }
     if (start + static_cast<std::uint64_t>(paragraphs) > pool_paragraphs()) return nullptr;
     used[start] = paragraphs;
-    return pool.data() + static_cast<std::size_t>(start) * 16;
+    return pool + static_cast<std::size_t>(start) * 16;
 }
 
 void free_paragraphs(unsigned char* block) {
     if (!block) return;
-    used.erase(static_cast<std::uint32_t>((block - pool.data()) / 16));
+    used.erase(static_cast<std::uint32_t>((block - pool) / 16));
 }
 
 std::uint32_t largest_free_paragraphs() {

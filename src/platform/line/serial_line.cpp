@@ -502,6 +502,13 @@ void line_watch_output(int& fd, short& events) {
     events = POLLOUT;
 }
 
+std::int64_t line_due_in_ms() {
+    if (!line_connected) return -1;
+    if (line_type == line_kind::device) return modem_watch_ms;
+    if (!output_pending()) return -1;
+    return std::max<std::int64_t>(0, line_progress_ms + line_stall_ms + 1 - monotonic_ms());
+}
+
 void line_input_ready(short) { line_poll_input(); }
 
 void line_output_ready(short revents) {

@@ -33,6 +33,7 @@ constexpr std::int64_t line_stall_ms = 30000;   // no byte written for this long
 constexpr std::size_t line_wire_limit = 32768;
 constexpr std::int64_t line_final_flush_ms = 2000;  // at hang-up and exit, without progress
 constexpr std::int64_t modem_poll_ms = 20;          // a device's modem lines are read this often
+constexpr std::int64_t modem_watch_ms = 1000;       // and looked at this often by a wait
 
 enum class line_kind : std::uint8_t { none, stdio, descriptor, device, listener };
 
@@ -124,5 +125,9 @@ void line_watch_input(int& fd, short& events);
 void line_watch_output(int& fd, short& events);
 void line_input_ready(short revents);
 void line_output_ready(short revents);
+// For the waits: in how many milliseconds the line must be looked at without an event of
+// its descriptors (the stall limit of output the caller does not take, a device's modem
+// lines, which change without one), -1 for none.
+std::int64_t line_due_in_ms();
 
 }  // namespace platform

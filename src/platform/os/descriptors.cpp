@@ -1,5 +1,6 @@
 #include "platform/os/descriptors.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
+
+#include "platform/os/checked_number.h"
 
 namespace platform {
 
@@ -31,12 +35,25 @@ int socket_option(int fd, int option) {
 
 void note_inherited_descriptors() {
     inherited.clear();
+    struct stat st {};
+    // The kernel's list of what is open: a look at every number up to the limit would take
+    // milliseconds before the caller sees a byte (the limit of a service may be 2^20).
+    if (DIR* open_now = ::opendir("/proc/self/fd")) {
+        const int listing = ::dirfd(open_now);
+        while (const dirent* entry = ::readdir(open_now)) {
+            const std::optional<int> fd = parse_number<int>(entry->d_name);
+            if (fd && *fd != listing && static_cast<rlim_t>(*fd) < most_descriptors &&
+                ::fstat(*fd, &st) == 0)
+                inherited.push_back({*fd, st.st_dev, st.st_ino});
+        }
+        ::closedir(open_now);
+        return;
+    }
     rlimit limit{};
     rlim_t highest = 1024;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         highest = limit.rlim_cur;
     highest = std::min(highest, most_descriptors);
-    struct stat st {};
     for (int fd = 0; static_cast<rlim_t>(fd) < highest; ++fd)
         if (::fcntl(fd, F_GETFD) != -1 && ::fstat(fd, &st) == 0)
             inherited.push_back({fd, st.st_dev, st.st_ino});

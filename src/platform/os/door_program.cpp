@@ -11,10 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
+#include <optional>
+
+#include "platform/os/checked_number.h"
 
 extern char** environ;
 
@@ -34,13 +37,27 @@ constexpr char exec_refused = 'X';
 constexpr int shell_not_found = 127;  // what a shell exits with for a command it cannot find
 constexpr int shell_not_executable = 126;
 
+// Up to `most` bytes from the start of the file (none when it cannot be read). Read
+// without a stream: the streams' locale, set up at their first use, would make the
+// program resident for a good part of the C++ library's pages.
+std::string file_start(const std::string& path, std::size_t most) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buf[4096];
+    while (bytes.size() < most) {
+        const ssize_t n = ::read(fd, buf, std::min(sizeof buf, most - bytes.size()));
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // A program rather than a script: an ELF header, or a NUL among its first bytes. Given to
 // /bin/sh, it would only make the shell's syntax errors.
 bool binary_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[512];
-    in.read(head, sizeof head);
-    const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
+    const std::string bytes = file_start(path, 512);
     return bytes.starts_with(
                "\x7f"
                "ELF") ||
@@ -118,8 +135,15 @@ std::vector<pid_t> children_of(pid_t pid) {
     if (!d) return found;
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] == '.') continue;
-        std::ifstream list(tasks + "/" + e->d_name + "/children");
-        for (long child; list >> child;) found.push_back(static_cast<pid_t>(child));
+        // Numbers apart by blanks; a list longer than this holds more children than any
+        // door leaves.
+        const std::string list = file_start(tasks + "/" + e->d_name + "/children", 1 << 16);
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = std::min(list.find_first_of(" \n", at), list.size());
+            if (std::optional<pid_t> child = parse_number<pid_t>(list.substr(at, end - at)))
+                found.push_back(*child);
+            at = end + 1;
+        }
     }
     ::closedir(d);
     return found;

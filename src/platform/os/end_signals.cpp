@@ -1,12 +1,17 @@
 #include "platform/os/end_signals.h"
 
+#include "platform/os/waits.h"
+
 namespace platform {
 
 namespace {
 
 constexpr int signals_caught[] = {SIGHUP, SIGTERM};
 
-void note_signal(int sig) { end_signal = sig; }
+void note_signal(int sig) {
+    end_signal = sig;
+    wait_signalled = 1;
+}
 
 }  // namespace
 
@@ -16,7 +21,10 @@ void catch_end_signals() {
     sa.sa_handler = note_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a blocked poll() returns and the wait looks again
-    for (int sig : signals_caught) ::sigaction(sig, &sa, nullptr);
+    for (int sig : signals_caught) {
+        ::sigaction(sig, &sa, nullptr);
+        wake_on_signal(sig);
+    }
 }
 
 int set_end_signal_aside() {

@@ -27,6 +27,12 @@ std::string get_env(std::string_view name);
 // The current directory of the process, as a host path.
 std::string current_directory();
 
+// The directory of the program's own file, as a host path (empty when it cannot be told).
+std::string program_directory();
+// The process becomes the program at path, run with args (args[0] its name); returns only
+// when it could not, with errno's value.
+int replace_process(const std::string& path, const std::vector<std::string>& args);
+
 // Largest block the program's heap could still hand out, in bytes.
 std::size_t heap_max_avail();
 

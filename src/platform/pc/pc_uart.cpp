@@ -126,6 +126,7 @@ void hook_line() {
         line_flush();
         uart_pump();
     });
+    add_due_hook(line_due_in_ms);
 }
 
 }  // namespace
