@@ -10,6 +10,7 @@
 #include "menu/run_doors.h"
 #include "menu/startup.h"
 #include "platform/console/attach_client.h"
+#include "platform/line/host_note.h"
 #include "platform/os/process.h"
 
 namespace menu {
@@ -182,6 +183,9 @@ std::string usage_text() {
 }
 
 void run_command_line() {
+    // The notes for the host say portico, as this file's own messages do, whatever name
+    // the program was run by.
+    platform::host_note_name = "portico";
     if (platform::arg_count() == 0) refuse();
     const std::string first = platform::arg(1);
     if (first.starts_with('-')) {

@@ -31,7 +31,7 @@ void init_host_note() {
 void note_for_host(std::string_view line) {
     if (line_is_on(STDERR_FILENO)) return;
     // Named as the shell names a program: portico, or the door built on the toolkit.
-    host_note.append(program_invocation_short_name);
+    host_note.append(host_note_name.empty() ? program_invocation_short_name : host_note_name);
     host_note += ": ";
     host_note.append(line);
     host_note += '\n';
