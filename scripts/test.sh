@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once as built for use, once with AddressSanitizer
-# and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# and UndefinedBehaviorSanitizer. Exits non-zero on any failure. With --lab, then the lab
+# of a board on several machines over NFS as well (scripts/nfs-lab.sh, some 8 minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+lab=0
+for argument in "$@"; do
+    case $argument in
+        --lab) lab=1 ;;
+        *) echo "usage: scripts/test.sh [--lab]" >&2; exit 2 ;;
+    esac
+done
 
 scripts/install-deps.sh
 jobs=${JOBS:-$(nproc)}  # JOBS: fewer, when the machine is shared
@@ -122,5 +131,7 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPORTICO_WERROR=ON \
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 900
+
+if [ "$lab" = 1 ]; then scripts/nfs-lab.sh; fi
 
 echo "All tests passed."

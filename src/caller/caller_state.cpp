@@ -17,6 +17,7 @@ void init_caller_state() {
     pcbsys_len1 = sizeof(pcbsys_rec);
     pcbsys_len2 = 0;
     std::memset(&user, 0, sizeof user);
+    std::memset(&user_as_read, 0, sizeof user_as_read);
     reset_pcboard_settings();
     command_number = 0;
     input_line.clear();

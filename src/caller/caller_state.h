@@ -54,6 +54,9 @@ inline std::array<std::uint8_t, pcbsys_extra_size> pcbsys_extra;
 inline std::uint16_t pcbsys_len1 = sizeof(pcbsys_rec);  // bytes the read obtained
 inline std::uint16_t pcbsys_len2 = 0;
 inline user_rec user;
+// The record as read at the start, for a write-back that must be kept when the board has
+// gone: it is written later only over the record as it was.
+inline user_rec user_as_read;
 
 // Sets every variable above to its initial value and takes the
 // configuration file, system directory and third argument from the command line.

@@ -31,6 +31,8 @@ std::int32_t user_conference() {
 
 void load_pcbsys() {
     int handle = support::open_file_or_fail(pcbsys_path, 0, 9990);
+    // One lock for both reads, which then take none of their own.
+    support::dos_lock(handle, 0, sizeof pcbsys + pcbsys_extra_size, false);
     std::memset(&pcbsys, 0, sizeof pcbsys);
     pcbsys_len1 = read_count(support::dos_read(handle, &pcbsys, sizeof pcbsys));
     pcbsys_len2 = read_count(support::dos_read(handle, pcbsys_extra.data(), pcbsys_extra_size));
@@ -54,6 +56,7 @@ void load_pcbsys() {
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
     support::read_record(users_file_name(9999), index, user);
+    user_as_read = user;
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&
         std::string_view(user.expiry_date.data(), 6) < support::today_yymmdd())
@@ -84,7 +87,7 @@ void save_pcbsys_logged_off() {
 void save_user() {
     current_conference = 0;
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
-    support::write_record(users_file_name(9998), index, user);
+    support::write_record(users_file_name(9998), index, user, user_as_read);
 }
 
 }  // namespace caller

@@ -116,7 +116,7 @@ bool find_display_file(std::string_view name, file_name& path) {
 void fill_buffer(display_state& d) {
     // Taken as the end of the file when the read brings nothing.
     d.buffer[0] = end_of_file_mark;
-    const int n = support::dos_read(d.handle, d.buffer.data(), d.size);
+    const int n = support::dos_read_text(d.handle, d.buffer.data(), d.size);
     d.count = static_cast<std::uint16_t>(std::max(n, 0));  // a read error ends the file
     d.next = 0;
 }

@@ -2,9 +2,11 @@
 
 #include <cassert>
 
+#include "platform/dos/dos_files.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/file_name.h"
+#include "support/kept_writes.h"
 #include "support/message_args.h"
 
 namespace support {
@@ -43,27 +45,32 @@ int open_file_or_fail(std::string_view name, int mode, std::uint16_t code) {
     return handle;
 }
 
+[[noreturn]] void read_failed(int handle, std::uint16_t count, int got, std::string_view why) {
+    name_failed_file(handle, why);
+    support::msg_arg5 = count;
+    support::msg_arg6 = static_cast<std::uint16_t>(got);  // 65535 when nothing was read
+    report_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
+}
+
+[[noreturn]] void write_failed_end(int handle, std::uint16_t count, int put, std::string_view why) {
+    name_failed_file(handle, why);
+    support::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
+    support::msg_arg6 = count;
+    report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
+}
+
 void read_exact(int handle, std::span<std::byte> into) {
     const std::uint16_t count = size_of(into);
     support::msg_arg7 = last_seek_position;
     int got = dos_read(handle, into.data(), count);
-    if (got != count) {
-        name_failed_file(handle, "read failed or came short");
-        support::msg_arg5 = count;
-        support::msg_arg6 = static_cast<std::uint16_t>(got);
-        report_error("READ FAILURE, FN=$4$ B=$5W$ N=$6W$ P=$7L$");
-    }
+    if (got != count) read_failed(handle, count, got, "read failed or came short");
 }
 
 void write_exact(int handle, std::span<const std::byte> from) {
     const std::uint16_t count = size_of(from);
     int put = dos_write(handle, from.data(), count);
-    if (put != count || write_failed) {
-        name_failed_file(handle, "write failed (disk full?)");
-        support::msg_arg5 = static_cast<std::uint16_t>(put);  // 65535 when the call failed
-        support::msg_arg6 = count;
-        report_error("WRITE FAILURE, FN=$4$ AX=$5W$ CX=$6W$");
-    }
+    if (put != count || write_failed)
+        write_failed_end(handle, count, put, "write failed (disk full?)");
 }
 
 void finish_exact(int handle) {
@@ -78,17 +85,39 @@ void read_record(std::string_view name, std::uint16_t index, std::span<std::byte
     const std::uint16_t size = size_of(record);
     int handle = open_file_or_fail(name, 0, 9999);
     check_record_range(handle, index, size, "ATTEMPTED READ BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
-    dos_seek_record(handle, index, size, 0);
+    // One lock for the record's read, which then takes none of its own.
+    std::int32_t at = dos_seek_record(handle, index, size, 0);
+    support::msg_arg7 = at;
+    if (dos_lock(handle, static_cast<std::uint32_t>(at), size, false) != 0)
+        read_failed(handle, size, -1, "its record could not be locked");
     read_exact(handle, record);
     dos_close(handle);
 }
 
-void write_record(std::string_view name, std::uint16_t index, std::span<const std::byte> record) {
+void write_record(std::string_view name, std::uint16_t index, std::span<const std::byte> record,
+                  std::span<const std::byte> as_read) {
     const std::uint16_t size = size_of(record);
-    int handle = open_file_or_fail(name, 2, 9998);
+    const std::string file(at_dos_width(name, 64));
+    platform::last_host_error = 0;  // a reason left by an earlier failure is not this one's
+    auto keep_if_lost = [&] {
+        if (write_back_lost(file)) keep_record(file, index, as_read, record);
+    };
+    int handle = dos_open(file, 2);
+    if (handle == -1) {
+        keep_if_lost();
+        cant_open(9998);
+    }
     check_record_range(handle, index, size, "ATTEMPTED WRITE BEYOND EOF, FN=$4$ N=$5W$ EOF=$6W$");
-    dos_seek_record(handle, index, size, 0);
-    write_exact(handle, record);
+    std::int32_t at = dos_seek_record(handle, index, size, 0);
+    if (dos_lock(handle, static_cast<std::uint32_t>(at), size, true) != 0) {
+        keep_if_lost();
+        write_failed_end(handle, size, -1, "its record could not be locked");
+    }
+    int put = dos_write(handle, record.data(), size);
+    if (put != size || write_failed) {
+        keep_if_lost();
+        write_failed_end(handle, size, put, "write failed (disk full?)");
+    }
     dos_close(handle);
 }
 

@@ -34,17 +34,20 @@ void write_exact(int handle, std::span<const std::byte> from);
 // place; when the disk will not take it the old file stays and, as for a short write, the
 // program ends with WRITE FAILURE (AX=65535: the call failed, CX=0).
 void finish_exact(int handle);
-// Fixed-size records counted from 0, of the record's size. Writing record n of a file of
-// n records appends.
+// Fixed-size records counted from 0, of the record's size, each read or written under one
+// lock of its own. Writing record n of a file of n records appends. A write whose file or
+// directory has gone (the board unmounted under the node) is kept for the node's next
+// start (kept_writes.h), with the record as read, before the program ends.
 void read_record(std::string_view name, std::uint16_t index, std::span<std::byte> record);
-void write_record(std::string_view name, std::uint16_t index, std::span<const std::byte> record);
+void write_record(std::string_view name, std::uint16_t index, std::span<const std::byte> record,
+                  std::span<const std::byte> as_read);
 template <typename T>
 void read_record(std::string_view name, std::uint16_t index, T& record) {
     read_record(name, index, writable_bytes_of(record));
 }
 template <typename T>
-void write_record(std::string_view name, std::uint16_t index, const T& record) {
-    write_record(name, index, bytes_of(record));
+void write_record(std::string_view name, std::uint16_t index, const T& record, const T& as_read) {
+    write_record(name, index, bytes_of(record), bytes_of(as_read));
 }
 
 }  // namespace support

@@ -115,14 +115,32 @@ int dos_finish_replacement(int handle, bool whole) {
     return disk_write_error;
 }
 
-int dos_read(int handle, void* buffer, std::uint16_t count) {
+static int read_retried(int handle, void* buffer, std::uint16_t count, bool check_locks) {
     for (int attempt = 1; attempt <= RETRY_COUNT; ++attempt) {
-        platform::dos_result r = platform::read_file(handle, buffer, count);
+        platform::dos_result r = platform::read_file(handle, buffer, count, check_locks);
         if (r.ok()) return static_cast<int>(r.value);
         report(r.error, dos_operation::read);
         if (r.error != platform::dos_access_denied) break;
     }
     return -1;
+}
+
+int dos_read(int handle, void* buffer, std::uint16_t count) {
+    return read_retried(handle, buffer, count, true);
+}
+
+int dos_read_text(int handle, void* buffer, std::uint16_t count) {
+    return read_retried(handle, buffer, count, false);
+}
+
+std::uint16_t dos_lock(int handle, std::uint32_t offset, std::uint32_t length, bool exclusive) {
+    for (int attempt = 1;; ++attempt) {
+        std::uint16_t error = platform::lock_region(handle, offset, length, exclusive);
+        if (error == 0) return 0;
+        current_file_name = name_of_handle(handle);
+        report(error, dos_operation::lock);
+        if (error != platform::dos_access_denied || attempt >= RETRY_COUNT) return error;
+    }
 }
 
 int dos_write(int handle, const void* buffer, std::uint16_t count) {

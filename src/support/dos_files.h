@@ -42,6 +42,13 @@ int dos_create_replacement(std::string_view name);
 // result 101 (disk write error) after a report under WRITE. Closes the handle.
 int dos_finish_replacement(int handle, bool whole);
 int dos_read(int handle, void* buffer, std::uint16_t count);
+// dos_read for the text-file adapter: text is never written in place by records, so its
+// reads take no range lock.
+int dos_read_text(int handle, void* buffer, std::uint16_t count);
+// A lock of the record (or range) at offset, held until the handle is closed, so that its
+// read or write takes no other: retried as a read refused by a lock is, each failure
+// reported under LOCK. 0, or the DOS error.
+std::uint16_t dos_lock(int handle, std::uint32_t offset, std::uint32_t length, bool exclusive);
 // The bytes written, or -1 when the call failed.
 int dos_write(int handle, const void* buffer, std::uint16_t count);
 // The new position, or -1.

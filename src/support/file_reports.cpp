@@ -14,7 +14,7 @@ std::string file_report(std::string_view name, std::string_view reason) {
     if (host.error)
         return dos + ": no such drive (DRIVE_" + upcase_str(dos.substr(0, 1)) + " is not set)";
     std::string why(reason);
-    if (!platform::last_host_reason.empty() && platform::last_host_path == host.path)
+    if (platform::last_host_error != 0 && platform::last_host_path == host.path)
         why = platform::last_host_reason;
     if (host.path.starts_with('/'))
         return host.path == dos ? dos + ": " + why : dos + " (" + host.path + "): " + why;

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "platform/os/clock.h"
+#include "platform/os/end_signals.h"
 #include "support/dos_files.h"
 #include "support/strings.h"
 
@@ -13,8 +14,9 @@ namespace {
 
 constexpr int disk_write_error = 101;
 constexpr int not_open_for_output = 105;
-// How long an append waits for another node to finish its own.
-constexpr std::int64_t append_lock_wait_ms = 10000;
+// How long an append still waits for another node's once the host has said to end: the
+// write-back must be done within five seconds of its signal.
+constexpr std::int64_t append_wait_after_end_ms = 2000;
 
 char* buf(text_file& f) { return f.buffer ? f.buffer : f.own_buffer.data(); }
 std::size_t capacity(const text_file& f) { return f.buffer ? f.buffer_size : f.own_buffer.size(); }
@@ -36,10 +38,10 @@ bool fill(text_file& f) {
     int n;
     auto size = static_cast<std::uint16_t>(capacity(f));
     if (f.plain) {
-        platform::dos_result r = platform::read_file(f.handle, buf(f), size);
+        platform::dos_result r = platform::read_file(f.handle, buf(f), size, false);
         n = r.ok() ? static_cast<int>(r.value) : -1;
     } else {
-        n = dos_read(f.handle, buf(f), size);
+        n = dos_read_text(f.handle, buf(f), size);
     }
     if (n <= 0) {
         f.drained = true;
@@ -64,14 +66,21 @@ void flush(text_file& f) {
     f.pos = 0;
 }
 
-// Waits for the whole-file lock that keeps the appends of several nodes apart. A holder
-// that keeps it far longer than one line takes is stuck; the line is written regardless
-// rather than lost.
-void lock_for_append(int handle) {
-    std::int64_t give_up = platform::monotonic_ms() + append_lock_wait_ms;
-    while (!platform::try_lock_appends(handle)) {
-        if (platform::monotonic_ms() >= give_up) return;
-        platform::sleep_until(platform::monotonic_ms() + 10);
+// Waits for the whole-file lock that keeps the appends of several nodes apart, as long as
+// the visit may last: a text written without it could land over another machine's on a
+// network file system. 0, or the lock's error: 5 when it had not come by a while after
+// the host's end signal, another when the file system takes no locks.
+std::uint16_t lock_for_append(int handle) {
+    std::int64_t pause_ms = 5;
+    std::int64_t give_up = -1;
+    while (true) {
+        std::uint16_t error = platform::lock_appends(handle);
+        if (error != platform::dos_access_denied) return error;
+        std::int64_t now = platform::monotonic_ms();
+        if (platform::end_signalled() && give_up < 0) give_up = now + append_wait_after_end_ms;
+        if (give_up >= 0 && now >= give_up) return error;
+        pause_ms = std::min<std::int64_t>(pause_ms * 2, 200);
+        platform::sleep_until(now + pause_ms);
     }
 }
 
@@ -141,7 +150,10 @@ int append_text(text_file& f) {
     // what that node wrote, and the end is found only once the append lock is held.
     int h = dos_exists(f.name) ? dos_open(f.name, 2) : dos_create_keeping(f.name);
     if (h < 0) return open_result(h);
-    lock_for_append(h);
+    if (std::uint16_t error = lock_for_append(h)) {
+        dos_close(h);
+        return error;
+    }
     position_for_append(h);
     start(f, h, text_file::state::output);
     return 0;

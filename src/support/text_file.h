@@ -44,7 +44,9 @@ int reset_text(text_file& f);
 int reset_text_plain(text_file& f);
 int rewrite_text(text_file& f);
 // Opens for writing at the end; text replaces a trailing end-of-file mark. Another
-// process's append waits until this file is closed, so lines of several nodes never mix.
+// process's append waits until this file is closed, so lines of several nodes never mix:
+// 5 (access denied) when the wait for another's ended with the host's end signal, 36 when
+// the file system takes no locks; nothing is written then.
 int append_text(text_file& f);
 // Flushes, closes; the I/O result of the writes (101 when one failed).
 int close_text(text_file& f);

@@ -7,9 +7,12 @@
 #include "comm/carrier.h"
 #include "comm/uart_driver.h"
 #include "platform/console/keyboard.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
 #include "platform/os/clock.h"
 #include "platform/pc/printer.h"
 #include "support/capture.h"
+#include "support/kept_writes.h"
 #include "support/notices.h"
 #include "support/runtime_error.h"
 #include "support/standard_output.h"
@@ -239,10 +242,26 @@ void log_text(std::string_view line) {
     if (caller::flag_on(caller::pcbsys.printer_flag)) print_text(std::string(line) + "\r\n");
     std::string_view log = support::saved_or_empty(caller::caller_log);
     if (log.empty()) return;
+    const std::string padded = support::pad_to(line, 62);
+    // A board that went away takes no line: one made afresh would land on whatever lies
+    // under the board's directory now.
+    if (support::board_file_gone(log)) {
+        support::keep_log_line(log, padded, support::kept_reason::board_gone);
+        return;
+    }
     support::text_file f;
     support::assign_text(f, log);
-    if (support::append_text(f) != 0) return;
-    support::write_line(f, support::pad_to(line, 62));
+    platform::last_host_error = 0;  // a reason left by an earlier failure is not this one's
+    int opened = support::append_text(f);
+    // A line is never written without its lock; one whose lock never came, or whose board
+    // is gone, is kept for the node's next start. A log that cannot be opened otherwise is
+    // passed over.
+    if (opened == platform::dos_access_denied || opened == platform::dos_sharing_buffer_exceeded)
+        support::keep_log_line(log, padded, support::kept_reason::lock_not_had);
+    else if (opened != 0 && support::write_back_lost(log))
+        support::keep_log_line(log, padded, support::kept_reason::board_gone);
+    if (opened != 0) return;
+    support::write_line(f, padded);
     support::check_io(support::close_text(f));
 }
 

@@ -89,7 +89,11 @@ bool log_drop_fault(std::string_view name, std::string_view kind) {
                                 support::file_report(name, error_text(io_status)));
     support::text_file log;
     support::assign_text(log, drop_fault_log_name);
-    if (support::append_text(log) != 0 && support::rewrite_text(log) != 0) return false;
+    // A log another node holds (or one on a mount without locks) is not written over.
+    int opened = support::append_text(log);
+    if (opened == platform::dos_access_denied || opened == platform::dos_sharing_buffer_exceeded)
+        return false;
+    if (opened != 0 && support::rewrite_text(log) != 0) return false;
     if (kind == "1") support::write_line(log, "Unable to read " + std::string(name));
     if (kind == "2") support::write_line(log, "Could not write " + std::string(name));
     support::write_line(log, "Filename = " + std::string(name));

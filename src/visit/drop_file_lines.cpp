@@ -149,7 +149,7 @@ int read_drop_file(std::string_view name, drop_file_text& text, drop_file_shape&
     std::string bytes;
     char block[4096];
     while (bytes.size() <= drop_file_max_size) {
-        int n = support::dos_read(handle, block, sizeof block);
+        int n = support::dos_read_text(handle, block, sizeof block);
         if (n < 0) {
             support::dos_close(handle);
             return support::last_dos_error != 0 ? support::last_dos_error

@@ -17,6 +17,7 @@
 #include "support/text_file.h"
 #include "sysop/status_line.h"
 #include "term/local_screen.h"
+#include "visit/shared_board.h"
 
 namespace visit {
 
@@ -42,6 +43,9 @@ void start_toolkit() {
         load_pcbsys();
         read_pcboard_dat();
         read_comm_method();
+        // Before the record is read: a write-back this node kept may be its own.
+        refuse_machine_local_locks();
+        start_on_shared_board();
         load_user();
     } else {
         start_local();
@@ -85,6 +89,8 @@ void start_local() {
     graphics_on = false;
     pcbsys.graphics_mode = 'N';
     read_pcboard_dat();
+    refuse_machine_local_locks();
+    start_on_shared_board();
     load_user();
     // The user record names no caller for a local visit (load_user takes the name from
     // PCBOARD.SYS, which this start does not read): the sysop it is.

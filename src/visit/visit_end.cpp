@@ -41,15 +41,37 @@ void init_visit_end() {
     log_off_work = nullptr;
 }
 
+// USERS.SYS and the user record.
+static void write_back_user() {
+    if (pcb_version == pcboard_version::pcb_145) {
+        std::string users_sys_name = drop_path.str() + "\\USERS.SYS";
+        io_status = write_users_sys(users_sys_name);
+        log_drop_fault(users_sys_name, "2");
+    }
+    if (pcb_version != pcboard_version::pcb_none) save_user();
+}
+
+// The host's drop file, or PCBOARD.SYS.
+static void write_back_drop() {
+    if (pcb_version == pcboard_version::pcb_none)
+        write_back_drop_file();
+    else if (!visit::local_argument)
+        end_requested ? save_pcbsys_logged_off() : save_pcbsys();
+}
+
 void write_back_visit() {
     local_argument = last_argument_is_local();
-    if (!local_argument && end_requested) {
-        if (drop_kind == drop_file_kind::pcboard && log_off_work) log_off_work();
+    const bool log_off = !local_argument && end_requested;
+    if (log_off && drop_kind == drop_file_kind::pcboard && log_off_work) log_off_work();
+    // The user record before the line is dropped: a board gone from under the node ends the
+    // visit with a fatal error, which the caller is still there to read.
+    write_back_user();
+    if (log_off) {
         comm::hang_up();
         if (drop_kind == drop_file_kind::pcboard && (event_ran || off_hook_at_exit))
             comm::go_off_hook();
     }
-    write_back_caller();
+    write_back_drop();
     if (visit::local_argument) sysop::remove_status_line();
     term::output_default_color();
     close_visit();
@@ -57,17 +79,8 @@ void write_back_visit() {
 
 void write_back_caller() {
     local_argument = last_argument_is_local();
-    if (pcb_version == pcboard_version::pcb_145) {
-        std::string users_sys_name = drop_path.str() + "\\USERS.SYS";
-        io_status = write_users_sys(users_sys_name);
-        log_drop_fault(users_sys_name, "2");
-    }
-    if (pcb_version != pcboard_version::pcb_none)
-        save_user();
-    else
-        write_back_drop_file();
-    if (!visit::local_argument && pcb_version != pcboard_version::pcb_none)
-        end_requested ? save_pcbsys_logged_off() : save_pcbsys();
+    write_back_user();
+    write_back_drop();
 }
 
 void close_visit() {

@@ -20,6 +20,7 @@
 #include "support/dos_files.h"
 #include "support/fatal.h"
 #include "support/file_reports.h"
+#include "support/kept_writes.h"
 #include "support/log_output.h"
 #include "support/message_args.h"
 #include "support/paths.h"
@@ -44,6 +45,7 @@
 #include "visit/drop_file_steps.h"
 #include "visit/fatal_end.h"
 #include "visit/sfdoors.h"
+#include "visit/shared_board.h"
 #include "visit/toolkit_start.h"
 #include "visit/userinfo.h"
 #include "visit/users_sys.h"
@@ -76,6 +78,7 @@ void init_visit_modules() {
     // anything reads it.
     support::init_debug_trace();
     support::init_dos_files();
+    support::keep_for_node("");
     support::init_fatal();
     support::init_message_args();
     init_caller_state();
@@ -210,6 +213,7 @@ void start_generic(bool interrupt_driver) {
     local_argument = last_argument_is_local();
     if (local_argument) local_defaults();
     local_mode = com_port == -1;
+    start_on_shared_board();
     open_visit(support::env_on("WIKDEBUG"));
 }
 

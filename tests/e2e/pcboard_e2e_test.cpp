@@ -1,7 +1,11 @@
 // A PCBoard caller's visit end to end: PCBOARD.SYS, PCBOARD.DAT and the USERS record read,
 // the menu, and what the exit writes back and logs.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
 #include <future>
 #include <map>
 #include <optional>
@@ -11,6 +15,7 @@
 #include "fixtures/temp_dir.h"
 #include "fixtures/test_board.h"
 #include "fixtures/visit.h"
+#include "platform/os/process.h"
 
 namespace {
 
@@ -340,6 +345,73 @@ TEST_F(PcboardVisit, SixteenNodesShareUsersAndTheCallerLog) {
     }
     EXPECT_EQ(off_lines.size(), static_cast<std::size_t>(nodes));
     for (const auto& [caller, count] : off_lines) EXPECT_EQ(count, 1) << caller;
+}
+
+// The board's shared files go while the caller is at the prompt, as when it is unmounted
+// under the node: the caller reads the fatal error, and the next start of the node writes
+// what the visit could not.
+TEST_F(PcboardVisit, BoardGoneUnderTheNodeIsWrittenAtItsNextStart) {
+    dat({{29, "C:\\SHARED\\USERS"}, {30, "C:\\SHARED\\CALLER"}, {52, "COM1"}});
+    board.write("shared/USERS", board.read("pcb/USERS"));
+    board.write("shared/CALLER", "");
+    std::string pcbsys = pcbsys_file(144, 5);
+    const std::map<std::string, std::string> env = {{"XDG_STATE_HOME", board.at("state")}};
+    {
+        board.write("pcb/PCBOARD.SYS", pcbsys.replace(18, 5, "2400 "));
+        fixtures::socket_caller caller(board.start({"PORTICO.CFG", "C:\\PCB"}, env), false);
+        ASSERT_TRUE(caller.caller_sees("Enter the Door to open", 10000))
+            << caller.screen().screen_text();
+        ASSERT_EQ(std::rename(board.at("shared").c_str(), board.at("away").c_str()), 0);
+        caller.type("G\r");
+        EXPECT_TRUE(caller.caller_sees("Fatal Error!  Returning to system...", 20000))
+            << caller.screen().screen_text();
+        EXPECT_NE(caller.received().find("Can't open: C:\\SHARED\\USERS"), std::string::npos);
+        caller.console_type("\r");
+        EXPECT_EQ(caller.wait_exit(20000), 99);
+    }
+    EXPECT_FALSE(board.exists("shared"));  // no log made where the board was
+    EXPECT_EQ(board.read("away/USERS"), board.read("pcb/USERS"));
+
+    ASSERT_EQ(std::rename(board.at("away").c_str(), board.at("shared").c_str()), 0);
+    board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 5));
+    EXPECT_EQ(fixtures::run_visit(board.start({"PORTICO.CFG", "C:\\PCB"}, env), "1\r").exit_code,
+              15);
+    const std::string log = board.read("shared/CALLER");
+    ASSERT_EQ(log.size() % 64, 0u);
+    EXPECT_NE(log.find("JOHN DOE Off Thru Portico"), std::string::npos) << log;
+    EXPECT_NE(log.find("Can't open: C:\\SHARED\\USERS"), std::string::npos) << log;
+    EXPECT_NE(log.find(" (board gone): "), std::string::npos) << log;
+    EXPECT_NE(log.find(": user record written"), std::string::npos) << log;
+    // The goodbye's record: this call's date, the rest as it was.
+    const std::string rec = board.read("shared/USERS").substr(4 * record_size, record_size);
+    EXPECT_NE(rec.substr(87, 6), "200101");
+    EXPECT_EQ(rec.substr(0, 87), user_record(5).substr(0, 87));
+}
+
+// New files of replacements that killed nodes of this machine left are removed at the next
+// start; those of a live writer, of another machine and of another name stay.
+TEST_F(PcboardVisit, DeadWritersNewFilesAreRemovedAtStart) {
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string host = platform::machine_name();
+    const std::string dead_one = ".portico-" + host + "-" + std::to_string(dead) + "-a1b2c3";
+    const std::string live_one = ".portico-" + host + "-" + std::to_string(::getpid()) + "-a1b2c3";
+    const std::string others[] = {
+        live_one, ".portico-elsewhere-" + std::to_string(dead) + "-a1b2c3", ".portico-x1y2z3",
+        ".portico-" + host + "-" + std::to_string(dead)};
+    for (const std::string& dir : {std::string("."), std::string("pcb")}) {
+        board.write(dir + "/" + dead_one, "half");
+        for (const std::string& other : others) board.write(dir + "/" + other, "kept");
+    }
+    board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 5));
+    EXPECT_EQ(visit({"PORTICO.CFG", "C:\\PCB"}, "1\r"), 15);
+    for (const std::string& dir : {std::string("."), std::string("pcb")}) {
+        EXPECT_FALSE(board.exists(dir + "/" + dead_one)) << dir;
+        for (const std::string& other : others)
+            EXPECT_TRUE(board.exists(dir + "/" + other)) << other;
+    }
 }
 
 }  // namespace

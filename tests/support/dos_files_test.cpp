@@ -298,7 +298,7 @@ TEST_F(DosFiles, OnlyRegularFilesAreReadAndNoOpenWaits) {
             bool opened;
         };
         for (open_case o : {open_case{0, c.read}, open_case{2, c.write}}) {
-            platform::last_host_reason.clear();
+            platform::last_host_error = 0;
             const std::string out = stdout_of([&] {
                 int h = dos_open(c.name, o.mode);
                 EXPECT_EQ(h >= 0, o.opened) << "mode " << o.mode;

@@ -98,11 +98,12 @@ TEST_F(Fatal, RecordsAtAndBeyondTheEnd) {
 
     std::string fresh(400, 'n');
     const auto fresh_record = std::as_bytes(std::span(fresh));
-    write_record(users, 3, fresh_record);  // appends a fourth record
-    write_record(users, 0, fresh_record);
+    write_record(users, 3, fresh_record, fresh_record);  // appends a fourth record
+    write_record(users, 0, fresh_record, fresh_record);
     EXPECT_EQ(dir.read("USERS"), fresh + std::string(800, 'r') + fresh);
     std::remove(dir.at("$door.err").c_str());
-    EXPECT_EXIT(write_record(users, 5, fresh_record), testing::ExitedWithCode(99), "");
+    EXPECT_EXIT(write_record(users, 5, fresh_record, fresh_record), testing::ExitedWithCode(99),
+                "");
     EXPECT_EQ(logged_message(),
               " Error: ATTEMPTED WRITE BEYOND EOF, FN=" + users + " N=5 EOF=4\r\n");
 }

@@ -18,7 +18,7 @@ TEST(FileReport, NamesTheFullPathAndTheWorkingDirectory) {
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     ::setenv("DRIVE_C", dir.path().c_str(), 1);
     ::unsetenv("DRIVE_Q");
-    platform::last_host_reason.clear();
+    platform::last_host_error = 0;
     const std::string in_cwd = ", in the working directory " + dir.path() + "): ";
     struct report_case {
         std::string name;
@@ -48,7 +48,7 @@ TEST(FileReport, TheSystemsReasonWhenItsLastFailureWasThatFile) {
     EXPECT_EQ(support::file_report(missing, "why"), missing + ": No such file or directory");
     // Another file's failure says nothing of this one.
     EXPECT_EQ(support::file_report(dir.at("OTHER"), "why"), dir.at("OTHER") + ": why");
-    platform::last_host_reason.clear();
+    platform::last_host_error = 0;
 }
 
 }  // namespace

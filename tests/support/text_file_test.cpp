@@ -181,3 +181,74 @@ TEST_F(TextFiles, ConcurrentAppendsKeepEveryLineWhole) {
 }
 
 }  // namespace
+
+#include <csignal>
+#include <optional>
+#include <thread>
+
+#include "fixtures/lock_holder.h"
+#include "platform/dos/dos_files.h"
+#include "platform/os/end_signals.h"
+
+namespace {
+
+// An append waits for another node's as long as the other takes, and writes nothing
+// without the lock: after the host's end signal it gives up, a while later, with error 5.
+TEST_F(TextFiles, AppendWaitsForItsLockAndNeverWritesWithoutIt) {
+    platform::use_real_clock();
+    dir.write("CALLER", "");
+    const std::string log = dir.at("CALLER");
+    struct wait_case {
+        int release_after_ms;  // the other node's append ends; -1: never
+        int end_signal;
+        int result;
+        std::string written;
+    };
+    const wait_case cases[] = {{10500, 0, 0, "line\r\n"}, {-1, SIGTERM, 5, ""}};
+    for (const wait_case& c : cases) {
+        SCOPED_TRACE(c.release_after_ms);
+        dir.write("CALLER", "");
+        std::optional<fixtures::lock_holder> other;
+        other.emplace(log, platform::access_read_write | platform::share_deny_none, 1);
+        std::thread release;
+        if (c.release_after_ms >= 0)
+            release = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.release_after_ms));
+                other.reset();
+            });
+        platform::end_signal = c.end_signal;
+        const std::int64_t before = platform::monotonic_ms();
+        text_file f;
+        assign_text(f, log);
+        const int opened = append_text(f);
+        const std::int64_t waited = platform::monotonic_ms() - before;
+        platform::end_signal = 0;
+        EXPECT_EQ(opened, c.result);
+        if (opened == 0) {
+            write_line(f, "line");
+            EXPECT_EQ(close_text(f), 0);
+            EXPECT_GE(waited, c.release_after_ms);  // past the old limit of ten seconds
+        } else {
+            EXPECT_GE(waited, 2000);  // the write-back's time after the signal
+            EXPECT_LT(waited, 4000);
+        }
+        if (release.joinable()) release.join();
+        other.reset();
+        EXPECT_EQ(dir.read("CALLER"), c.written);
+    }
+}
+
+// A lock the file system will not take is an error, not a file shared without locks.
+TEST_F(TextFiles, ALockRefusedForAnotherReasonThanAHolderIsAnError) {
+    dir.write("CALLER", "");
+    platform::dos_result r = platform::open_file(dir.at("CALLER"), platform::access_write);
+    ASSERT_TRUE(r.ok());
+    const int handle = static_cast<int>(r.value);
+    // A shared lock on a handle that cannot read: the system refuses it (EBADF).
+    EXPECT_EQ(platform::lock_region(handle, 0, 64, false), platform::dos_sharing_buffer_exceeded);
+    EXPECT_EQ(platform::last_host_error, EBADF);
+    EXPECT_EQ(platform::lock_region(handle, 0, 64, true), 0);
+    platform::close_file(handle);
+}
+
+}  // namespace

@@ -14,6 +14,9 @@ constexpr std::uint16_t dos_out_of_memory = 8;
 constexpr std::uint16_t dos_invalid_access_code = 12;
 constexpr std::uint16_t dos_invalid_drive = 15;
 constexpr std::uint16_t dos_not_same_device = 17;
+// A lock the file system would not take for a reason other than another holder's (no lock
+// manager, a server gone): the file cannot be shared safely.
+constexpr std::uint16_t dos_sharing_buffer_exceeded = 36;
 constexpr std::uint16_t dos_general_failure = 31;  // a host error DOS has no name for
 
 }  // namespace platform

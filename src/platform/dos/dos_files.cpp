@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -24,8 +26,13 @@ constexpr int handle_limit = 255;  // FILES=255
 
 struct slot {
     int fd = -1;
-    std::string path;                 // the file, for the reason of a failed read or write
+    std::string path;                 // the Linux path it was opened as
     short whole_file_lock = F_UNLCK;  // the lock that the sharing mode took
+    // The lock of a record or of the appends (lock_region, lock_appends): reads and writes
+    // inside it take none of their own.
+    short held_lock = F_UNLCK;
+    off_t held_start = 0, held_length = 0;
+    bool private_file = false;  // a replacement's new file, which no other process has open
     // A replacement: the file it is to replace and its own name until then.
     std::string target, temp;
     bool target_existed = false;
@@ -42,14 +49,16 @@ bool parent_exists(const std::string& path) {
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The failure's reason, for the report to the host.
-void note_reason(const std::string& path, std::string reason) {
+// A failure's reason, for the report to the host: the system's error (-1 for a reason of
+// the program's own), the file and the words.
+void note_reason(const std::string& path, std::string reason, int e = -1) {
+    last_host_error = e;
     last_host_path = path;
     last_host_reason = std::move(reason);
 }
 
 std::uint16_t dos_error(int e, const std::string& path) {
-    note_reason(path, std::strerror(e));
+    note_reason(path, std::strerror(e), e);
     switch (e) {
         case ENOENT: return parent_exists(path) ? dos_file_not_found : dos_path_not_found;
         case ENOTDIR:
@@ -86,19 +95,24 @@ int free_handle() {
     return -1;
 }
 
-// Locks that the file system cannot give are no locks at all, as on a DOS without SHARE.
-bool locking_unsupported(int e) { return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP; }
+// A lock call's failure: another holder's lock is error 5; any other (no lock manager, as
+// on a mount without one, or a server gone) is an error of its own, with the system's
+// reason, rather than a file shared without locks.
+std::uint16_t lock_failure(const slot& s, int e) {
+    if (e == EAGAIN || e == EACCES) return dos_access_denied;
+    note_reason(s.path, std::strerror(e), e);
+    return dos_sharing_buffer_exceeded;
+}
 
-// F_OFD_SETLK on a range; 0, or DOS error 5 for a conflict.
-std::uint16_t set_lock(int fd, short type, off_t start, off_t length) {
+// F_OFD_SETLK on a range: 0 or lock_failure.
+std::uint16_t set_lock(const slot& s, short type, off_t start, off_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = length;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
-    if (locking_unsupported(errno)) return 0;
-    return dos_access_denied;
+    if (::fcntl(s.fd, F_OFD_SETLK, &fl) == 0) return 0;
+    return lock_failure(s, errno);
 }
 
 // Sharing locks cover the whole file and beyond; record and append locks end before this
@@ -106,28 +120,41 @@ std::uint16_t set_lock(int fd, short type, off_t start, off_t length) {
 constexpr off_t sharing_probe = off_t{1} << 62;
 constexpr off_t append_lock_length = off_t{1} << 61;
 
-// Whether another open file description holds a lock that conflicts with `type`.
-bool conflicting_lock(int fd, short type, off_t start, off_t length) {
+// Error 5 while another open's sharing mode forbids an open that wants `type`; 0 when none
+// does, or lock_failure when the file system cannot tell.
+std::uint16_t sharing_conflict(const slot& s, short type) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-    return fl.l_type != F_UNLCK;
+    fl.l_start = sharing_probe;
+    fl.l_len = 1;
+    if (::fcntl(s.fd, F_OFD_GETLK, &fl) != 0) return lock_failure(s, errno);
+    return fl.l_type != F_UNLCK ? dos_access_denied : 0;
 }
 
-dos_result install(int fd, short whole_file_lock, const std::string& path) {
+// Whether a read (or a write) of the range must lock it itself: not when the sharing mode's
+// lock or the held lock already keeps other writers (or every other process) out.
+bool needs_range_lock(const slot& s, off_t pos, off_t count, bool write) {
+    if (s.private_file || pos < 0) return false;
+    if (write ? s.whole_file_lock == F_WRLCK : s.whole_file_lock != F_UNLCK) return false;
+    bool held = s.held_lock == F_WRLCK || (!write && s.held_lock == F_RDLCK);
+    return !(held && pos >= s.held_start && pos + count <= s.held_start + s.held_length);
+}
+
+// The descriptor under a handle; a failed look at another holder's lock closes it again.
+dos_result install(slot opened) {
     int h = free_handle();
     if (h < 0) {
-        ::close(fd);
+        ::close(opened.fd);
         return {0, dos_too_many_open_files};
     }
-    slots[static_cast<std::size_t>(h)] = slot{};
-    slots[static_cast<std::size_t>(h)].fd = fd;
-    slots[static_cast<std::size_t>(h)].path = path;
-    slots[static_cast<std::size_t>(h)].whole_file_lock = whole_file_lock;
+    slots[static_cast<std::size_t>(h)] = std::move(opened);
     return {h, 0};
+}
+
+dos_result refuse(const slot& opened, std::uint16_t error) {
+    ::close(opened.fd);
+    return {0, error};
 }
 
 // The refusal of a name that is no regular file.
@@ -194,6 +221,28 @@ std::string no_new_file_in(const std::string& path, int e) {
     return "no new file can be made in " + full_directory_of(path) + ": " + std::strerror(e);
 }
 
+// ".portico-HOST-": the start of the names of this machine's replacements, then the
+// writer's process and mkostemp's six characters, so that the start of a later visit can
+// tell the files a dead writer left from those another machine's node is writing.
+std::string replacement_prefix(std::string_view host) {
+    std::string prefix = ".portico-";
+    for (char c : host.substr(0, 64))
+        prefix += std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
+    return prefix + "-";
+}
+
+// The process that wrote a replacement of this machine, from its name; 0 for another name.
+pid_t replacement_writer(std::string_view name, std::string_view prefix) {
+    constexpr std::size_t random_part = 6;
+    if (!name.starts_with(prefix) || name.size() < prefix.size() + random_part + 2) return 0;
+    std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - random_part);
+    if (!rest.ends_with('-')) return 0;
+    rest.remove_suffix(1);
+    if (rest.empty() || rest.size() > 9 || rest.find_first_not_of("0123456789") != rest.npos)
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(rest)));
+}
+
 void sync_directory(const std::string& path) {
     int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -202,6 +251,10 @@ void sync_directory(const std::string& path) {
 }
 
 }  // namespace
+
+bool last_error_means_gone() {
+    return last_host_error == ENOENT || last_host_error == ESTALE || last_host_error == EIO;
+}
 
 dos_result open_file(std::string_view name, std::uint8_t mode) {
     host_name host = map_dos_name(name);
@@ -213,26 +266,23 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
         case access_read_write: flags = O_RDWR; break;
         default: return {0, dos_invalid_access_code};
     }
-    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_file_not_found);  // a socket
-    if (fd < 0) return {0, dos_error(errno, host.path)};
+    slot opened;
+    opened.fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened.fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_file_not_found);
+    if (opened.fd < 0) return {0, dos_error(errno, host.path)};
+    opened.path = host.path;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return {0, dos_access_denied};
-    }
-    if (!usable_file(fd, (mode & 0x07) != access_read)) {
-        ::close(fd);
+    if (::fstat(opened.fd, &st) == 0 && S_ISDIR(st.st_mode))
+        return refuse(opened, dos_access_denied);
+    if (!usable_file(opened.fd, (mode & 0x07) != access_read)) {
+        refuse(opened, 0);
         return not_a_file(host.path, dos_file_not_found);
     }
 
     // Another open's sharing mode: a deny-all refuses every open, a deny-write one that
     // writes.
     short wanted = (mode & 0x07) == access_read ? F_RDLCK : F_WRLCK;
-    if (conflicting_lock(fd, wanted, sharing_probe, 1)) {
-        ::close(fd);
-        return {0, dos_access_denied};
-    }
+    if (std::uint16_t e = sharing_conflict(opened, wanted)) return refuse(opened, e);
 
     short lock = F_UNLCK;
     switch (mode & 0x70) {
@@ -243,44 +293,41 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
     }
     // An exclusive lock needs write access and a shared one read access.
     if (lock == F_RDLCK && (mode & 0x07) == access_write) lock = F_UNLCK;
-    if (lock != F_UNLCK && set_lock(fd, lock, 0, 0) != 0) {
-        ::close(fd);
-        return {0, dos_access_denied};
-    }
-    return install(fd, lock, host.path);
+    if (lock != F_UNLCK)
+        if (std::uint16_t e = set_lock(opened, lock, 0, 0)) return refuse(opened, e);
+    opened.whole_file_lock = lock;
+    return install(std::move(opened));
 }
 
 dos_result create_file(std::string_view name, bool truncate) {
     host_name host = map_dos_name(name);
     if (host.error) return {0, host.error};
-    int fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_access_denied);
-    if (fd < 0) return {0, dos_error(errno, host.path)};
-    if (!usable_file(fd, true)) {
-        ::close(fd);
+    slot opened;
+    opened.fd =
+        ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (opened.fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_access_denied);
+    if (opened.fd < 0) return {0, dos_error(errno, host.path)};
+    opened.path = host.path;
+    if (!usable_file(opened.fd, true)) {
+        refuse(opened, 0);
         return not_a_file(host.path, dos_access_denied);
     }
     // Truncating a file that another node holds open with a sharing lock is refused, as
     // DOS refuses to create over a file open in a deny mode.
-    if (conflicting_lock(fd, F_WRLCK, sharing_probe, 1)) {
-        ::close(fd);
-        return {0, dos_access_denied};
-    }
-    if (truncate && ::ftruncate(fd, 0) != 0) {
-        int e = errno;
-        ::close(fd);
-        return {0, dos_error(e, host.path)};
-    }
-    return install(fd, F_UNLCK, host.path);
+    if (std::uint16_t e = sharing_conflict(opened, F_WRLCK)) return refuse(opened, e);
+    if (truncate && ::ftruncate(opened.fd, 0) != 0)
+        return refuse(opened, dos_error(errno, host.path));
+    return install(std::move(opened));
 }
 
-dos_result read_file(int handle, void* buffer, std::uint16_t count) {
+dos_result read_file(int handle, void* buffer, std::uint16_t count, bool check_locks) {
     slot* s = slot_of(handle);
     if (!s) return {0, dos_invalid_handle};
     if (count == 0) return {0, 0};
     off_t pos = ::lseek(s->fd, 0, SEEK_CUR);
-    bool range_lock = s->whole_file_lock == F_UNLCK && pos >= 0;
-    if (range_lock && set_lock(s->fd, F_RDLCK, pos, count) != 0) return {0, dos_access_denied};
+    bool range_lock = check_locks && needs_range_lock(*s, pos, count, false);
+    if (range_lock)
+        if (std::uint16_t e = set_lock(*s, F_RDLCK, pos, count)) return {0, e};
     std::size_t got = 0;
     int error = 0;
     while (got < count) {
@@ -294,7 +341,7 @@ dos_result read_file(int handle, void* buffer, std::uint16_t count) {
             break;
         }
     }
-    if (range_lock) set_lock(s->fd, F_UNLCK, pos, count);
+    if (range_lock) set_lock(*s, F_UNLCK, pos, count);
     if (error && got == 0) return {0, dos_error(error, s->path)};
     return {static_cast<std::int64_t>(got), 0};
 }
@@ -304,8 +351,9 @@ dos_result write_file(int handle, const void* buffer, std::uint16_t count) {
     if (!s) return {0, dos_invalid_handle};
     if (count == 0) return {0, 0};
     off_t pos = ::lseek(s->fd, 0, SEEK_CUR);
-    bool range_lock = s->whole_file_lock != F_WRLCK && pos >= 0;
-    if (range_lock && set_lock(s->fd, F_WRLCK, pos, count) != 0) return {0, dos_access_denied};
+    bool range_lock = needs_range_lock(*s, pos, count, true);
+    if (range_lock)
+        if (std::uint16_t e = set_lock(*s, F_WRLCK, pos, count)) return {0, e};
     std::size_t put = 0;
     int error = 0;
     while (put < count) {
@@ -319,9 +367,9 @@ dos_result write_file(int handle, const void* buffer, std::uint16_t count) {
             break;
         }
     }
-    if (range_lock) set_lock(s->fd, s->whole_file_lock, pos, count);
-    if (error == ENOSPC || error == EFBIG)
-        note_reason(s->path, std::strerror(error));  // a short count, as DOS gives it
+    if (range_lock) set_lock(*s, s->whole_file_lock, pos, count);
+    if (error == ENOSPC || error == EFBIG)  // a short count, as DOS gives it
+        note_reason(s->target.empty() ? s->path : s->target, std::strerror(error), error);
     else if (error && put == 0)
         return {0, dos_error(error, s->path)};
     return {static_cast<std::int64_t>(put), 0};
@@ -409,16 +457,28 @@ bool find_first(std::string_view name) {
     return found;
 }
 
-std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length) {
+// The lock that reads and writes inside the range then need not take.
+std::uint16_t hold_lock(slot& s, short type, off_t start, off_t length) {
+    std::uint16_t e = set_lock(s, type, start, length);
+    if (e == 0) {
+        s.held_lock = type;
+        s.held_start = start;
+        s.held_length = length;
+    }
+    return e;
+}
+
+std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length, bool exclusive) {
     slot* s = slot_of(handle);
     if (!s) return dos_invalid_handle;
     if (length == 0) return 0;
-    return set_lock(s->fd, F_WRLCK, offset, length);
+    return hold_lock(*s, exclusive ? F_WRLCK : F_RDLCK, offset, length);
 }
 
-bool try_lock_appends(int handle) {
+std::uint16_t lock_appends(int handle) {
     slot* s = slot_of(handle);
-    return s && set_lock(s->fd, F_WRLCK, 0, append_lock_length) == 0;
+    if (!s) return dos_invalid_handle;
+    return hold_lock(*s, F_WRLCK, 0, append_lock_length);
 }
 
 void copy_permissions(int from, int to) {
@@ -442,28 +502,32 @@ dos_result create_replacement(std::string_view name) {
         // Only a regular file is replaced: a device or a pipe that a host names stays.
         if (std::string obstacle = existing_obstacle(target, st); !obstacle.empty()) {
             note_reason(target, obstacle);
-            return {0, 5};
+            return {0, dos_access_denied};
         }
-        int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        bool held = old >= 0 && conflicting_lock(old, F_WRLCK, sharing_probe, 1);
-        if (old >= 0) ::close(old);
-        if (held) {
-            note_reason(target, "another node has it open");
-            return {0, 5};
-        }
+        slot old;
+        old.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        old.path = target;
+        std::uint16_t held = old.fd >= 0 ? sharing_conflict(old, F_WRLCK) : 0;
+        if (old.fd >= 0) ::close(old.fd);
+        if (held == dos_access_denied) note_reason(target, "another node has it open");
+        if (held) return {0, held};
     } else if (!parent_exists(target)) {
-        note_reason(target, no_new_file_in(target, ENOENT));
-        return {0, 3};
+        note_reason(target, no_new_file_in(target, ENOENT), ENOENT);
+        return {0, dos_path_not_found};
     }
-    std::string temp = directory_of(target) + "/.portico-XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        std::uint16_t error = dos_error(e, target);
-        note_reason(target, no_new_file_in(target, e));
+    std::string temp = directory_of(target) + "/" + replacement_prefix(machine_name()) +
+                       std::to_string(::getpid()) + "-XXXXXX";
+    slot fresh;
+    fresh.fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fresh.fd < 0) {
+        const int e = errno;
+        const std::uint16_t error = dos_error(e, target);
+        note_reason(target, no_new_file_in(target, e), e);
         return {0, error};
     }
-    dos_result r = install(fd, F_UNLCK, target);
+    fresh.path = temp;
+    fresh.private_file = true;
+    dos_result r = install(std::move(fresh));
     if (!r.ok()) {
         ::unlink(temp.c_str());
         return r;
@@ -507,8 +571,8 @@ std::uint16_t commit_replacement(int handle) {
     std::string target = s->target;
     close_file(handle);
     if (!error) return 0;
-    std::uint16_t code = dos_error(error, target);
-    note_reason(target, "the new file could not take its place: " + last_host_reason);
+    const std::uint16_t code = dos_error(error, target);
+    note_reason(target, "the new file could not take its place: " + last_host_reason, error);
     return code;
 }
 
@@ -522,10 +586,35 @@ std::string replacement_obstacle(std::string_view name) {
     std::string obstacle;
     if (::stat(target.c_str(), &st) == 0) obstacle = existing_obstacle(target, st);
     if (obstacle.empty() &&
-        ::faccessat(AT_FDCWD, directory_of(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        obstacle = no_new_file_in(target, errno);
+        ::faccessat(AT_FDCWD, directory_of(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int e = errno;
+        note_reason(target, no_new_file_in(target, e), e);
+        return last_host_reason;
+    }
     if (!obstacle.empty()) note_reason(target, obstacle);
     return obstacle;
+}
+
+int remove_dead_replacements(std::string_view dir_name) {
+    host_name host = map_dos_name(dir_name.empty() ? "." : dir_name);
+    if (host.error) return 0;
+    DIR* d = ::opendir(host.path.c_str());
+    if (!d) return 0;
+    const std::string prefix = replacement_prefix(machine_name());
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        pid_t writer = replacement_writer(e->d_name, prefix);
+        // kill(0) answers ESRCH only for a process that does not exist; one of another
+        // user's, or a pid used again by another program, keeps its file.
+        if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        std::string path = host.path + "/" + e->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 std::uint16_t change_dir(std::string_view name) {
@@ -533,6 +622,13 @@ std::uint16_t change_dir(std::string_view name) {
     if (host.error) return host.error;
     if (::chdir(host.path.c_str()) != 0) return dos_error(errno, host.path);
     return 0;
+}
+
+std::optional<std::uint64_t> directory_device(std::string_view name) {
+    host_name host = map_dos_name(name);
+    struct stat st {};
+    if (host.error || ::stat(directory_of(host.path).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
 }
 
 std::int64_t regular_file_size(std::string_view name) {

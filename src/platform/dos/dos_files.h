@@ -9,12 +9,14 @@
 // one machine, or on several machines sharing the board over NFS, behave as DOS nodes do:
 // a deny-write open takes a shared lock on the whole file, a deny-all or deny-read open an
 // exclusive one; an open that such a lock forbids is refused. A read checks its byte range against
-// other holders' exclusive locks and a write locks its byte range for the length of the write, so a
-// record written by one node is never read half-written by another. A lock that conflicts is
-// dos_access_denied.
+// other holders' exclusive locks and a write locks its byte range for the length of the write
+// (unless a lock the handle holds covers it), so a record written by one node is never read
+// half-written by another. A lock that conflicts is dos_access_denied; one the file system
+// will not take at all is dos_sharing_buffer_exceeded, never a file shared without locks.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,11 +43,16 @@ struct dos_result {
     bool ok() const { return error == 0; }
 };
 
-// The reason for the last failure on a file that had one ("Permission denied", "not a
-// regular file"), and the Linux path of that file, for a report to whoever started the
-// program; both empty before any.
-inline std::string last_host_reason;
+// The last failure on a file that had a reason, for a report to whoever started the
+// program: the system's error (-1 for a reason of the program's own, 0 for none yet or
+// one set aside), the Linux path of that file, and the reason in words ("Permission
+// denied", "not a regular file").
+inline int last_host_error = 0;
 inline std::string last_host_path;
+inline std::string last_host_reason;
+// Whether that reason says the file or its directory has gone (no such file, a stale
+// handle of a network file system, an I/O error of its server).
+bool last_error_means_gone();
 
 // A name that is no regular file (a FIFO, a socket, a device; for writing, a device is
 // taken) is refused at once as a missing file, and no open waits.
@@ -54,7 +61,9 @@ dos_result open_file(std::string_view name, std::uint8_t mode);
 // existing file keeps its bytes (an append that raced another node's create). A FIFO or a
 // socket of that name is refused (error 5).
 dos_result create_file(std::string_view name, bool truncate = true);
-dos_result read_file(int handle, void* buffer, std::uint16_t count);
+// Without `check_locks` the read takes no range lock: for text, which no node writes in
+// place by records.
+dos_result read_file(int handle, void* buffer, std::uint16_t count, bool check_locks = true);
 // A full disk is a short count, not an error, as on DOS.
 dos_result write_file(int handle, const void* buffer, std::uint16_t count);
 // method 0 from the start, 1 from the current position, 2 from the end.
@@ -65,16 +74,24 @@ std::uint16_t rename_file(std::string_view from, std::string_view to);
 // Whether anything matches the name, any attribute (directories included); the last
 // component may hold the wildcards '*' and '?'.
 bool find_first(std::string_view name);
-// Exclusive lock of a byte range; dos_access_denied while another process holds a conflicting one.
-std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length);
-// The exclusive lock that keeps the appends of several processes to one file apart; false
-// while another process holds it. Closing the handle releases it.
-bool try_lock_appends(int handle);
+// A lock of a byte range, exclusive or shared, held until the handle is closed; reads (and,
+// when exclusive, writes) inside it take no lock of their own, so a record's read or write
+// costs one lock call. dos_access_denied while another process holds a conflicting one,
+// dos_sharing_buffer_exceeded when the file system takes no locks (a mount without a lock
+// manager; last_host_error gives the reason).
+std::uint16_t lock_region(int handle, std::uint32_t offset, std::uint32_t length,
+                          bool exclusive = true);
+// The exclusive lock that keeps the appends of several processes to one file apart, held
+// until the handle is closed; errors as lock_region's.
+std::uint16_t lock_appends(int handle);
 std::uint16_t change_dir(std::string_view name);
 // The size of the regular file that the name maps to; -1 for anything else (missing, a
 // directory, a device, a FIFO), found without opening it, since an open could block or
 // act on a device.
 std::int64_t regular_file_size(std::string_view name);
+// The device of the file system that holds the directory the name lies in; none when that
+// directory does not exist.
+std::optional<std::uint64_t> directory_device(std::string_view name);
 // The permission bits of handle `from` given to handle `to`, less the process's umask.
 void copy_permissions(int from, int to);
 
@@ -94,5 +111,9 @@ void abandon_replacement(int handle);
 // no new file can be made in), noted as last_host_reason; empty when nothing stands in the
 // way that can be seen without trying.
 std::string replacement_obstacle(std::string_view name);
+// Removes from the directory the new files of replacements that processes of this machine
+// left when they died (killed while they wrote); those of live processes and of other
+// machines stay. How many were removed.
+int remove_dead_replacements(std::string_view dir_name);
 
 }  // namespace platform

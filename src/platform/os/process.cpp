@@ -1,5 +1,6 @@
 #include "platform/os/process.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,13 @@ int replace_process(const std::string& path, const std::vector<std::string>& arg
     ::execv(path.c_str(), argv.data());
     return errno;
 }
+
+std::string machine_name() {
+    struct utsname u {};
+    return ::uname(&u) == 0 ? std::string(u.nodename) : std::string();
+}
+
+int process_id() { return static_cast<int>(::getpid()); }
 
 std::size_t heap_max_avail() {
     long pages = ::sysconf(_SC_AVPHYS_PAGES);

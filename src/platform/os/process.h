@@ -32,6 +32,9 @@ std::string program_directory();
 // The process becomes the program at path, run with args (args[0] its name); returns only
 // when it could not, with errno's value.
 int replace_process(const std::string& path, const std::vector<std::string>& args);
+// This machine's host name (the kernel's node name), and this process's number.
+std::string machine_name();
+int process_id();
 
 // Largest block the program's heap could still hand out, in bytes.
 std::size_t heap_max_avail();
