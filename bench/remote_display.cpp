@@ -108,10 +108,34 @@ void report(benchmark::State& state, double sender_cpu, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
+// What the caller receives of one display: the default colour of a caller with graphics
+// first, then the file with each line end as CR LF (the file's own line ends are CR LF
+// already), as its terminal is sent it: each CP437 glyph as UTF-8 for a UTF-8 caller, the
+// colours of a reset named. Worked out once, before anything is timed.
+std::size_t received_bytes(bool utf8) {
+    std::ifstream in(art().path, std::ios::binary);
+    const std::string text = "\x1b[0m" + std::string(std::istreambuf_iterator<char>(in), {});
+    std::string out;
+    platform::init_charset_codec();
+    (utf8 ? platform::append_utf8 : platform::append_for_cp437)(out, text);
+    platform::init_charset_codec();
+    return out.size();
+}
+std::size_t display_bytes() {
+    static const std::size_t bytes = received_bytes(false);
+    return bytes;
+}
+std::size_t utf8_display_bytes() {
+    static const std::size_t bytes = received_bytes(true);
+    return bytes;
+}
+
 // The program with a remote caller with graphics on the line, through the interrupt-driven
 // driver; the sysop's screen shows the visit (an in-memory screen: no terminal).
 line_pair start_remote_caller(int kind, const char* charset = "cp437", bool through_bios = false) {
-    art();  // made before anything is timed
+    art();  // made, and what the caller receives of it worked out, before anything is timed
+    display_bytes();
+    utf8_display_bytes();
     line_pair line = open_line(kind);
     ::setenv("COMLINK", ("fd:" + std::to_string(line.program)).c_str(), 1);
     ::setenv("LOCALCON", "none", 1);
@@ -126,22 +150,6 @@ line_pair start_remote_caller(int kind, const char* charset = "cp437", bool thro
     comm::bios_mode = through_bios;
     comm::com_start();
     return line;
-}
-
-// What the caller receives of one display: the default colour first, then the file with
-// each line end as CR LF (the file's own line ends are CR LF already).
-std::size_t display_bytes() { return art().bytes + term::color_code(0).size(); }
-
-// What a UTF-8 caller receives of one display: the same, each CP437 glyph as UTF-8.
-std::size_t utf8_display_bytes() {
-    std::ifstream in(art().path, std::ios::binary);
-    const std::string text =
-        term::color_code(0) + std::string(std::istreambuf_iterator<char>(in), {});
-    std::string out;
-    platform::init_charset_codec();
-    platform::append_utf8(out, text);
-    platform::init_charset_codec();
-    return out.size();
 }
 
 // The display non-stop, until the caller has every byte.

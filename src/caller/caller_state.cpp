@@ -23,6 +23,7 @@ void init_caller_state() {
     input_line.clear();
     exit_mode = '-';
     no_pause = false;
+    page_length_given = false;
     end_requested = false;
     local_mode = true;
     graphics_on = false;

@@ -54,6 +54,9 @@ inline std::array<std::uint8_t, pcbsys_extra_size> pcbsys_extra;
 inline std::uint16_t pcbsys_len1 = sizeof(pcbsys_rec);  // bytes the read obtained
 inline std::uint16_t pcbsys_len2 = 0;
 inline user_rec user;
+// user.page_length came from the host (its user record, CALLINFO.BBS) or is the local
+// start's; a drop file without one leaves the caller's window to tell it.
+inline bool page_length_given = false;
 // The record as read at the start, for a write-back that must be kept when the board has
 // gone: it is written later only over the record as it was.
 inline user_rec user_as_read;

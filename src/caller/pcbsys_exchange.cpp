@@ -56,6 +56,7 @@ void load_pcbsys() {
 void load_user() {
     auto index = static_cast<std::uint16_t>(pcbsys.user_number - 1);
     support::read_record(users_file_name(9999), index, user);
+    page_length_given = true;
     user_as_read = user;
     security_level = user.security;
     if (check_expiry && user.expiry_date[0] != '0' &&

@@ -66,7 +66,9 @@ bool check_event(bool warn) {
     if (!event_enabled) return false;
     if (!event_no_reduction && minutes_to_event() < minutes_left()) {
         if (event_announce) {
-            support::msg_arg5 = static_cast<std::uint16_t>(minutes_to_event());
+            // An event nearer than its lead leaves no minutes, not a count that wraps.
+            support::msg_arg5 =
+                static_cast<std::uint16_t>(std::max<std::int16_t>(minutes_to_event(), 0));
             support::notice_line(
                 "$WHITE$Time limit reduced from ($TIME$) because an event is scheduled in $5W$ "
                 "minutes.");

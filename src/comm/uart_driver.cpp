@@ -74,27 +74,29 @@ std::uint8_t take_received() {
 }
 
 // Kicks the transmitter and gives up the time slice until no more than `limit` bytes are
-// queued. A caller who is gone releases no XOFF; a transmitter that sends nothing for
-// stall_limit_ms is stuck for good, and then the line is given up and what it held is
-// dropped, so that the visit ends as for a lost carrier.
+// queued. A caller who is gone releases no XOFF, and a visit that is ending waits for no
+// XOFF's release either: what is left goes out. A transmitter that sends nothing for
+// stall_limit_ms, unless the caller's XOFF holds it, is stuck for good, and then the line
+// is given up and what it held is dropped, so that the visit ends as for a lost carrier.
 void wait_for_transmitter(int limit) {
     platform::enable_interrupts();
     if (tx_count <= limit) return;
     int last_count = tx_count;
     std::int64_t since = platform::monotonic_ms();
     while (tx_count > limit) {
-        if (!com_carrier()) xoff_seen = false;
+        if (xoff_seen && (!com_carrier() || caller::end_requested)) pause_transmitter(false);
         com_kick();
         if (tx_count <= limit) return;
+        if (xoff_seen && paused_wait_hook) paused_wait_hook();
         support::give_time();
-        if (tx_count != last_count) {
+        if (tx_count != last_count || xoff_seen) {
             last_count = tx_count;
             since = platform::monotonic_ms();
         } else if (platform::monotonic_ms() - since > stall_limit_ms) {
             platform::line_hang_up();
             bool were = platform::save_and_disable_interrupts();
             empty_tx_ring();
-            xoff_seen = false;
+            pause_transmitter(false);
             platform::restore_interrupts(were);
             return;
         }
@@ -142,7 +144,8 @@ void init_com_driver() {
     empty_rx_ring();
     empty_tx_ring();
     xoff_char = ctrl_s;
-    xoff_seen = false;
+    pause_transmitter(false);
+    xoff_seen_ms = 0;
     tx_busy = false;
     bulk_transfer = true;
 }
@@ -171,7 +174,7 @@ void com_start() {
 }
 
 void com_setup() {
-    xoff_seen = false;
+    pause_transmitter(false);
     if (port_usable()) {
         const port_entry& entry = port_table[static_cast<std::size_t>(caller::com_port)];
         port_base = override_of("COMBASE");
@@ -280,7 +283,7 @@ std::uint8_t com_receive() {
         }
         support::give_time();
         if (!com_carrier()) {
-            xoff_seen = false;
+            pause_transmitter(false);
             com_kick();
             return lost_key;
         }
@@ -357,6 +360,7 @@ void com_empty_rings() {
     bool were = platform::save_and_disable_interrupts();
     empty_tx_ring();
     empty_rx_ring();
+    platform::line_drop_output();
     platform::restore_interrupts(were);
 }
 

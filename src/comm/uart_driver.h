@@ -20,11 +20,15 @@ constexpr std::uint8_t ctrl_s = 19;
 constexpr std::uint8_t ctrl_k = 11;  // the caller's abort, taken out of the input
 // Run by the receive handler for a caller's Ctrl-K: the output path registers its abort.
 inline void (*ctrl_k_hook)() = nullptr;
+// Run on every pass of a wait that the caller's XOFF holds, which no stall bound ends: the
+// key input registers the time limit and the keyboard time-out, which still do.
+inline void (*paused_wait_hook)() = nullptr;
 // Not a key: the caller is gone or the visit is ending. Neither side can type it (the
 // receive handler drops it from the caller's bytes).
 constexpr std::uint8_t lost_key = 0xE3;
 // A transmitter that has not sent one byte for this long is stuck for good (CTS held low,
-// an XOFF that nobody releases, a caller who stopped reading): the carrier counts as lost.
+// a caller who stopped reading): the carrier counts as lost. A caller's own XOFF is no
+// stall: it holds until that caller's next byte, hang-up or end of time.
 constexpr std::int64_t stall_limit_ms = 30000;
 
 // The ring position after this one: 3000 wraps to 1.
@@ -54,8 +58,9 @@ inline int tx_in = 1, tx_out = 1, tx_count = 0;
 // A received byte equal to it pauses transmission: Ctrl-S after every send, xoff_none
 // while the caller types at a prompt.
 inline std::uint8_t xoff_char = ctrl_s;
-inline bool xoff_seen = false;  // transmission is paused
-inline bool tx_busy = false;    // re-entry guard of tx_service
+inline bool xoff_seen = false;         // transmission is paused (set with pause_transmitter)
+inline std::int64_t xoff_seen_ms = 0;  // when it was paused
+inline bool tx_busy = false;           // re-entry guard of tx_service
 // Runs of the transmit ring move in one step wherever byte by byte would move them the same
 // way, to the same end state; off, every byte takes its own round (kept to compare with).
 inline bool bulk_transfer = true;
@@ -81,6 +86,8 @@ void tx_service();
 // transmitter-empty loop would have sent it byte by byte.
 void tx_burst();
 void rx_service();
+// The caller's XOFF (on) or its release: the transmitter and the line below it pause.
+void pause_transmitter(bool on);
 // The next received byte; lost_key when the carrier goes while waiting.
 std::uint8_t com_receive();
 // A received byte is waiting.
@@ -100,7 +107,8 @@ void com_throttle();
 // Services the UART once when something waits to be sent.
 void com_kick();
 void bios_poll();
-// Both rings emptied (the Ctrl-K abort), with interrupts disabled.
+// Both rings emptied (the Ctrl-K abort), with interrupts disabled, and what the line holds
+// for the caller thrown away with them.
 void com_empty_rings();
 
 }  // namespace comm

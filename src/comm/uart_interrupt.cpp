@@ -4,6 +4,8 @@
 
 #include "caller/pcboard_dat.h"
 #include "comm/uart_driver.h"
+#include "platform/line/serial_line.h"
+#include "platform/os/clock.h"
 #include "platform/pc/io_ports.h"
 #include "platform/pc/pc_uart.h"
 
@@ -74,6 +76,12 @@ void tx_burst() {
     }
 }
 
+void pause_transmitter(bool on) {
+    if (on && !xoff_seen) xoff_seen_ms = platform::monotonic_ms();
+    xoff_seen = on;
+    platform::line_hold(on);
+}
+
 void rx_service() {
     std::uint8_t lsr = port_in(port_base + platform::uart_lsr);
     if (lsr & platform::lsr_errors) {
@@ -83,10 +91,10 @@ void rx_service() {
     if (!(lsr & platform::lsr_data_ready)) return;
     std::uint8_t b = port_in(port_base + platform::uart_data);
     if (xoff_seen) {  // any byte resumes, and is not input
-        xoff_seen = false;
+        pause_transmitter(false);
         com_kick();
     } else if (b == xoff_char && xoff_char != xoff_none) {
-        xoff_seen = true;
+        pause_transmitter(true);
     } else if (b == ctrl_k) {
         if (ctrl_k_hook) ctrl_k_hook();
     } else if (b == lost_key) {

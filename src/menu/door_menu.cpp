@@ -93,6 +93,15 @@ std::optional<std::int32_t> word_number(std::string_view word) {
     return support::digits_number(word);
 }
 
+// The first number in the caller's line chooses the door: "3" and "DOOR 3" (a word the
+// translation table may give) choose door 3, "1 2" door 1, "12" door 12.
+std::string_view first_number(std::string_view line) {
+    constexpr std::string_view digits = "0123456789";
+    const std::size_t from = line.find_first_of(digits);
+    if (from == std::string_view::npos) return {};
+    return line.substr(from, line.find_first_not_of(digits, from) - from);
+}
+
 // A number of the door list: its digits, 0 when it has none; one too big for 32 bits is
 // the largest, so that a door the sysop shut stays shut, and the caller log says which
 // line of the list holds it.
@@ -134,10 +143,9 @@ void menu_loop() {
             }
         }
         if (!end_requested) {
+            door_choice = word_number(first_number(input_line))
+                              .value_or(std::numeric_limits<std::int32_t>::max());
             term::take_command_word();
-            // Only the first word chooses: the words behind it are dropped with the rest.
-            door_choice =
-                word_number(command_word).value_or(std::numeric_limits<std::int32_t>::max());
             char c = command_word.first();
             if (c == 'G') {
                 end_requested = true;

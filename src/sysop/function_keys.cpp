@@ -68,9 +68,9 @@ void toggle_capture() {
         support::open_capture();
 }
 
+// A list shown interrupts what was there, which is then drawn again; no list, no redraw.
 void node_list() {
-    node_status_list();
-    term::cancel_display();
+    if (node_status_list()) term::cancel_display();
 }
 
 void toggle_printer_echo() {

@@ -58,11 +58,11 @@ void show_node(const node_rec& rec) {
 
 bool empty_node(const node_rec& rec) { return rec.node[0] == ' '; }
 
-void node_status_list() {
+bool node_status_list() {
     rec_file f;
     rec_open(f, support::saved_or_empty(caller::node_status_file), node_buffer_records,
              sizeof(node_rec));
-    if (rec_status) return;
+    if (rec_status) return false;
     term::new_line();
     term::show_macro_line("Node          Status                     Caller");
     term::show_text_line("----   ---------------------   -------------------------");
@@ -73,6 +73,7 @@ void node_status_list() {
         show_node(rec);
     }
     rec_close(f);
+    return true;
 }
 
 }  // namespace sysop

@@ -27,6 +27,7 @@ constexpr std::uint16_t node_buffer_records = 20;  // records per read of the fi
 // A record of no node: a blank where its number would be.
 bool empty_node(const node_rec& rec);
 // The Alt-M list of the nodes on the caller's screen; nothing without a node status file.
-void node_status_list();
+// Whether it was shown.
+bool node_status_list();
 
 }  // namespace sysop

@@ -8,6 +8,7 @@
 #include "comm/carrier.h"
 #include "display/macros.h"
 #include "platform/console/console.h"
+#include "platform/os/clock.h"
 #include "platform/pc/pc_screen.h"
 #include "support/capture.h"
 #include "support/dates.h"
@@ -174,7 +175,15 @@ void draw_caller() {
 void init_status_line() {
     status_form = normal_form;
     area_base = 0;
-    term::status_rows_hook = [] { draw_status_line(normal_form); };
+    status_form_drawn_ms = 0;
+    term::status_rows_hook = [](bool due) {
+        const bool stands = status_form != normal_form &&
+                            platform::monotonic_ms() - status_form_drawn_ms < status_form_stays_ms;
+        if (!stands && (due || status_form != normal_form)) draw_status_line(normal_form);
+    };
+    term::status_form_ends_hook = []() -> std::int64_t {
+        return status_form == normal_form ? -1 : status_form_drawn_ms + status_form_stays_ms;
+    };
 }
 
 void draw_status_line(status_form_kind form) {
@@ -203,6 +212,7 @@ void draw_status_line(status_form_kind form) {
     term::window_rows(term::text_rows);
     term::goto_xy(x, y);
     if (!display_on) term::hide_cursor();
+    if (form != normal_form) status_form_drawn_ms = platform::monotonic_ms();
     status_form = form;
     term::set_text_attr(attr);
     platform::console_update();

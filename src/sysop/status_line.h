@@ -19,7 +19,11 @@ enum status_form_kind : std::uint8_t {
 constexpr std::string_view kit_short_version = PORTICO_VERSION;
 
 inline status_form_kind status_form = normal_form;  // the form drawn last
-inline std::int16_t area_base = 0;                  // first conference the conference form shows
+// A form the sysop asked for stays this long (or until the next key) before the normal
+// form is drawn again, so that the rows can be read at a person's pace.
+constexpr std::int64_t status_form_stays_ms = 10000;
+inline std::int64_t status_form_drawn_ms = 0;  // when the form drawn last was
+inline std::int16_t area_base = 0;             // first conference the conference form shows
 
 // The normal form and the first conference page come next.
 void init_status_line();

@@ -79,8 +79,7 @@ void send_to_caller() {
             sent = out.size();  // nobody to send it to
             break;
         }
-        const std::size_t n =
-            std::min(out.size() - sent, platform::line_batch.size() - platform::line_batch_count);
+        const std::size_t n = std::min(out.size() - sent, platform::line_batch_room());
         platform::line_put_run(reinterpret_cast<const std::uint8_t*>(out.data() + sent), n);
         sent += n;
     }

@@ -69,6 +69,20 @@ std::optional<std::uint8_t> remote_key() {
     return key->scan ? no_key : key->byte;
 }
 
+// The output path waits for a caller who holds XOFF: the time limit and the keyboard
+// time-out, counted from the XOFF, still end the visit (no warning beeps: the caller
+// would hear them only after the XOFF, all at once). What the visit's end shows goes out
+// at once, behind what was held.
+void supervise_paused_line() {
+    check_time_limit();
+    const std::int64_t limit_ms = 60000 * std::int64_t{caller::keyboard_timeout};
+    if (!caller::end_requested && limit_ms > 0 &&
+        platform::monotonic_ms() - comm::xoff_seen_ms >= limit_ms) {
+        comm::pause_transmitter(false);
+        keyboard_expired();
+    }
+}
+
 std::uint8_t wait_for_key() {
     std::int32_t start = support::seconds_now();
     std::int32_t last = 0;
@@ -107,12 +121,15 @@ std::uint8_t wait_for_key() {
             elapsed = 0;
             start = now;
         }
+        tend_status_rows();  // a form the sysop asked for gives way once its time is up
         if (elapsed == last) {
             std::int64_t deadline =
                 platform::second_boundary_after(seconds_to_work(elapsed, limit, now));
             const std::int64_t key_deadline = caller_key_deadline();
             if (key_deadline >= 0)  // the rest of a key, or a lone ESC
                 deadline = std::min(deadline, key_deadline);
+            if (const std::int64_t form_ends = status_form_ends(); form_ends >= 0)
+                deadline = std::min(deadline, form_ends);
             support::give_time_until_due(deadline);
         } else {
             if (idle_second(elapsed, limit)) return lost_key;
@@ -324,6 +341,7 @@ void init_key_input() {
     last_key_ms = platform::monotonic_ms();
     edited_rows_above = 0;
     init_caller_keys();
+    comm::paused_wait_hook = supervise_paused_line;
 }
 
 std::uint8_t get_key() {
@@ -431,6 +449,10 @@ void read_line(support::pstr<255>& buffer, int max_len) {
 std::uint8_t filter_char(std::uint8_t ch) {
     if (caller::pass_all_chars) return ch;
     auto in = [ch](int lo, int hi) { return ch >= lo && ch <= hi; };
+    // The filter is for a modem's line noise: a letter a caller on a UTF-8 line typed came
+    // as valid UTF-8, and is none.
+    if (in(128, 168) && last_key_remote && platform::line_charset == platform::charset::utf8)
+        return ch;
     if (in(0, 7) || in(10, 12) || in(14, 26) || ch == 30 || in(128, 168) || in(224, 246) ||
         in(251, 255))
         return 0;

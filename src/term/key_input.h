@@ -45,7 +45,8 @@ void edit_line(support::pstr<255>& buffer, int max_len, bool echo);
 void read_line(support::pstr<255>& buffer, int max_len);
 // The rows above the cursor that the last edited line took, once it wrapped.
 inline int edited_rows_above = 0;
-// 0 for a character that is not allowed as input.
+// 0 for a character that is not allowed as input (the CP437 letters 128 to 168 are, from a
+// caller on a UTF-8 line).
 std::uint8_t filter_char(std::uint8_t ch);
 // The first word of text, split off at a blank, ';' or ','; one delimiter goes with it.
 std::string next_word(support::pstr<255>& text);

@@ -9,6 +9,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_files.h"
+#include "platform/line/telnet_codec.h"
 #include "platform/os/clock.h"
 #include "platform/pc/printer.h"
 #include "support/capture.h"
@@ -53,6 +54,39 @@ void send_to_caller(std::string_view text) {
         text.remove_prefix(at + clear.size());
     }
     if (!text.empty()) comm::com_send(text);
+}
+
+// The characters a line shows: its text without control sequences and controls.
+int shown_length(std::string_view line) {
+    int n = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+            i += 2;
+            while (i < line.size() && !(line[i] >= 0x40 && line[i] < 0x7F)) ++i;
+        } else if (b == 0x1B) {
+            ++i;
+        } else if (b >= 0x20) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// The rows above the cursor that the current line takes on the caller's terminal, which
+// may be narrower than the screen: each of the screen's rows of the line (the line editor
+// starts a new one before column 80) wraps there again.
+int callers_rows_above(int rows_above) {
+    constexpr int screen_row = 79;  // what the line editor puts on a row
+    const int width = platform::caller_window.columns;
+    if (width <= 0 || width > screen_row) return rows_above;
+    int left = shown_length(current_line), rows = 0;
+    for (int r = 0; r <= rows_above; ++r) {
+        const int on_row = r < rows_above ? std::min(left, screen_row) : left;
+        rows += std::max(1, (on_row + width - 1) / width);
+        left -= on_row;
+    }
+    return rows - 1;
 }
 
 void poll_local_keyboard() {
@@ -151,9 +185,12 @@ void erase_prompt_line(int extra, int rows_above) {
     if (printer_echo) print_text("\n");
     int n = static_cast<int>(current_line.size());
     if (caller::graphics_on) {
-        std::string erase = "\r\x1b[K";
-        for (int i = 0; i < rows_above; ++i) erase += "\x1b[A\x1b[K";
-        show_text(erase);
+        auto erase = [](int rows) {
+            std::string e = "\r\x1b[K";
+            for (int i = 0; i < rows; ++i) e += "\x1b[A\x1b[K";
+            return e;
+        };
+        output_text_wire(erase(rows_above), erase(callers_rows_above(rows_above)));
     } else {
         output_char('\r');
         output_spaces(std::min(extra + n, 255));

@@ -48,7 +48,7 @@ void beep();
 void output_spaces(int n);
 // Blanks the current line and `extra` more columns, then the default colour; with ANSI
 // also the rows above it that a wrapped answer took, the cursor left where the prompt
-// began.
+// began; on a caller's terminal narrower than the screen, the rows it took there.
 void erase_prompt_line(int extra, int rows_above = 0);
 // Ctrl-K: queued output and typed-ahead input thrown away, "^K" shown next.
 void abort_output();

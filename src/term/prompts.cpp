@@ -1,10 +1,12 @@
 #include "term/prompts.h"
 
+#include <algorithm>
 #include <string>
 
 #include "caller/caller_state.h"
 #include "caller/time_accounting.h"
 #include "comm/carrier.h"
+#include "platform/line/telnet_codec.h"
 #include "support/strings.h"
 #include "term/hooks.h"
 #include "term/key_input.h"
@@ -18,6 +20,8 @@ using caller::command_word;
 using caller::input_line;
 
 void show_time_prefix(bool with_used) {
+    // Part of a prompt: once the visit is ending there is none.
+    if (caller::end_requested) return;
     // The minutes are those of now: in a visit whose time never runs out ('K') nothing
     // else computes them, and a prompt that shows 0 left would be plainly wrong.
     caller::minutes_left();
@@ -79,9 +83,15 @@ void pause_if_needed() {
         press_enter();
 }
 
+int page_length() {
+    const int rows = platform::caller_window.rows;
+    if (!caller::page_length_given && rows > 0) return std::min(rows, 255);
+    return caller::user.page_length;
+}
+
 void force_more() {
     cursor_moved = false;
-    line_count = static_cast<std::int16_t>(caller::user.page_length + 1);
+    line_count = static_cast<std::int16_t>(page_length() + 1);
 }
 
 void init_prompts() { display_after_end = false; }
@@ -98,7 +108,7 @@ bool more_check() {
     int row = where_y();
     if (cursor_moved && row > 1 && row < text_rows && line_count > 1 && line_count < resync_below)
         line_count = static_cast<std::int16_t>(row + 1);
-    const int page = caller::user.page_length;
+    const int page = page_length();
     if (caller::no_pause || line_count <= page || page <= 5) return false;
 
     const support::pstr<255> saved_input = input_line;
@@ -110,13 +120,13 @@ bool more_check() {
 
     bool stop = false;
     while (true) {
-        // The visit ended at the prompt or in the help asked for there.
+        term::count_input_error(20);
+        // The visit ended at the prompt, in the help asked for there, or with this prompt.
         if (caller::end_requested) {
             stop = true;
             line_count = line_count_stopped;
             break;
         }
-        term::count_input_error(20);
         line_count = 1;
         if (caller::exit_mode != 'K') show_time_prefix(false);
         prompt_and_read("More:", "(Enter) or (Y)es, (N)o, (NS)non-stop? ");

@@ -26,6 +26,9 @@ void prompt_and_read(std::string_view prompt, std::string_view options);
 void press_enter();
 // press_enter before a transfer, unless the caller is an expert or nothing was shown.
 void pause_if_needed();
+// The caller's page length: the host's, or, where the drop file gives none, the height of
+// the caller's window (the page's lines and the "More:" prompt's row).
+int page_length();
 // The next more_check finds the page full.
 void force_more();
 // At a full page asks "More:"; true when the display is to stop (at once when the visit is

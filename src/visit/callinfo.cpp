@@ -95,6 +95,7 @@ void read_hosts_layout(const drop_file_text& f) {
     user.expert_mode = word_is(f.line(expert), "EXPERT") ? 'Y' : 'N';
     user.times_on = f.number<std::uint16_t>(times_on);
     user.page_length = f.number<std::uint8_t>(page_length);
+    page_length_given = true;
     user.uploads = f.number<std::uint16_t>(uploads);
     user.downloads = f.number<std::uint16_t>(downloads);
     pcbsys.com_port = static_cast<std::uint8_t>(port_character(f.line(port)));

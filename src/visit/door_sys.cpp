@@ -34,6 +34,25 @@ bool dte_line_left_out(const drop_file_text& f) {
     return flag_value(f.line(8)) && !without_blanks(f.line(9)).empty() && !flag_value(f.line(9));
 }
 
+// The minute after midnight of a time HH:MM.
+std::int16_t minute_of(std::string_view hh_mm) {
+    return static_cast<std::int16_t>(
+        60 * support::digits_value(hh_mm.substr(0, 2)) +
+        support::digits_value(hh_mm.substr(std::min<std::size_t>(3, hh_mm.size()), 2)));
+}
+
+// One host writes the logon time on a 12-hour clock (10:43 for a call begun at 22:43): a
+// time more than twelve hours past that lies within the last hour once twelve hours are
+// added is taken as that.
+std::int16_t logon_minute_of(std::string_view hh_mm) {
+    constexpr int half_day = 720, hour = 60;
+    const int logon = minute_of(hh_mm);
+    int now = support::minutes_now();
+    if (now < logon) now += 1440;
+    const int past = now - logon - half_day;
+    return static_cast<std::int16_t>(past >= 0 && past <= hour ? (logon + half_day) % 1440 : logon);
+}
+
 template <std::size_t N>
 void update_date(drop_file_text& out, std::size_t n, const field<N>& yymmdd) {
     std::string held(yymmdd.data(), N);
@@ -108,10 +127,12 @@ void read_door_sys() {
     pcbsys.error_corrected_flag = drop_flag(f.flag(38));
     pcbsys.credit_minutes = f.number<std::int16_t>(42);
     std::string_view logon = text(44, 5);
-    set_field(pcbsys.logon_time, logon);
-    pcbsys.logon_minute = static_cast<std::int16_t>(
-        60 * support::digits_value(logon.substr(0, 2)) +
-        support::digits_value(logon.substr(std::min<std::size_t>(3, logon.size()), 2)));
+    pcbsys.logon_minute = logon_minute_of(logon);
+    // The status rows show the time taken.
+    const int m = pcbsys.logon_minute;
+    set_field(pcbsys.logon_time, m == minute_of(logon) ? std::string(logon)
+                                                       : support::two_digits(m / 60) + ":" +
+                                                             support::two_digits(m % 60));
     set_field(user.comment, text(50, 30));
 
     // The minutes of line 19 hold the credit of line 42: minutes_left gives line 19 back.

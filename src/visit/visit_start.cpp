@@ -244,6 +244,7 @@ void local_defaults() {
     user.downloads = 0;
     user.security = 0;
     user.page_length = 22;
+    page_length_given = true;
     graphics_on = true;
 }
 

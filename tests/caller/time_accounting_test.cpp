@@ -113,6 +113,18 @@ TEST_F(TimeAccounting, EventReducesTheTimeOnceWithOneAnnouncement) {
     EXPECT_EQ(minutes_left(), 60);
 }
 
+// An event nearer than its lead: the announcement counts no minutes, and the time is up.
+TEST_F(TimeAccounting, EventCloserThanItsLeadIsAnnouncedAsNoMinutes) {
+    logon_2350_now_0010();
+    pcbsys.time_allowed = 80;
+    event_at("00:14", 5);
+    fixtures::typed_keys screen;
+    EXPECT_TRUE(check_event(true));
+    EXPECT_EQ(minutes_left(), -1);
+    EXPECT_EQ(screen.shown(),
+              "Time limit reduced from (60) because an event is scheduled in 0 minutes.\r\n");
+}
+
 TEST_F(TimeAccounting, EventDueAtItsTime) {
     platform::use_test_clock(2026, 12, 21, 2, 0, 0);
     fixtures::start_visit(600);

@@ -191,16 +191,25 @@ TEST_F(SerialLine, HostsTcpSocketSendsEachBatchAtOnceAndIsGivenBackAsFound) {
         ::getsockopt(host_socket, IPPROTO_TCP, TCP_NODELAY, &v, &size);
         return v;
     };
+    auto not_sent = [&] {
+        int v = -1;
+        socklen_t size = sizeof v;
+        ::getsockopt(host_socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &v, &size);
+        return v;
+    };
     ASSERT_EQ(no_delay(), 0);
+    ASSERT_EQ(not_sent(), 0);
     ::setenv("COMLINK", ("fd:" + std::to_string(host_socket)).c_str(), 1);
     start();
     EXPECT_NE(no_delay(), 0);  // no wait for an acknowledgement before a batch's last segment
+    EXPECT_EQ(not_sent(), platform::line_tcp_unsent);  // and little waiting unsent
     com_send("hello");
     fixtures::run_waits();
     EXPECT_EQ(read_fd(client, 2000), "hello");
     com_close();
     init_com();
     EXPECT_EQ(no_delay(), 0);  // the host's socket as it was
+    EXPECT_EQ(not_sent(), 0);
     for (int fd : {client, host_socket, listener}) ::close(fd);
 }
 
@@ -272,7 +281,99 @@ TEST_F(SerialLine, CallerWhoStopsReadingIsGivenUpAfterTheStallLimit) {
     EXPECT_EQ(tx_count, 0);
 }
 
-TEST_F(SerialLine, TelnetAnswersNeverOutgrowTheWireLimitOfACallerWhoDoesNotRead) {
+// What a caller who reads nothing can have on its way: one batch in the line, and what the
+// kernel holds, which a socketpair counts against the program's own send buffer.
+TEST_F(SerialLine, CallerWhoReadsNothingHasABatchAndEightKibibytesOnTheirWay) {
+    fixtures::caller_line line;
+    auto send_buffer = [&] {
+        int v = -1;
+        socklen_t size = sizeof v;
+        ::getsockopt(line.program_fd(), SOL_SOCKET, SO_SNDBUF, &v, &size);
+        return v;
+    };
+    const int found = send_buffer();
+    start();
+    std::size_t taken = 0;
+    while (taken < (1u << 20) && platform::line_output_room()) {
+        platform::line_put('x');
+        ++taken;
+    }
+    EXPECT_EQ(platform::line_batch_room(), 0u);
+    EXPECT_LE(taken, platform::line_batch_size + 8192);
+    EXPECT_GT(taken, platform::line_batch_size);  // the kernel took some
+    const std::string arrived = read_fd(line.caller_fd(), 200);
+    EXPECT_LE(arrived.size(), 8192u);
+    EXPECT_EQ(arrived + line.received() + line.received(), std::string(taken, 'x'));
+    init_com();
+    EXPECT_EQ(send_buffer(), found);  // the host's socket as it was
+}
+
+// XOFF holds the display in the line; telnet's answers still go, between two whole
+// sequences of it. Ctrl-K throws away what is held, but what was begun of a character or of
+// a doubled IAC still goes, so that what follows reads right.
+TEST_F(SerialLine, XoffHoldsTheDisplayAndCtrlKDropsItButNotHalfASequence) {
+    struct hold_case {
+        const char* what;
+        const char* prefix;
+        const char* charset;
+        std::string_view display;
+        std::size_t sent;        // what the kernel took of it before the stop
+        std::string_view after;  // what the caller receives of the rest once it is dropped
+    };
+    const hold_case cases[] = {
+        {"CP437", "", "cp437",
+         "abc\xC9"
+         "def",
+         4, ""},
+        {"a doubled IAC cut in two", "telnet:", "cp437",
+         "ab\xFF\xFF\xFF"
+         "cd",
+         3, "\xFF"},
+        {"a doubled IAC whole", "telnet:", "cp437",
+         "ab\xFF\xFF\xFF"
+         "cd",
+         4, ""},
+        {"UTF-8 cut in a character", "", "utf8",
+         "a\xC9"
+         "b",
+         2, "\x95\x94"},
+        {"UTF-8 between characters", "telnet:", "utf8",
+         "a\xC9"
+         "b",
+         4, ""},
+    };
+    for (const hold_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        ::setenv("PORTICO_CHARSET", c.charset, 1);
+        fixtures::caller_line line(c.prefix);
+        start();
+        platform::line_hold(true);
+        for (char ch : c.display) platform::line_put(static_cast<std::uint8_t>(ch));
+        // The kernel took the first bytes of the display before the XOFF came.
+        platform::line_hold(false);
+        platform::line_flush();
+        const std::string wire = read_fd(line.caller_fd(), 100);
+        platform::line_wire = wire;
+        platform::line_wire_sent = c.sent;
+        platform::line_hold(true);
+        if (std::string_view(c.prefix) == "telnet:") {
+            line.send("\xFF\xFD\x63");  // DO 99, refused while the display is held
+            fixtures::run_waits();
+            EXPECT_EQ(line.received(), std::string(c.after) + "\xFF\xFC\x63");
+        }
+        EXPECT_EQ(line.received(), "");
+        platform::line_put('z');
+        platform::line_drop_output();
+        platform::line_hold(false);
+        const std::string got = line.received();
+        EXPECT_EQ(got, std::string_view(c.prefix).empty() ? std::string(c.after) : "");
+        init_com();
+    }
+    ::unsetenv("PORTICO_CHARSET");
+}
+
+TEST_F(SerialLine, TelnetAnswersNeverOutgrowTheReplyLimitOfACallerWhoDoesNotRead) {
     fixtures::caller_line line("telnet:");
     int small = 4096;
     ::setsockopt(line.program_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
@@ -284,15 +385,15 @@ TEST_F(SerialLine, TelnetAnswersNeverOutgrowTheWireLimitOfACallerWhoDoesNotRead)
     for (int round = 0; round < 300; ++round) {
         ::send(line.caller_fd(), requests.data(), requests.size(), MSG_DONTWAIT);
         fixtures::run_waits();
-        most = std::max(most, platform::line_wire.size() - platform::line_wire_sent);
+        most = std::max(most, platform::line_replies.size() - platform::line_replies_sent);
     }
-    EXPECT_GT(most, platform::line_wire_limit / 2);  // the answers did pile up
-    EXPECT_LE(most, platform::line_wire_limit + platform::line_read_size);
+    EXPECT_GT(most, platform::line_reply_limit / 2);  // the answers did pile up
+    EXPECT_LE(most, platform::line_reply_limit + platform::line_read_size);
     EXPECT_TRUE(com_carrier());
     // Once the caller reads again, its requests are read and answered again.
     std::string answers = read_fd(line.caller_fd(), 500);
     for (int i = 0; i < 50; ++i) answers += line.received();
-    EXPECT_GT(answers.size(), 2 * platform::line_wire_limit);
+    EXPECT_GT(answers.size(), 2 * platform::line_reply_limit);
     EXPECT_EQ(answers.substr(0, 6), "\xFF\xFE\x63\xFF\xFC\x63");  // DONT, WONT
 }
 
@@ -409,6 +510,28 @@ TEST(PositionReport, ColumnOfAReportAtTheFront) {
             EXPECT_EQ(r->column, c.column);
         }
     }
+}
+
+// A client that offers to tell its window is asked to, and what it tells is kept; a
+// subnegotiation of another size is not a window.
+TEST_F(SerialLine, TelnetClientsWindowIsAskedForAndKept) {
+    fixtures::caller_line line("telnet:");
+    start();
+    line.send("\xFF\xFB\x1F");  // WILL NAWS
+    fixtures::run_waits();
+    EXPECT_EQ(line.received(), "\xFF\xFD\x1F");  // DO NAWS
+    using namespace std::string_view_literals;
+    line.send("\xFF\xFA\x1F\x00\x28\x00\x19\xFF\xF0"sv);
+    fixtures::run_waits();
+    EXPECT_EQ(platform::caller_window.columns, 40);
+    EXPECT_EQ(platform::caller_window.rows, 25);
+    line.send("\xFF\xFA\x1F\x00\x50\xFF\xF0"sv);              // cut short
+    line.send("\xFF\xFA\x1F\x01\x00\x00\xFF\xFF\xFF\xF0"sv);  // 256 wide, 255 high (IAC doubled)
+    fixtures::run_waits();
+    EXPECT_EQ(platform::caller_window.columns, 256);
+    EXPECT_EQ(platform::caller_window.rows, 255);
+    init_com();
+    EXPECT_EQ(platform::caller_window.columns, 0);  // the next caller has told nothing
 }
 
 TEST_F(SerialLine, PeerThatRefusesOurEchoIsSeenToEchoForItself) {

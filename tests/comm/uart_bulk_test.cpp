@@ -3,6 +3,7 @@
 // ring that wraps, the driver, the card, the interrupt controller and the line stand
 // exactly alike, and the caller has received exactly the same bytes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <functional>
@@ -129,7 +130,9 @@ const std::vector<step>& visit_steps() {
         {"keys and an XOFF typed during output, read when the line's batch fills",
          [](fixtures::caller_line& l) {
              l.send("keys that the caller typed\x13");
-             send_texts(124, 65);
+             // A batch's worth, and what the ring then holds before a send would wait.
+             send_texts(124, static_cast<int>((platform::line_batch_size + comm::tx_low_water) /
+                                              text_number(0).size()));
          }},
         {"the XOFF released", [](fixtures::caller_line& l) { l.send("r"); }},
         {"CTS low: the ring fills",
@@ -175,6 +178,10 @@ std::vector<machine_state> run_visit(bool bulk) {
     caller::com_port = 1;
     comm::bios_mode = false;
     comm::com_start();
+    // This caller reads only between the steps: its connection holds a step's output,
+    // where the line's own bound would hold the driver back and the two ways alike.
+    const int whole_steps = 1 << 20;
+    ::setsockopt(line.program_fd(), SOL_SOCKET, SO_SNDBUF, &whole_steps, sizeof whole_steps);
     comm::bulk_transfer = bulk;
     // What earlier runs left in the rings and FIFOs, which no initialisation clears.
     comm::tx_ring.fill(0);

@@ -3,6 +3,7 @@
 // XOFF, Ctrl-K, lost_key and line errors, CTS, and the BIOS services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -270,6 +271,50 @@ TEST_F(UartDriver, CtsLowStallsTheRingAndSendWaits) {
             EXPECT_LE(tx_count, 255);
         }
         raise_at = -1;
+    }
+}
+
+// The caller's own XOFF is no stall: the wait outlasts the stall bound and ends with the
+// caller's next byte, its hang-up, or the end of its time: the keyboard time-out counted
+// from the XOFF, or the time limit. What was held then goes out, the notice with it.
+TEST_F(UartDriver, CallersXoffHoldsPastTheStallLimitUntilTheTimeRunsOut) {
+    struct pause_case {
+        const char* what;
+        std::int16_t keyboard_minutes;
+        int minutes_left;
+        std::int64_t ends_after_ms;
+        const char* notice;
+    };
+    const pause_case cases[] = {
+        {"the keyboard time-out", 2, 60, 120000, "Keyboard Time Expired!"},
+        {"the time limit", 0, 3, 180000, "Time Limit Exceeded!"},
+    };
+    for (const pause_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::reset_modules({"PORTICO.CFG", "DOOR.SYS"});
+        line.emplace();
+        caller::local_mode = false;
+        caller::com_port = 1;
+        open_direct();
+        fixtures::start_visit(c.minutes_left);
+        caller::keyboard_timeout = c.keyboard_minutes;
+        line->send("\x13");
+        fixtures::run_waits();
+        ASSERT_TRUE(xoff_seen);
+        const std::string text(255, 'x');
+        for (int i = 0; i < 11; ++i) com_send(text);
+        const std::int64_t start = platform::monotonic_ms();
+        com_send(text);  // finds more than 2700 queued and waits
+        const std::int64_t waited = platform::monotonic_ms() - start;
+        EXPECT_GE(waited, std::max(c.ends_after_ms, stall_limit_ms));
+        EXPECT_LT(waited, c.ends_after_ms + 2000);
+        EXPECT_TRUE(caller::end_requested);
+        EXPECT_TRUE(platform::line_connected);  // not taken for a caller who is gone
+        EXPECT_FALSE(xoff_seen);
+        com_drain();
+        fixtures::run_waits();
+        EXPECT_NE(line->received().find(c.notice), std::string::npos);
+        init_com();
     }
 }
 

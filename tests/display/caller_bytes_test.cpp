@@ -21,6 +21,7 @@
 #include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
+#include "platform/line/charset_codec.h"
 #include "platform/line/serial_line.h"
 #include "platform/os/clock.h"
 #include "platform/os/waits.h"
@@ -102,8 +103,11 @@ TEST(CallerBytes, TheBenchmarksArtArrivesAsTheFileHoldsIt) {
     };
     const std::string in_runs = received_by_caller(true, "", show);
     const std::string one_by_one = received_by_caller(false, "", show);
-    // The default colour first; the file's lines end with CR LF as the caller's do.
-    const std::string expected = "\x1b[0m" + art;
+    // The default colour first; the file's lines end with CR LF as the caller's do; every
+    // reset names the colours it means, as the caller's terminal is told them.
+    std::string expected;
+    platform::init_charset_codec();
+    platform::append_for_cp437(expected, "\x1b[0m" + art);
     EXPECT_EQ(first_difference(in_runs, expected), "none");
     EXPECT_EQ(first_difference(one_by_one, expected), "none");
 }
@@ -125,7 +129,7 @@ TEST(CallerBytes, TheSampleBoardsScreensAndHelpAreTheSameEitherWay) {
     // The screens were shown in their graphics variants, macros and colour codes done.
     for (std::string_view shown :
          {"Welcome to the Portico demo board, DEMO!", "DEMO CALLER, level 50",
-          "Enter or Y shows the next page.", "Thanks for calling, DEMO.", "\x1b[0;1;44m"})
+          "Enter or Y shows the next page.", "Thanks for calling, DEMO.", "\x1b[0;1;44;37m"})
         EXPECT_NE(in_runs.find(shown), std::string::npos) << shown;
     for (std::string_view gone : {"@X", "$NAME$", "N stops the display"})
         EXPECT_EQ(in_runs.find(gone), std::string::npos) << gone;

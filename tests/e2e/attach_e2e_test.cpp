@@ -215,8 +215,10 @@ TEST_F(AttachedSysop, SmallOrResizedTerminalIsDrawnForItsSize) {
     fixtures::pty_console s(attach(), 20, 60);
     EXPECT_TRUE(s.wait_until(
         [&] {
+            // The rows that hold the cursor: the prompt, the screen's row 23, last of them.
             return s.row_text(18) == "The console needs 80x25; this terminal is 60x20" &&
-                   s.text_at(19, 1, 18) == "3 (2400E) JOHN DOE" && s.row_text(1) == "the menu";
+                   s.text_at(19, 1, 18) == "3 (2400E) JOHN DOE" &&
+                   s.row_text(17).find("Enter the Door") != std::string::npos;
         },
         wait_ms))
         << s.screen_text();

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "fixtures/pty_console.h"
+#include "fixtures/sysop_board.h"
 #include "fixtures/test_board.h"
 
 namespace {
@@ -126,9 +127,14 @@ TEST_F(DoorMenuVisit, DoorChoices) {
         std::string batch;  // "" : none
         bool closing;
     };
-    const choice_case cases[] = {{"3\r", "door 3\n", true}, {"1 2\r", "door 1\n", true},
-                                 {"door 3\rQ\r", "", true}, {"Q5\r", "", true},
-                                 {"5Q\r", "", true},        {"GO\r", "", false},
+    // The first number in the line chooses the door.
+    const choice_case cases[] = {{"3\r", "door 3\n", true},
+                                 {"1 2\r", "door 1\n", true},
+                                 {"DOOR 3\r", "door 3\n", true},
+                                 {"door 3\r", "door 3\n", true},
+                                 {"Q5\r", "", true},
+                                 {"5Q\r", "", true},
+                                 {"GO\r", "", false},
                                  {"3\n", "door 3\n", true},    // an LF alone is an Enter
                                  {"65537\r\rQ\r", "", true}};  // not door 1: not found
     for (const auto& c : cases) {
@@ -145,6 +151,22 @@ TEST_F(DoorMenuVisit, DoorChoices) {
         EXPECT_EQ(board.exists("DOOR.BAT") ? board.read("DOOR.BAT") : "", c.batch);
         EXPECT_EQ(screen.find("the closing screen") != std::string::npos, c.closing) << screen;
     }
+}
+
+// A host that writes the logon time on a 12-hour clock: the call that began this minute
+// twelve hours ago on that clock began this minute.
+TEST_F(DoorMenuVisit, LogonTimeOnATwelveHourClockIsTheCallOfThisHour) {
+    samples::door_sys_caller caller = at_console();
+    caller.logon = fixtures::hh_mm((fixtures::minute_now() + 720) % 1440);
+    board.write_door_sys(caller);
+    start();
+    ASSERT_TRUE(console->wait_until([&] { return visible("Enter the Door to open"); }, 10000));
+    const std::string prompt_row = console->row_text(23);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(prompt_row, m, std::regex(R"(\((\d+) used, )"))) << prompt_row;
+    EXPECT_LE(std::stoi(m[1]), 1) << prompt_row;  // a minute may turn meanwhile
+    at_menu("Q\r");
+    EXPECT_EQ(finish(), 50);
 }
 
 TEST_F(DoorMenuVisit, RefusalsThenTheMenuAgain) {
@@ -243,6 +265,24 @@ TEST(SampleBoard, NewsForTheDoorSysCaller) {
     console.type("Q\r");
     EXPECT_EQ(console.wait_exit(15000), 50) << console.screen_text();
     EXPECT_FALSE(board.exists("$door.err"));
+}
+
+// A caller with a page length may answer the menu's own "More:" with a word of the
+// translation table: "D", which the table makes "DOOR 3", opens door 3.
+class TranslatedChoice : public fixtures::sysop_board {};
+
+TEST_F(TranslatedChoice, WordTheTableMakesADoorNumberOpensThatDoor) {
+    std::string menu;
+    for (int n = 1; n <= 60; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    board.write("MENU.TXT", menu);
+    board.write("WIKXMORE", "0 D DOOR 3\r\n");
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(
+        c.wait_until([&] { return c.screen_text().find("More:") != std::string::npos; }, 10000))
+        << c.screen_text();
+    c.type("D\r");
+    EXPECT_EQ(c.wait_exit(10000), 50) << c.screen_text();
+    EXPECT_EQ(board.read("DOOR3.BAT"), "echo door 3\n");  // node 3's batch file
 }
 
 }  // namespace

@@ -176,11 +176,21 @@ TEST_F(LocalConsole, SmallTerminalShowsTheStatusRowsOnItsLastRowsAndANote) {
     for (const size_case t : {size_case{24, 80}, size_case{20, 60}}) {
         SCOPED_TRACE(t.cols);
         fixtures::pty_console c(caller_at_console(), t.rows, t.cols);
-        // The text area's top: the menu; the prompt below it is out of sight.
+        // The rows of the text area that hold the cursor: the prompt on the screen's row 23
+        // is the last row above the note, and the cursor stands at its end (beyond the
+        // right edge of a narrow terminal, which then shows none).
+        const int prompt_row = t.rows - 3;
         ASSERT_TRUE(c.wait_until(
-            [&] { return c.row_text(1) == "the menu" && status_rows_at_bottom(c, t.rows, t.cols); },
+            [&] {
+                return c.row_text(prompt_row).find("Enter the Door to open") != std::string::npos &&
+                       status_rows_at_bottom(c, t.rows, t.cols);
+            },
             10000))
             << c.screen_text();
+        if (t.cols == 80) {
+            EXPECT_TRUE(c.screen().cursor_visible());
+            EXPECT_EQ(c.screen().cursor_row(), prompt_row);
+        }
         const std::string note = "The console needs 80x25; this terminal is " +
                                  std::to_string(t.cols) + "x" + std::to_string(t.rows);
         EXPECT_EQ(c.row_text(t.rows - 2), note.substr(0, static_cast<std::size_t>(t.cols)));

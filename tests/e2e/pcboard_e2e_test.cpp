@@ -217,6 +217,22 @@ TEST_F(PcboardVisit, DueEventMovesEventSys) {
     EXPECT_NE(log.find("      Scheduled Event ran at "), std::string::npos) << log;
 }
 
+// An event nearer than its lead: the caller is told it comes in no minutes, and the time
+// is up at once.
+TEST_F(PcboardVisit, EventCloserThanItsLeadLeavesNoMinutes) {
+    const int now = minute_now();
+    dat({{112, "-1"}, {113, hh_mm((now + 4) % 1440)}, {114, "5"}});
+    board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2, "JOHN DOE", now));
+    // What the caller was shown, whole: the log-off screen clears the console.
+    fixtures::pty_console c(board.start(
+        {"PORTICO.CFG", "C:\\PCB"}, {{"WIKDEBUG", "ON"}, {"CAPFILE", board.at("CAPTURE.OUT")}}));
+    EXPECT_EQ(c.wait_exit(15000), 12) << c.screen_text();
+    const std::string shown = board.read("CAPTURE.OUT");
+    EXPECT_NE(shown.find("because an event is scheduled in 0 minutes."), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Time Limit Exceeded!"), std::string::npos);
+}
+
 TEST_F(PcboardVisit, LocalStartUsesRecordOneAndLeavesPcbsys) {
     std::string original = pcbsys_file(144, 7);
     board.write("pcb/PCBOARD.SYS", original);

@@ -173,7 +173,9 @@ TEST_F(RemoteCaller, TelnetCallerSeesTheMenuTypesAndOpensADoor) {
         write_board(access, "\x1b[1;33mthe menu\x1b[0m \xff\r\n");
         fixtures::socket_caller caller(visit(), true);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
-        EXPECT_NE(caller.received().find("\x1b[1;33mthe menu\x1b[0m \xff\r\n"), std::string::npos);
+        // The reset names the colours it means.
+        EXPECT_NE(caller.received().find("\x1b[1;33mthe menu\x1b[0;37;40m \xff\r\n"),
+                  std::string::npos);
         EXPECT_EQ(caller.screen().row_text(1).substr(0, 9), "the menu ")
             << caller.screen().screen_text();
         // Enter as a telnet client sends it, a command in the middle of the typing.
@@ -201,8 +203,13 @@ TEST_F(RemoteCaller, MegabyteDisplayReachesTheCallerWithoutLoss) {
         ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 30000));
         std::size_t first = caller.received().find("line 0 of");
         ASSERT_NE(first, std::string::npos);
-        const std::string shown = menu.substr(9);
-        EXPECT_TRUE(caller.received().substr(first - 7, shown.size()) == shown)
+        // Without $NONSTOP$, and its reset naming the colours it means.
+        std::string shown;
+        for (std::size_t at = 9, next; at < menu.size(); at = next) {
+            next = menu.find("\x1b[0;36m", at + 1);
+            shown += "\x1b[0;36;40m" + menu.substr(at + 7, next - at - 7);
+        }
+        EXPECT_TRUE(caller.received().substr(first - 10, shown.size()) == shown)
             << "the menu arrived damaged";
         caller.type("Q\r");
         EXPECT_EQ(caller.wait_exit(10000), 50);
@@ -404,6 +411,36 @@ TEST_F(RemoteCaller, Utf8CallerSeesBoxCharactersWhileCaptureAndConsoleKeepTheirs
     EXPECT_TRUE(has(board.read("CAPTURE.OUT"), boxed_title));  // the capture keeps CP437
 }
 
+// The letters of CP437 that a caller types on a UTF-8 line come as valid UTF-8 and are
+// keys; on a CP437 line their bytes are what a modem's noise looks like, and are dropped.
+TEST_F(RemoteCaller, LettersAUtf8CallerTypesAreKeys) {
+    struct letters_case {
+        const char* charset;
+        std::string typed;
+        const char* echoed;
+    };
+    const letters_case cases[] = {
+        {"utf8", "\u00E9\u00FC\u00F1\u00C7", "\u00E9\u00FC\u00F1\u00C7"},
+        {"cp437", "\x82\x81\xA4\x80z", "z"},
+    };
+    for (const letters_case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        write_door_sys(board);
+        fixtures::run_options o = visit();
+        o.env["PORTICO_CHARSET"] = c.charset;
+        fixtures::socket_caller caller(o, false);
+        ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
+        caller.type(c.typed);
+        const std::string shown = std::string("(Q)uit,(G)oodbye? ") + c.echoed;
+        EXPECT_TRUE(caller.caller_sees(shown, 5000)) << caller.screen().screen_text();
+        EXPECT_TRUE(
+            caller.wait_until([&] { return has(caller.console().screen_text(), shown); }, 5000))
+            << caller.console().screen_text();
+        caller.type("\x1bQ\r");
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+}
+
 TEST_F(RemoteCaller, AutoCharsetFollowsTheAnswerOfTheCallersTerminal) {
     struct answer_case {
         const char* what;
@@ -484,7 +521,11 @@ TEST_F(RemoteCaller, TelnetCallersPromptSurvivesFlashesAndErasesAndEchoFollowsTh
     EXPECT_EQ(caller.wait_exit(10000), 50);
 }
 
-TEST_F(RemoteCaller, Utf8CallerGetsTheColoursNamedAndACp437CallerTheBytesAsTheyAre) {
+// On either character set the caller's terminal is told the colours a reset means, so
+// that one with a light background shows the board as it was drawn; and a reset written as
+// an empty list ends a bold and a blink there.
+TEST_F(RemoteCaller, CallerOnEitherCharacterSetGetsTheColoursNamed) {
+    write_board("INTERRUPT", "the menu\r\n\x1b[1;5;31mred\x1b[m x\r\n");
     for (const char* charset : {"cp437", "utf8"}) {
         SCOPED_TRACE(charset);
         write_door_sys(board);
@@ -492,22 +533,67 @@ TEST_F(RemoteCaller, Utf8CallerGetsTheColoursNamedAndACp437CallerTheBytesAsTheyA
         o.env["PORTICO_CHARSET"] = charset;
         fixtures::socket_caller caller(o, false);
         ASSERT_TRUE(caller.caller_sees(prompt, 10000)) << caller.screen().screen_text();
-        const bool utf8 = std::string_view(charset) == "utf8";
-        // The menu in the default colour, the prompt in yellow: on black, or the terminal's own.
+        // The menu in the default colour, the prompt in yellow, on black.
         const fixtures::terminal_screen& screen = caller.screen();
-        int menu_row = 0, prompt_row = 0;
+        int menu_row = 0, red_row = 0, prompt_row = 0;
         for (int row = 1; row <= screen.rows(); ++row) {
             if (screen.row_text(row) == "the menu") menu_row = row;
+            if (screen.row_text(row) == "red x") red_row = row;
             if (has(screen.row_text(row), prompt)) prompt_row = row;
         }
         ASSERT_GT(menu_row, 0) << screen.screen_text();
+        ASSERT_GT(red_row, 0) << screen.screen_text();
         ASSERT_GT(prompt_row, 0) << screen.screen_text();
         const int prompt_col = static_cast<int>(screen.row_text(prompt_row).find(prompt)) + 1;
-        EXPECT_EQ(screen.cell(menu_row, 1).foreground, utf8 ? 7 : -1);
-        EXPECT_EQ(screen.cell(menu_row, 1).background, utf8 ? 0 : -1);
-        EXPECT_EQ(screen.cell(prompt_row, prompt_col).background, utf8 ? 0 : -1);
+        EXPECT_EQ(screen.cell(menu_row, 1).foreground, 7);
+        EXPECT_EQ(screen.cell(menu_row, 1).background, 0);
+        EXPECT_EQ(screen.cell(prompt_row, prompt_col).background, 0);
         EXPECT_TRUE(screen.cell(prompt_row, prompt_col).bold);
-        EXPECT_EQ(has(caller.received(), "\x1b[0m"), !utf8);
+        EXPECT_TRUE(screen.cell(red_row, 1).bold);
+        const fixtures::console_cell x = screen.cell(red_row, 5);
+        EXPECT_EQ(x.text, "x");
+        EXPECT_FALSE(x.bold);
+        EXPECT_FALSE(x.blink);
+        EXPECT_EQ(x.foreground, 7);
+        EXPECT_EQ(x.background, 0);
+        EXPECT_FALSE(has(caller.received(), "\x1b[0m"));
+        caller.type("Q\r");
+        EXPECT_EQ(caller.wait_exit(10000), 50);
+    }
+}
+
+// A telnet client that tells its window of 40 by 25: a DOOR.SYS caller, whose drop file gives
+// no page length, is paused a screen at a time, and the "More:" prompt, two rows on that
+// window, is erased whole once answered.
+TEST_F(RemoteCaller, TelnetCallersWindowGivesThePageAndTheWidthOfItsPrompts) {
+    std::string menu;
+    for (int n = 1; n <= 60; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    write_board("INTERRUPT", menu);
+    for (fixtures::caller_link link :
+         {fixtures::caller_link::telnet_socket, fixtures::caller_link::listen}) {
+        SCOPED_TRACE(link == fixtures::caller_link::listen ? "listen" : "telnet:fd:3");
+        write_door_sys(board);
+        fixtures::socket_caller caller(visit(), link);
+        caller.tell_window(40, 25);
+        ASSERT_TRUE(caller.caller_sees("More:", 10000)) << caller.screen().screen_text();
+        const std::string& got = caller.received();
+        const std::size_t more = got.find("More:");
+        EXPECT_NE(got.rfind("menu line 24\r\n", more), std::string::npos);
+        EXPECT_EQ(got.find("menu line 25", 0), std::string::npos);
+        caller.type("\r");
+        ASSERT_TRUE(caller.wait_until(
+            [&] {
+                return has(caller.screen().screen_text(), "menu line 48") &&
+                       has(caller.screen().screen_text(), "More:");
+            },
+            10000))
+            << caller.screen().screen_text();
+        const std::string screen = caller.screen().screen_text();
+        EXPECT_EQ(count(screen, "More:"), 1) << screen;      // the first erased whole
+        EXPECT_EQ(count(screen, "non-stop?"), 1) << screen;  // its second row too
+        caller.type("N\r");
+        ASSERT_TRUE(caller.wait_until([&] { return has(caller.received(), prompt); }, 10000))
+            << caller.screen().screen_text();
         caller.type("Q\r");
         EXPECT_EQ(caller.wait_exit(10000), 50);
     }

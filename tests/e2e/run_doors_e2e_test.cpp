@@ -273,18 +273,7 @@ class DoorRelay : public testing::Test {
     // The same on a clock that starts at `start` (HH:MM:SS of 2027-01-01) and runs ten
     // times as fast, for the program and its doors alike (faketime's library preloaded).
     fixtures::run_options fast_clock(fixtures::run_options o, std::string_view start) const {
-        o.args.insert(o.args.begin(), {"-f", "@2027-01-01 " + std::string(start) + " x10",
-                                       fixtures::preloadable_portico_binary()});
-        o.binary = "/usr/bin/faketime";
-        // A clock of its own, nothing of a faketime run around the test's.
-        for (const char* outer :
-             {"LD_PRELOAD", "FAKETIME", "FAKETIME_SHARED", "FAKETIME_DONT_FAKE_MONOTONIC"})
-            o.env[outer] = "";
-        // The clock's library goes before the address sanitizer's, in a sanitized build.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        o.env["ASAN_OPTIONS"] =
-            (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
-        return o;
+        return fixtures::on_fast_clock(std::move(o), 10, "@2027-01-01 " + std::string(start));
     }
     fixtures::test_board board;
 };

@@ -184,6 +184,32 @@ TEST_F(SysopConsole, UpArrowAtTheMostMinutesKeepsTheVisit) {
     EXPECT_EQ(board.written_pcbsys().credit_minutes, 5);
 }
 
+// The key legend, the conferences and the caller's record stand while the prompt waits, to
+// be read at a person's pace, and the normal form comes back ten seconds after the key: on
+// a clock ten times as fast, a second and a half and a few more.
+TEST_F(SysopConsole, FormsOfTheStatusRowsStandTenSeconds) {
+    fixtures::pty_console c(fixtures::on_fast_clock(visit(), 10));
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    struct form_case {
+        std::string_view key;
+        int col;
+        std::string_view shown;
+    };
+    const form_case forms[] = {{key::home, 61, "=+/-5min  v3.4"},
+                               {key::pg_dn, 36, "E/D: 000000"},
+                               {key::pg_up, 1, "3       M "}};
+    for (const form_case& f : forms) {
+        SCOPED_TRACE(f.shown);
+        c.type(f.key);
+        ASSERT_TRUE(c.wait_for_text(status_1, f.col, f.shown, wait_ms)) << c.screen_text();
+        c.wait_until([] { return false; }, 600);  // six seconds of the visit
+        EXPECT_EQ(c.text_at(status_1, f.col, f.shown.size()), f.shown);
+        EXPECT_TRUE(c.wait_for_text(status_1, 1, "3 (LocalE) JOHN DOE", wait_ms));
+    }
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+}
+
 // A caller with a page length is paused at "More:" however long the display, and N stops it.
 TEST_F(SysopConsole, PageLengthPausesAndNoStopsTheDisplay) {
     std::string menu;
@@ -199,6 +225,22 @@ TEST_F(SysopConsole, PageLengthPausesAndNoStopsTheDisplay) {
     EXPECT_NE(caller_saw.find("menu line 20\r\n"), std::string::npos) << caller_saw;
     EXPECT_EQ(caller_saw.find("menu line 30\r\n"), std::string::npos) << caller_saw;
     EXPECT_EQ(caller_saw.find("More:"), caller_saw.rfind("More:"));  // asked once
+}
+
+// The twentieth "More:" in a row ends the visit: nothing of a prompt follows the notice.
+TEST_F(SysopConsole, ExcessiveInputErrorsAtMoreLeaveNothingBehind) {
+    std::string menu;
+    for (int n = 1; n <= 60; ++n) menu += "menu line " + std::to_string(n) + "\r\n";
+    board.write("MENU.TXT", menu);
+    fixtures::pty_console c(visit({{"WIKDEBUG", "ON"}, {"CAPFILE", board.at("CAPTURE.OUT")}}));
+    ASSERT_TRUE(wait_shows(c, "More:")) << c.screen_text();
+    for (int i = 0; i < 20; ++i) c.type("F\r");  // F: the rest of the page, asked again
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+    const std::string caller_saw = board.read("CAPTURE.OUT");
+    const std::size_t notice = caller_saw.find("Excessive Input Errors!");
+    ASSERT_NE(notice, std::string::npos) << caller_saw;
+    EXPECT_EQ(caller_saw.find(" left", notice), std::string::npos) << caller_saw.substr(notice);
+    EXPECT_EQ(caller_saw.find("More:", notice), std::string::npos) << caller_saw.substr(notice);
 }
 
 // The file-security list applies to requests named with their directory: a DOS path with
@@ -454,6 +496,24 @@ TEST_F(SysopConsole, UnknownKeysAndARandomNodeFileDoNoHarm) {
     c.type("\x1b[99~\x1b[1;5Z\x1b[200~\x1b[?1;2c");
     c.type(key::alt_m);
     EXPECT_TRUE(wait_shows(c, " 1     No Caller this Node     KNOWN CALLER")) << c.screen_text();
+    c.type("Q\r");
+    EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
+}
+
+// Without a node status file Alt-M shows nothing, and the prompt stands as it was.
+TEST_F(SysopConsole, AltMWithoutANodeStatusFileLeavesThePromptAsItWas) {
+    write_dat(0, {{41, ""}});
+    fixtures::pty_console c(visit());
+    ASSERT_TRUE(at_prompt(c)) << c.screen_text();
+    c.type("7");
+    ASSERT_TRUE(wait_shows(c, "(G)oodbye? 7"));
+    const std::string before = c.screen_text();
+    for (int i = 0; i < 3; ++i) c.type(key::alt_m);
+    c.type("\x08");  // the key after them is taken where the prompt stands
+    ASSERT_TRUE(c.wait_until([&] { return !shows(c, "(G)oodbye? 7"); }, wait_ms));
+    std::string after = c.screen_text();
+    EXPECT_EQ(after.find("Enter the Door to open"), after.rfind("Enter the Door to open")) << after;
+    EXPECT_EQ(before.find("Enter the Door to open"), after.find("Enter the Door to open"));
     c.type("Q\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50) << c.screen_text();
 }

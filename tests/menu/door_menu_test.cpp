@@ -116,10 +116,12 @@ TEST_F(DoorMenu, Choices) {
         {"X\rq\r", "", false, 2, 2},
         {"\r\r3\r", "door 3\r\n", false, 1, 3},
         {"3;Q\r", "door 3\r\n", false, 1, 1},
-        // Only the first word chooses.
+        // The first number in the line chooses.
         {"1 2\r", "door 1\r\n", false, 1, 1},
-        {"DOOR 3\rQ\r", "", false, 2, 2},
-        {"door 3\rQ\r", "", false, 2, 2},
+        {"DOOR 3\r", "door 3\r\n", false, 1, 1},
+        {"door 3\r", "door 3\r\n", false, 1, 1},
+        {"D3X4\r", "door 3\r\n", false, 1, 1},
+        {"DOOR\rQ\r", "", false, 2, 2},
         // An LF alone is an Enter; the LF of a CR LF is not another one.
         {"3\n", "door 3\r\n", false, 1, 1},
         {"X\r\nQ\r\n", "", false, 2, 2},

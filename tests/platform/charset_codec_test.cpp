@@ -1,5 +1,5 @@
-// CP437 onto the line as UTF-8: every class of byte, ANSI sequences cut between writes,
-// and the colours a reset leaves to the terminal named outright.
+// CP437 onto the line as UTF-8 or as it is: every class of byte, ANSI sequences cut
+// between writes, and the colours a reset leaves to the terminal named outright.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,10 +11,10 @@ using namespace platform;
 
 namespace {
 
-std::string translated(const std::vector<std::string_view>& writes) {
+std::string translated(const std::vector<std::string_view>& writes, bool utf8 = true) {
     init_charset_codec();
     std::string out;
-    for (std::string_view w : writes) append_utf8(out, w);
+    for (std::string_view w : writes) (utf8 ? append_utf8 : append_for_cp437)(out, w);
     return out;
 }
 
@@ -54,6 +54,20 @@ TEST(CharsetCodec, EveryClassOfByte) {
     }
 }
 
+TEST(CharsetCodec, Cp437TextPassesAsItIs) {
+    const std::string every_byte = [] {
+        std::string s;
+        for (int b = 0; b < 256; ++b)
+            if (b != 0x1B) s += static_cast<char>(b);
+        return s;
+    }();
+    EXPECT_EQ(translated({every_byte}, false), every_byte);
+    EXPECT_EQ(translated({"\xC9\x1b[2J\x1b[5;10H\x1b[1;33m\xCD\x1b[?25l\x1b", "[K\xBB"}, false),
+              "\xC9\x1b[2J\x1b[5;10H\x1b[1;33m\xCD\x1b[?25l\x1b[K\xBB");
+}
+
+// On either character set: an empty parameter is the reset it means, written out, so that
+// a bold or a blink before it ends there.
 TEST(CharsetCodec, ResetColoursAreNamedOutright) {
     struct colour_case {
         std::vector<std::string_view> writes;
@@ -62,8 +76,11 @@ TEST(CharsetCodec, ResetColoursAreNamedOutright) {
     const colour_case cases[] = {
         {{"\x1b[0m"}, "\x1b[0;37;40m"},      // grey on black
         {{"\x1b[0;1m"}, "\x1b[0;1;37;40m"},  // bright white on black
-        {{"\x1b[m"}, "\x1b[37;40m"},
-        {{"\x1b[;1m"}, "\x1b[;1;37;40m"},
+        {{"\x1b[m"}, "\x1b[0;37;40m"},
+        {{"\x1b[;1m"}, "\x1b[0;1;37;40m"},
+        {{"\x1b[1;;5m"}, "\x1b[1;0;5;37;40m"},
+        {{"\x1b[1;m"}, "\x1b[1;0;37;40m"},
+        {{"\x1b[;5H"}, "\x1b[;5H"},             // not a colour change: as it stands
         {{"\x1b[0;1;33m"}, "\x1b[0;1;33;40m"},  // yellow: only the background
         {{"\x1b[0;44m"}, "\x1b[0;44;37m"},
         {{"\x1b[0;1;33;44m"}, "\x1b[0;1;33;44m"},        // both named already
@@ -77,7 +94,13 @@ TEST(CharsetCodec, ResetColoursAreNamedOutright) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.out)));
         EXPECT_EQ(translated(c.writes), c.out);
+        EXPECT_EQ(translated(c.writes, false), c.out);
     }
+}
+
+TEST(CharsetCodec, ParametersTooLongToHoldGoAsTheyStand) {
+    const std::string list = "\x1b[" + std::string(40, '0') + ";m";
+    EXPECT_EQ(translated({list}), list);
 }
 
 }  // namespace

@@ -155,26 +155,33 @@ void fill_screen() {
 TEST_F(Console, TerminalOfAnySizeShowsTheStatusRowsOnItsLastRows) {
     struct size_case {
         int rows, cols;
-        int text_rows;  // the text area's rows shown, from the top
-        bool note;      // "needs 80x25" on the row above the status rows
-        bool cursor;    // the prompt's row is among them
+        int text_rows;       // the text area's rows shown
+        bool note;           // "needs 80x25" on the row above the status rows
+        bool cursor;         // the prompt's row is among them
+        int cursor_row = 3;  // the screen's
+        int first = 1;       // the first text row shown: the rows that hold the cursor
     };
     const size_case cases[] = {
-        {25, 80, 23, false, true}, {30, 100, 23, false, true}, {24, 80, 21, true, true},
-        {20, 60, 17, true, true},  {30, 70, 23, true, true},   {3, 40, 0, true, false},
-        {2, 80, 0, false, false},
+        {25, 80, 23, false, true},       {30, 100, 23, false, true},
+        {24, 80, 21, true, true},        {20, 60, 17, true, true},
+        {30, 70, 23, true, true},        {3, 40, 0, true, false},
+        {2, 80, 0, false, false},        {24, 80, 21, true, true, 23, 3},
+        {20, 60, 17, true, true, 23, 7}, {20, 60, 17, true, true, 17, 1},
+        {20, 60, 17, true, true, 18, 2},
     };
     for (const size_case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + ", cursor on row " +
+                     std::to_string(c.cursor_row));
         init_pc_screen(25);
         fill_screen();
+        screen_goto(7, c.cursor_row);
         reset_view(console_view, c.rows, c.cols);
         fixtures::terminal_screen term(c.rows, c.cols);
         term.feed(console_frame());
         const int shown_cols = std::min(c.cols, screen_columns);
         for (int row = 1; row <= c.text_rows; ++row)
             EXPECT_EQ(term.text_at(row, 1, 8),
-                      ("text " + std::to_string(row) + "...").substr(0, 8));
+                      ("text " + std::to_string(row + c.first - 1) + "...").substr(0, 8));
         int next = c.text_rows + 1, last_status_row = 0;
         if (c.note) {
             std::string note = "The console needs 80x25; this terminal is " +
@@ -194,14 +201,20 @@ TEST_F(Console, TerminalOfAnySizeShowsTheStatusRowsOnItsLastRows) {
         for (int row = next; row <= c.rows; ++row) EXPECT_EQ(term.row_text(row), "") << row;
         EXPECT_EQ(term.cursor_visible(), c.cursor);
         if (c.cursor) {
-            EXPECT_EQ(term.cursor_row(), 3);
+            EXPECT_EQ(term.cursor_row(), c.cursor_row - c.first + 1);
         }
         // A change on a status row reaches the row that shows it.
         screen_goto(10, 25);
         screen_write("X");
-        screen_goto(7, 3);
+        screen_goto(7, c.cursor_row);
         term.feed(console_frame());
         EXPECT_EQ(term.text_at(last_status_row, 10, 1), "X");
+        // The cursor at the top again, as after a clear screen: so is what is shown.
+        screen_goto(1, 1);
+        term.feed(console_frame());
+        if (c.text_rows > 0) {
+            EXPECT_EQ(term.text_at(1, 1, 8), "text 1..");
+        }
     }
 }
 

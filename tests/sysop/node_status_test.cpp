@@ -196,10 +196,13 @@ TEST_F(NodeList, ColumnsStatusTextsAndSkippedRecords) {
 }
 
 TEST_F(NodeList, NoFileNoList) {
-    node_status_list();
+    EXPECT_FALSE(node_status_list());
     support::savestr(caller::node_status_file, "");
-    node_status_list();
+    EXPECT_FALSE(node_status_list());
     EXPECT_EQ(keys->shown(), "");
+    dir.write("NODES.DAT", "");
+    support::savestr(caller::node_status_file, dir.at("NODES.DAT"));
+    EXPECT_TRUE(node_status_list());  // the heading, over no nodes
 }
 
 TEST_F(NodeList, FileTheDoorMayNotWriteIsReadAtOnce) {

@@ -15,6 +15,7 @@
 #include "support/standard_output.h"
 #include "support/strings.h"
 #include "sysop/status_line.h"
+#include "term/hooks.h"
 #include "term/local_screen.h"
 #include "term/output.h"
 
@@ -144,6 +145,23 @@ TEST_F(StatusLine, HelpFormEndsWithTheVersion) {
               "  F2=Lkout F3=Print F4=Page F5=DOS           F7=Alarm F8=Dump F9=Disp F10=Chat  ");
     EXPECT_EQ(s.cell(row_2, 40).background, light_grey);
     EXPECT_EQ(sysop::status_form, help_form);
+}
+
+// A form the sysop asked for stands through the key wait's redraws for ten seconds; then
+// the wait draws the normal form again.
+TEST_F(StatusLine, FormTheSysopAskedForStandsTenSeconds) {
+    draw_status_line(help_form);
+    platform::advance_test_clock(2000);
+    term::redraw_status_rows();  // the wait's redraw at its second 2
+    EXPECT_EQ(sysop::status_form, help_form);
+    platform::advance_test_clock(7900);
+    term::tend_status_rows();
+    EXPECT_EQ(sysop::status_form, help_form);
+    EXPECT_EQ(screen().text_at(row_1, 3, 4), "Alt-");
+    platform::advance_test_clock(100);
+    term::tend_status_rows();
+    EXPECT_EQ(sysop::status_form, normal_form);
+    EXPECT_EQ(screen().text_at(row_1, 1, 8), " (2400E)");
 }
 
 TEST_F(StatusLine, ConferenceFormPagesSeventyAtATime) {

@@ -1,6 +1,8 @@
 // The key wait and the line editor.
 #include <gtest/gtest.h>
 
+#include "platform/line/line_charset.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -143,6 +145,24 @@ TEST_F(KeyInput, FilterRanges) {
     add(224, 246);
     add(251, 255);
     EXPECT_EQ(refused, expected);
+    // The letters come as the caller typed them on a UTF-8 line, not from the sysop's
+    // keyboard, not on a CP437 line.
+    struct letter_case {
+        bool remote;
+        platform::charset charset;
+        bool passes;
+    };
+    for (const letter_case c : {letter_case{true, platform::charset::utf8, true},
+                                {false, platform::charset::utf8, false},
+                                {true, platform::charset::cp437, false}}) {
+        last_key_remote = c.remote;
+        platform::line_charset = c.charset;
+        for (int ch : {128, 130, 164, 168})  // Ç é ñ ¿
+            EXPECT_EQ(filter_char(static_cast<std::uint8_t>(ch)), c.passes ? ch : 0) << ch;
+        EXPECT_EQ(filter_char(224), 0);  // Greek and signs stay filtered
+    }
+    platform::line_charset = platform::charset::cp437;
+    last_key_remote = false;
     caller::pass_all_chars = true;
     EXPECT_EQ(filter_char(0x80), 0x80);
 }
@@ -240,7 +260,7 @@ TEST_F(KeyInput, IdlePromptWakesForTheMarksAndTheTimeLimitOnly) {
     waits_seen = status_redraws = 0;
     void (*const count_wait)() = [] { ++waits_seen; };
     platform::add_flush_hook(count_wait);
-    status_rows_hook = [] { ++status_redraws; };
+    status_rows_hook = [](bool due) { status_redraws += due; };
     wait_started = platform::monotonic_ms();
     fixtures::typed_keys keys;
     EXPECT_EQ(get_key(), lost_key);
@@ -461,7 +481,8 @@ TEST_F(CallerEditingUtf8, CharactersCountOnceWhateverTheirBytes) {
          keys({"\xe2\x95"
                "b"}),
          "b", "b"},
-        {"filtered like any typed letter", keys({"\u00e9z"}), "z", "z"},
+        {"a letter of the code page", keys({"\u00e9z"}), "\x82z", "\u00e9z"},
+        {"a Greek one filtered like any typed key", keys({"\u03b1z"}), "z", "z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 // builders, the abort, the printer and the caller log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "caller/caller_state.h"
@@ -10,6 +11,7 @@
 #include "fixtures/caller_line.h"
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
+#include "platform/line/telnet_codec.h"
 #include "platform/os/clock.h"
 #include "support/capture.h"
 #include "support/log_output.h"
@@ -73,7 +75,7 @@ TEST_F(Output, ClearScreenHomesTheCallersCursor) {
     const clear_case cases[] = {
         {"\x1b[2J", "\x1b[2J\x1b[H"},
         {"a\x1b[2Jb\x1b[2J", "a\x1b[2J\x1b[Hb\x1b[2J\x1b[H"},
-        {"\x1b[2K\x1b[J\x1b[2", "\x1b[2K\x1b[J\x1b[2"},  // other sequences as they are
+        {"\x1b[2K\x1b[J\x1b[2A", "\x1b[2K\x1b[J\x1b[2A"},  // other sequences as they are
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
@@ -183,6 +185,45 @@ TEST_F(Output, ErasePromptLine) {
     caller::graphics_on = true;
     erase_prompt_line(0);
     EXPECT_EQ(captured(), "\r\x1b[K\x1b[0m");
+}
+
+// A prompt wider than the caller's window took more rows there than on the screen: the
+// caller's erase goes up over them, the screen's over its own.
+TEST_F(Output, ErasedPromptGoesUpTheRowsTheCallersWindowTook) {
+    fixtures::caller_line line;
+    caller::local_mode = false;
+    caller::com_port = 1;
+    comm::bios_mode = false;
+    comm::com_start();
+    caller::graphics_on = true;
+    struct erase_case {
+        int columns;
+        int shown;       // characters of the line
+        int rows_above;  // on the screen
+        int callers_rows_above;
+    };
+    const erase_case cases[] = {{40, 55, 0, 1}, {40, 40, 0, 0}, {40, 41, 0, 1}, {0, 55, 0, 0},
+                                {80, 55, 0, 0}, {20, 5, 0, 0},  {40, 89, 1, 2}, {40, 200, 2, 5}};
+    // Then the default colour, whose reset names the colours on the caller's line.
+    const auto ups = [](int n, std::string_view colour) {
+        std::string e = "\r\x1b[K";
+        for (int i = 0; i < n; ++i) e += "\x1b[A\x1b[K";
+        return e + std::string(colour);
+    };
+    for (const erase_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " " << c.shown << " " << c.rows_above);
+        platform::caller_window.columns = c.columns;
+        output_char('\r');
+        output_text("\x1b[1;33m" +
+                    std::string(static_cast<std::size_t>(std::min(c.shown, 200)), 'p'));
+        line.received();
+        captured();
+        erase_prompt_line(0, c.rows_above);
+        EXPECT_EQ(captured(), ups(c.rows_above, "\x1b[0m"));
+        EXPECT_EQ(line.received(), ups(c.callers_rows_above, "\x1b[0;37;40m"));
+    }
+    platform::caller_window = {};
+    comm::init_com();
 }
 
 TEST_F(Output, SpacesAndBeep) {

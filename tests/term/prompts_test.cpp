@@ -9,6 +9,7 @@
 #include "fixtures/module_state.h"
 #include "fixtures/temp_dir.h"
 #include "fixtures/typed_keys.h"
+#include "platform/line/telnet_codec.h"
 #include "platform/os/clock.h"
 #include "term/local_screen.h"
 #include "term/output.h"
@@ -218,7 +219,31 @@ TEST_F(Prompts, TwentyQuestionsEndTheVisit) {
     std::string shown = keys.shown();
     // The twentieth round ends the visit, and nobody is asked then.
     EXPECT_EQ(count(shown, "More:"), 19);
-    EXPECT_NE(shown.find("Excessive Input Errors!"), std::string::npos);
+    const std::size_t notice = shown.find("Excessive Input Errors!");
+    ASSERT_NE(notice, std::string::npos);
+    EXPECT_EQ(shown.find(" left", notice), std::string::npos);  // no prompt's time behind it
+}
+
+// A drop file without a page length leaves it to the height of the caller's window; a page
+// length the host gives stands, 0 (no pauses) too.
+TEST_F(Prompts, WindowHeightIsThePageLengthWhereTheHostGivesNone) {
+    struct page_case {
+        bool given;
+        int page_length, window_rows, expected;
+    };
+    const page_case cases[] = {{false, 0, 25, 25},
+                               {false, 0, 0, 0},
+                               {true, 23, 40, 23},
+                               {true, 0, 25, 0},
+                               {false, 0, 999, 255}};
+    for (const page_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.given << " " << c.page_length << " " << c.window_rows);
+        caller::page_length_given = c.given;
+        caller::user.page_length = static_cast<std::uint8_t>(c.page_length);
+        platform::caller_window.rows = c.window_rows;
+        EXPECT_EQ(page_length(), c.expected);
+    }
+    platform::caller_window = {};
 }
 
 TEST_F(Prompts, ForceMoreAndExpertPause) {

@@ -233,6 +233,33 @@ TEST_F(DoorSys, LocalPortsAndLogonTime) {
     EXPECT_EQ(std::string(pcbsys.display_flag.data(), 2), "00");
 }
 
+// A logon time on a 12-hour clock: more than twelve hours past, and within the last hour
+// once twelve hours are added, is taken as the call of that hour.
+TEST_F(DoorSys, LogonTimeOnATwelveHourClock) {
+    struct logon_case {
+        int hour, minute;  // now
+        const char* logon;
+        int taken;  // minute after midnight
+        const char* shown;
+    };
+    const logon_case cases[] = {
+        {22, 43, "10:43", 1363, "22:43"}, {23, 50, "11:00", 1380, "23:00"},
+        {12, 30, "00:15", 735, "12:15"},  {23, 45, "10:40", 640, "10:40"},  // past the hour
+        {22, 43, "22:40", 1360, "22:40"}, {10, 0, "10:30", 630, "10:30"},   // a day less 30
+    };
+    for (const logon_case& c : cases) {
+        SCOPED_TRACE(std::string(c.logon) + " at " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute));
+        lines l = samples::door_sys();
+        l[43] = c.logon;
+        prepare(joined(l));
+        platform::use_test_clock(2026, 12, 21, c.hour, c.minute, 0);
+        visit::read_door_sys();
+        EXPECT_EQ(pcbsys.logon_minute, c.taken);
+        EXPECT_EQ(field_text(pcbsys.logon_time), c.shown);
+    }
+}
+
 TEST(DateToYymmdd, Conversions) {
     EXPECT_EQ(visit::date_to_yymmdd("12/31/91"), "911231");
     EXPECT_EQ(visit::date_to_yymmdd("12-31-91"), "911231");

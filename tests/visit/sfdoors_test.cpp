@@ -153,6 +153,36 @@ TEST_F(Sfdoors, GraphicsAndPortLines) {
     }
 }
 
+// One host leaves out the speed line: 19 lines, the COM port on line 5, the minutes on 6.
+TEST_F(Sfdoors, HostThatLeavesOutTheSpeedLine) {
+    lines l = samples::sfdoors();
+    l.erase(l.begin() + 4);
+    l.resize(19);
+    read(joined(l));
+    EXPECT_EQ(com_port, 2);
+    EXPECT_EQ(pcbsys.com_port, '2');
+    EXPECT_EQ(field_text(pcbsys.connect_speed), "");
+    EXPECT_EQ(minutes_left(), 45);
+    EXPECT_EQ(user.security, 50);
+    EXPECT_TRUE(graphics_on);
+    platform::advance_test_clock(15 * 60 * 1000);
+    set_field(pcbsys.connect_speed, "2400");  // a line the file does not have stays out
+    lines expected = l;
+    expected[5] = "30";  // the minutes left, line 7 of the full layout
+    EXPECT_EQ(split(written()), expected);
+
+    // The full layout with a port written as a bare digit, or a speed that is no port,
+    // is read as it stands.
+    for (std::string five : {"1", "COM", "38400"}) {
+        SCOPED_TRACE("line 5: " + five);
+        lines full = samples::sfdoors();
+        full[4] = five;
+        read(joined(full));
+        EXPECT_EQ(com_port, 2);
+        EXPECT_EQ(minutes_left(), 45);
+    }
+}
+
 TEST_F(Sfdoors, DatesTheFileDoesNotGiveShowAsBlanks) {
     read(joined(samples::sfdoors()));
     EXPECT_EQ(display::expand_macros("[@LASTDATEON@|@EXPDATE@]"), "[        |        ]");

@@ -12,13 +12,15 @@ namespace {
 constexpr std::array<int, 8> ansi_of_pc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Which screen row each terminal row shows. A terminal that holds the whole screen shows
-// it as it is; a smaller one shows the top `text` rows, the note, then the status rows.
+// it as it is; a smaller one shows `text` rows of the text area, those that hold the
+// cursor, then the note, then the status rows.
 struct view_layout {
     int rows = 0, cols = 0;  // terminal rows and columns drawn
-    int text = 0;            // terminal rows 1..text show screen rows 1..text
-    int note_row = 0;        // the size note's row, 0 for none
-    int status_row = 0;      // terminal row of the first status row shown, 0 for none
-    int status_count = 0;    // status rows shown from there
+    int text = 0;            // terminal rows 1..text show screen rows offset+1..offset+text
+    int offset = 0;
+    int note_row = 0;      // the size note's row, 0 for none
+    int status_row = 0;    // terminal row of the first status row shown, 0 for none
+    int status_count = 0;  // status rows shown from there
 };
 
 int status_screen_row() { return screen_rows - 1; }
@@ -33,7 +35,13 @@ view_layout layout_of(const terminal_view& v) {
         return l;
     }
     l.status_count = std::min(2, term_rows);
-    l.text = std::clamp(term_rows - 3, 0, screen_rows - 2);
+    const int text_area = screen_rows - 2;
+    l.text = std::clamp(term_rows - 3, 0, text_area);
+    // The rows around the cursor: the bottom of the text area while a prompt stands there,
+    // its top after a clear screen. A cursor outside the text area moves nothing.
+    const int cursor = hardware_cursor_row();
+    l.offset = std::clamp(cursor >= 1 && cursor <= text_area ? cursor - l.text : v.offset, 0,
+                          text_area - l.text);
     if (term_rows >= 3) l.note_row = l.text + 1;
     l.status_row = l.text + (l.note_row ? 1 : 0) + 1;
     l.rows = l.status_row + l.status_count - 1;
@@ -42,7 +50,7 @@ view_layout layout_of(const terminal_view& v) {
 
 // The screen row a terminal row shows: 0 for the note, -1 for none.
 int source_row(const view_layout& l, int row) {
-    if (row <= l.text) return row;
+    if (row <= l.text) return row + l.offset;
     if (row == l.note_row) return 0;
     if (l.status_row && row >= l.status_row && row < l.status_row + l.status_count)
         return status_screen_row() + (row - l.status_row);
@@ -51,7 +59,7 @@ int source_row(const view_layout& l, int row) {
 
 // The terminal row that shows a screen row, 0 for none.
 int terminal_row(const view_layout& l, int screen_row) {
-    if (screen_row >= 1 && screen_row <= l.text) return screen_row;
+    if (screen_row > l.offset && screen_row <= l.offset + l.text) return screen_row - l.offset;
     const int first = status_screen_row();
     if (l.status_row && screen_row >= first && screen_row < first + l.status_count)
         return l.status_row + (screen_row - first);
@@ -125,6 +133,7 @@ void reset_view(terminal_view& view, int rows, int cols) {
     view.attr = -1;
     view.col = view.row = 0;
     view.cursor_visible = true;
+    view.offset = 0;
 }
 
 std::string view_frame(terminal_view& v) {
@@ -133,7 +142,9 @@ std::string view_frame(terminal_view& v) {
     const view_layout l = layout_of(v);
     const std::string note = l.note_row ? note_text(v) : std::string();
     const bool all = v.unknown;
-    const bool every_row = all || v.behind;
+    // Rows that show other screen rows than before are compared whole.
+    const bool every_row = all || v.behind || l.offset != v.offset;
+    v.offset = l.offset;
     if (all) {
         out += "\x1b[0m\x1b[H\x1b[2J";
         v.attr = -1;

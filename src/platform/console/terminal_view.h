@@ -2,8 +2,8 @@
 // console socket): what it shows as far as the program knows, and the bytes that bring it
 // to the screen. Changed cells only, CP437 as UTF-8, attributes as colours. A terminal
 // smaller than the screen keeps the status rows (the screen's last two) on its last rows,
-// shows the top of the text area above them and a one-line note that it is too small; a
-// larger one shows the screen at its top left.
+// shows the rows of the text area that hold the cursor above them and a one-line note that
+// it is too small; a larger one shows the screen at its top left.
 #pragma once
 
 #include <array>
@@ -27,6 +27,7 @@ struct terminal_view {
     int col = 0, row = 0;         // its cursor, 0 when not known
     bool cursor_visible = true;   // whether its cursor is showing
     std::string_view watch_note;  // shown at the right end of its last row, when not empty
+    int offset = 0;               // the text area's rows above the first it shows
 };
 
 // A view that knows nothing yet, of a terminal of the given size.

@@ -1,5 +1,6 @@
 #include "platform/line/charset_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -25,104 +26,224 @@ constexpr std::array<text_byte, 256> text_bytes = [] {
     return t;
 }();
 
-// A parameter of a colour change, ended by ';' or the final byte.
-void end_parameter(sgr_progress& p) {
-    const int v = p.value;
-    p.value = 0;
-    if (p.extended) return;
-    if (v == 0) {
-        p.reset = true;
-        p.foreground = p.background = false;
-    } else if ((v >= 30 && v <= 38) || (v >= 90 && v <= 97)) {
-        p.foreground = true;
-    } else if ((v >= 40 && v <= 48) || (v >= 100 && v <= 107)) {
-        p.background = true;
-    }
-    p.extended = v == 38 || v == 48;
-}
+bool parameter(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
+bool final_byte(std::uint8_t b) { return b >= 0x40 && b < 0x7F; }
 
-// A byte of a control sequence's parameters (0x30-0x3F) or intermediates (0x20-0x2F).
-void parameter_byte(sgr_progress& p, std::uint8_t b) {
-    p.any_byte = true;
-    if (b >= '0' && b <= '9') {
-        if (p.value < 1000) p.value = p.value * 10 + (b - '0');
-    } else if (b == ';') {
-        end_parameter(p);
-    } else {
-        p.colour_change = false;  // a private marker or an intermediate: no colour change
-    }
-}
+// What the parameters of a colour change do.
+struct colours {
+    bool reset = false;                           // a 0, or an empty parameter
+    bool foreground = false, background = false;  // set since the last reset
+    bool empty = false;  // an empty parameter, which must be written as its 0
+};
 
-// The final byte of a colour change that reset the attributes names what it left unsaid.
-void final_byte(std::string& out, sgr_progress& p, std::uint8_t b) {
-    if (b == 'm' && p.colour_change) {
-        end_parameter(p);
-        if (!p.any_byte) p.reset = true;
-        if (p.reset) {
-            std::string_view sep = p.any_byte ? ";" : "";
-            if (!p.foreground) {
-                out.append(sep).append("37");
-                sep = ";";
+// The parameters (digits and ';') at the front of `in`, at most `limit` of them: how many
+// there are, and what they do as a colour change.
+std::size_t read_parameters(std::string_view in, std::size_t limit, colours& c) {
+    const char* const first = in.data();
+    const char* const end = first + std::min(limit, in.size());
+    const char* at = first;
+    bool extended = false;  // an extended colour's parameters follow: not looked at
+    while (true) {
+        const char* const digits = at;
+        int value = 0;
+        for (; at < end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+            if (at - digits < 4) value = value * 10 + (*at - '0');
+        c.empty |= at == digits;
+        if (!extended) {
+            if (value == 0) {
+                c.reset = true;
+                c.foreground = c.background = false;
+            } else if ((value >= 30 && value <= 38) || (value >= 90 && value <= 97)) {
+                c.foreground = true;
+            } else if ((value >= 40 && value <= 48) || (value >= 100 && value <= 107)) {
+                c.background = true;
             }
-            if (!p.background) out.append(sep).append("40");
+            extended = value == 38 || value == 48;
+        }
+        if (at == end || *at != ';') return static_cast<std::size_t>(at - first);
+        ++at;
+    }
+}
+
+// Whether a colour change must be written other than it stands.
+bool rewritten(const colours& c) {
+    return c.empty || (c.reset && (!c.foreground || !c.background));
+}
+
+// The colours a reset among a colour change's parameters left unsaid, to follow them.
+std::string_view unsaid(const colours& c) {
+    if (!c.reset || (c.foreground && c.background)) return {};
+    return !c.foreground ? (!c.background ? ";37;40" : ";37") : ";40";
+}
+
+// A colour change's parameters, every empty one as its 0, then the colours a reset among
+// them left unsaid.
+void append_colour_change(std::string& out, std::string_view parameters, const colours& c) {
+    if (!c.empty) {
+        out.append(parameters);
+    } else {
+        while (true) {
+            const std::size_t end = parameters.find(';');
+            const std::string_view p = parameters.substr(0, end);
+            out.append(p.empty() ? "0" : p);
+            if (end == std::string_view::npos) break;
+            out += ';';
+            parameters.remove_prefix(end + 1);
         }
     }
-    out += static_cast<char>(b);
+    out.append(unsaid(c));
+}
+
+// The length of a whole control sequence at the front of `in`, which follows ESC [, with
+// what it does as a colour change: its parameters and its final byte; 0 when the write
+// ends before it does, or it holds more than digits and ';' (it is then taken byte by byte).
+std::size_t whole_sequence(std::string_view in, colours& c) {
+    const std::size_t n = read_parameters(in, sgr_held_size, c);
+    return n < in.size() && n < sgr_held_size && final_byte(static_cast<std::uint8_t>(in[n]))
+               ? n + 1
+               : 0;
+}
+
+// What is held goes out as it stands, and the sequence is no colour change of ours.
+void give_up_colours(std::string& out, sgr_progress& p) {
+    out.append(p.held.data(), p.held_count);
+    p.held_count = 0;
+    p.colour_change = false;
+}
+
+// A byte of a sequence cut between two writes or of an unusual one, from where the last
+// write left off; false at the first byte that is text again (which is not taken).
+bool sequence_byte(std::string& out, std::uint8_t b) {
+    sgr_progress& p = codec_sgr;
+    if (codec_place == ansi_place::escape) {
+        // ESC [ opens a control sequence; ESC and another printable byte is all of one.
+        if (b < 0x20 || b >= 0x7F) {
+            codec_place = ansi_place::text;  // no sequence after all: the byte is text
+            return false;
+        }
+        out += static_cast<char>(b);
+        codec_place = b == '[' ? ansi_place::control_sequence : ansi_place::text;
+        p = {};
+    } else if (b >= 0x20 && b < 0x40) {
+        if (!p.colour_change || !parameter(b)) {
+            give_up_colours(out, p);  // a private marker or an intermediate: no colour change
+            out += static_cast<char>(b);
+        } else {
+            p.held[p.held_count++] = static_cast<char>(b);
+            if (p.held_count == p.held.size()) give_up_colours(out, p);
+        }
+    } else if (final_byte(b)) {
+        const std::string_view held(p.held.data(), p.held_count);
+        colours c;
+        if (b == 'm' && p.colour_change && read_parameters(held, held.size(), c) == held.size())
+            append_colour_change(out, held, c);
+        else
+            out.append(held);
+        p.held_count = 0;
+        out += static_cast<char>(b);
+        codec_place = ansi_place::text;
+    } else if (b < 0x20 && b != esc) {
+        give_up_colours(out, p);
+        out += static_cast<char>(b);  // a control inside a sequence: acted on as it stands
+    } else {
+        give_up_colours(out, p);
+        codec_place = ansi_place::text;  // a broken sequence: the byte is text again
+        return false;
+    }
+    return true;
+}
+
+// The rest of a sequence that an earlier write or an earlier byte began: past it, or the
+// end of this write.
+std::size_t finish_sequence(std::string& out, std::string_view in, std::size_t at) {
+    while (at < in.size() && codec_place != ansi_place::text)
+        if (sequence_byte(out, static_cast<std::uint8_t>(in[at]))) ++at;
+    return at;
+}
+
+// An ESC at in[at], and its sequence: past them. A whole sequence of digits and ';' is
+// taken in one step, anything else byte by byte.
+std::size_t escape_at(std::string& out, std::string_view in, std::size_t at) {
+    colours c;
+    const std::size_t n =
+        at + 1 < in.size() && in[at + 1] == '[' ? whole_sequence(in.substr(at + 2), c) : 0;
+    if (n == 0) {
+        out += static_cast<char>(esc);
+        codec_place = ansi_place::escape;
+        return finish_sequence(out, in, at + 1);
+    }
+    const std::string_view parameters = in.substr(at + 2, n - 1);
+    const char last = in[at + 1 + n];
+    out.append("\x1b[");
+    if (last == 'm')
+        append_colour_change(out, parameters, c);
+    else
+        out.append(parameters);
+    out += last;
+    return at + 2 + n;
 }
 
 }  // namespace
 
 void init_charset_codec() {
-    utf8_place = ansi_place::text;
-    utf8_sgr = {};
+    codec_place = ansi_place::text;
+    codec_sgr = {};
 }
 
 void append_utf8(std::string& out, std::string_view in) {
-    std::size_t i = 0;
+    std::size_t i = finish_sequence(out, in, 0);
     while (i < in.size()) {
-        const auto b = static_cast<std::uint8_t>(in[i]);
-        if (utf8_place == ansi_place::text) {
-            // A run of plain text in one piece: most of a display is.
-            std::size_t end = i;
-            while (end < in.size() &&
-                   text_bytes[static_cast<std::uint8_t>(in[end])] == text_byte::plain)
-                ++end;
-            if (end > i) {
-                out.append(in.data() + i, end - i);
-                i = end;
-                continue;
-            }
-            if (text_bytes[b] == text_byte::glyph)
-                out.append(cp437_utf8[b].text());
-            else
-                out += static_cast<char>(b);
-            if (b == esc) utf8_place = ansi_place::escape;
-            ++i;
-        } else if (utf8_place == ansi_place::escape) {
-            // ESC [ opens a control sequence; ESC and another printable byte is all of one.
-            if (b >= 0x20 && b < 0x7F) {
-                out += static_cast<char>(b);
-                utf8_place = b == '[' ? ansi_place::control_sequence : ansi_place::text;
-                utf8_sgr = {};
-                ++i;
-            } else {
-                utf8_place = ansi_place::text;  // no sequence after all: the byte is text
-            }
-        } else if (b >= 0x20 && b < 0x40) {
-            out += static_cast<char>(b);
-            parameter_byte(utf8_sgr, b);
-            ++i;
-        } else if (b >= 0x40 && b < 0x7F) {
-            final_byte(out, utf8_sgr, b);
-            utf8_place = ansi_place::text;
-            ++i;
-        } else if (b < 0x20 && b != esc) {
-            out += static_cast<char>(b);  // a control inside a sequence: acted on as it stands
-            ++i;
-        } else {
-            utf8_place = ansi_place::text;  // a broken sequence: the byte is text again
+        // A run of plain text in one piece: most of a display is.
+        std::size_t end = i;
+        while (end < in.size() &&
+               text_bytes[static_cast<std::uint8_t>(in[end])] == text_byte::plain)
+            ++end;
+        if (end > i) {
+            out.append(in.data() + i, end - i);
+            i = end;
+            continue;
         }
+        const auto b = static_cast<std::uint8_t>(in[i]);
+        if (b == esc) {
+            i = escape_at(out, in, i);
+            continue;
+        }
+        if (text_bytes[b] == text_byte::glyph)
+            out.append(cp437_utf8[b].text());
+        else
+            out += static_cast<char>(b);
+        ++i;
     }
+}
+
+void append_for_cp437(std::string& out, std::string_view in) {
+    std::size_t i = finish_sequence(out, in, 0);
+    std::size_t copied = i;  // what is out already: the rest goes in runs as it stands
+    while (i < in.size()) {
+        const std::size_t at = in.find(static_cast<char>(esc), i);
+        if (at == std::string_view::npos) break;
+        colours c;
+        const std::size_t n =
+            at + 1 < in.size() && in[at + 1] == '[' ? whole_sequence(in.substr(at + 2), c) : 0;
+        if (n == 0) {
+            out.append(in.data() + copied, at - copied);
+            i = copied = escape_at(out, in, at);
+            continue;
+        }
+        const std::size_t last = at + 1 + n;
+        if (in[last] == 'm' && rewritten(c)) {
+            if (c.empty) {
+                out.append(in.data() + copied, at + 2 - copied);
+                append_colour_change(out, in.substr(at + 2, n - 1), c);
+            } else {
+                out.append(in.data() + copied, last - copied);  // the parameters as they are
+                out.append(unsaid(c));
+            }
+            copied = last;  // the final byte goes with the next run
+        }
+        i = last + 1;
+    }
+    out.append(in.data() + copied, in.size() - copied);
 }
 
 void append_cp437(std::string& out, utf8_reader& r, std::string_view in, char missing) {

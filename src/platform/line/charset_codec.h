@@ -1,10 +1,11 @@
-// CP437 text as UTF-8, for a caller whose terminal is not a BBS terminal, and UTF-8 back to
-// CP437 for a door that speaks it: every byte that
-// is not part of an ANSI sequence and not a control the terminal acts on (CR, LF, BS,
-// TAB, BEL, ESC, FF) goes out as the UTF-8 of its glyph, from the table the console uses.
-// Such a terminal's default colours may be black on white, so a colour change that resets
-// the attributes names grey (37) and black (40) unless it sets its own. A sequence cut
-// between two writes is completed by the next.
+// CP437 text for the caller's terminal. On a UTF-8 line every byte that is not part of an
+// ANSI sequence and not a control the terminal acts on (CR, LF, BS, TAB, BEL, ESC, FF)
+// goes out as the UTF-8 of its glyph, from the table the console uses; on a CP437 line the
+// bytes go as they are. On both, since a terminal's default colours may be black on white
+// (xterm, or a terminal program on one), a colour change that resets the attributes names
+// grey (37) and black (40) unless it sets its own, and an empty parameter, which resets
+// too, is written as the 0 it stands for. A sequence cut between two writes is completed
+// by the next. And UTF-8 back to CP437, for a door that speaks it.
 #pragma once
 
 #include <array>
@@ -17,22 +18,25 @@ namespace platform {
 
 enum class ansi_place : std::uint8_t { text, escape, control_sequence };
 
-// What the parameters of the control sequence being translated have done so far.
+// Parameter bytes held back until the final byte tells whether they change the colours; a
+// longer list goes out as it stands.
+constexpr std::size_t sgr_held_size = 32;
+
+// A control sequence cut between two writes, or one that is not all digits and ';'.
 struct sgr_progress {
-    bool colour_change = true;                    // the bytes so far may end in 'm'
-    bool any_byte = false;                        // a parameter byte has come
-    int value = 0;                                // of the parameter being read
-    bool reset = false;                           // a 0 (or an empty parameter) has come
-    bool foreground = false, background = false;  // set since the last reset
-    bool extended = false;  // an extended colour's parameters follow: not looked at
+    bool colour_change = true;               // the bytes so far may end in 'm'
+    std::array<char, sgr_held_size> held{};  // while colour_change: the parameters so far
+    std::size_t held_count = 0;
 };
 
-inline ansi_place utf8_place = ansi_place::text;  // where the last write left off
-inline sgr_progress utf8_sgr{};
+inline ansi_place codec_place = ansi_place::text;  // where the last write left off
+inline sgr_progress codec_sgr{};
 
 void init_charset_codec();
-// The bytes, translated, onto the end of out.
+// The bytes for a UTF-8 terminal onto the end of out.
 void append_utf8(std::string& out, std::string_view cp437);
+// The bytes for a CP437 terminal onto the end of out.
+void append_for_cp437(std::string& out, std::string_view cp437);
 
 // The other way, for what a program on UTF-8 writes or a UTF-8 terminal types: UTF-8 read
 // in pieces, a character cut between two of them completed by the next.

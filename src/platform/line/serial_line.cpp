@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,7 +39,16 @@ struct saved_descriptor {
     int flags = 0;
     bool had_mode = false;
     termios mode{};
-    int no_delay = -1;  // TCP_NODELAY as found on a TCP socket; -1: not one
+    int no_delay = -1;     // TCP_NODELAY as found on a TCP socket; -1: not one
+    int not_sent = -1;     // TCP_NOTSENT_LOWAT as found on a TCP socket
+    int send_buffer = -1;  // SO_SNDBUF as found on a local socket
+};
+
+// How the kernel's share of the display is bounded on the descriptor written to.
+enum class kernel_queue : std::uint8_t {
+    own_size,  // by a send buffer made small (a local socket), or not at all (a pty, a pipe)
+    unsent,    // TCP: by its count of bytes not yet sent
+    queued,    // a serial device: by its driver's count of bytes not yet sent
 };
 
 std::array<saved_descriptor, 2> saved{};
@@ -47,7 +57,13 @@ bool device_clocal = false;     // the device ignores its carrier line
 bool device_crtscts = false;    // the device uses RTS/CTS flow control
 bool exit_hook_registered = false;
 std::uint64_t bytes_written = 0;  // to tell a final flush that makes progress
-std::string translated;           // a batch as UTF-8, before telnet's framing
+std::string translated;           // a batch for the caller's terminal, before telnet's framing
+bool encoding = false;            // telnet is framing the display, not answering
+// The kernel took no more of the display at the last write: the line tries again once the
+// main flow waits, not at every byte the UART offers it meanwhile.
+bool kernel_full = false;
+bool caller_heard = false;  // the last flush let the caller's bytes in first instead
+kernel_queue out_queue = kernel_queue::own_size;
 
 constexpr std::string_view telnet_prefix = "telnet:";
 constexpr std::string_view listen_prefix = "listen:";
@@ -88,6 +104,54 @@ void take_descriptor(std::size_t slot, int fd) {
     }
 }
 
+// The descriptor written to keeps little of the display in the kernel: how it is bounded.
+kernel_queue bound_kernel_share(saved_descriptor& s) {
+    const int fd = s.fd;
+    int value = 0;
+    socklen_t size = sizeof value;
+    if (s.no_delay >= 0) {
+        // Woken to write only once what waits unsent has gone below the bound.
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &value, &size) != 0)
+            return kernel_queue::own_size;
+        s.not_sent = value;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &line_tcp_unsent, sizeof line_tcp_unsent);
+        return kernel_queue::unsent;
+    }
+    if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &value, &size) == 0 && value == AF_UNIX &&
+        ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &s.send_buffer, &size) == 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &line_socket_send_buffer,
+                     sizeof line_socket_send_buffer);
+        return kernel_queue::own_size;
+    }
+    // A pty has no modem lines and no count of what it holds; a serial device has both.
+    if (s.had_mode && ::ioctl(fd, TIOCMGET, &value) == 0) return kernel_queue::queued;
+    return kernel_queue::own_size;
+}
+
+// Both of the line's descriptors (one, when it is read and written alike).
+void take_descriptors() {
+    take_descriptor(0, line_in_fd);
+    if (line_out_fd != line_in_fd) take_descriptor(1, line_out_fd);
+    out_queue = bound_kernel_share(saved[line_out_fd != line_in_fd ? 1 : 0]);
+}
+
+// How many more bytes of the display the kernel may be given now.
+std::size_t kernel_room() {
+    int queued = 0, bound = 0;
+    switch (out_queue) {
+        case kernel_queue::own_size: return SIZE_MAX;
+        case kernel_queue::unsent:
+            bound = line_tcp_unsent;
+            if (::ioctl(line_out_fd, SIOCOUTQNSD, &queued) != 0) return SIZE_MAX;
+            break;
+        case kernel_queue::queued:
+            bound = line_device_queued;
+            if (::ioctl(line_out_fd, TIOCOUTQ, &queued) != 0) return SIZE_MAX;
+            break;
+    }
+    return queued < bound ? static_cast<std::size_t>(bound - queued) : 0;
+}
+
 // Newest first, so that a descriptor taken twice (one terminal both ways) ends as found.
 void give_back_descriptors() {
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
@@ -96,8 +160,15 @@ void give_back_descriptors() {
         if (it->flags >= 0) ::fcntl(it->fd, F_SETFL, it->flags);
         if (it->no_delay >= 0)
             ::setsockopt(it->fd, IPPROTO_TCP, TCP_NODELAY, &it->no_delay, sizeof it->no_delay);
-        it->no_delay = -1;
-        it->fd = -1;
+        if (it->not_sent >= 0)
+            ::setsockopt(it->fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &it->not_sent,
+                         sizeof it->not_sent);
+        // The kernel reports twice what it was asked for, the half being its bookkeeping.
+        if (it->send_buffer >= 0) {
+            const int asked = it->send_buffer / 2;
+            ::setsockopt(it->fd, SOL_SOCKET, SO_SNDBUF, &asked, sizeof asked);
+        }
+        *it = saved_descriptor{};
     }
 }
 
@@ -114,7 +185,9 @@ void append_input(const char* bytes, std::size_t n) {
     }
 }
 
-void append_wire(const char* bytes, std::size_t n) { line_wire.append(bytes, n); }
+void append_wire(const char* bytes, std::size_t n) {
+    (encoding ? line_wire : line_replies).append(bytes, n);
+}
 
 void start_telnet(bool offer) {
     if (line_telnet) telnet_start(offer, append_input, append_wire);
@@ -127,8 +200,7 @@ bool open_descriptors(int in, int out) {
     }
     line_in_fd = in;
     line_out_fd = out;
-    take_descriptor(0, in);
-    if (out != in) take_descriptor(1, out);
+    take_descriptors();
     return true;
 }
 
@@ -182,49 +254,96 @@ bool open_listener(std::string_view where) {
     return true;
 }
 
-void write_wire() {
-    while (line_wire_sent < line_wire.size()) {
-        ssize_t n = ::write(line_out_fd, line_wire.data() + line_wire_sent,
-                            line_wire.size() - line_wire_sent);
+// Bytes of a buffer to the descriptor, at most `limit`: how many went; false when the
+// line went with the write.
+bool write_some(const std::string& bytes, std::size_t& sent, std::size_t limit) {
+    while (sent < bytes.size() && limit > 0) {
+        ssize_t n = ::write(line_out_fd, bytes.data() + sent, std::min(bytes.size() - sent, limit));
         if (n > 0) {
-            line_wire_sent += static_cast<std::size_t>(n);
+            sent += static_cast<std::size_t>(n);
+            limit -= static_cast<std::size_t>(n);
             bytes_written += static_cast<std::uint64_t>(n);
             line_progress_ms = monotonic_ms();
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
             if (n < 0 && fatal_errno(errno)) line_hang_up();
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+// The first place from `at` on in the encoded display where a cut leaves whole what the
+// caller's side decodes: not inside a doubled IAC, and with `characters`, not inside a
+// UTF-8 character. The wire always begins at such a place.
+std::size_t wire_boundary(std::size_t at, bool characters) {
+    if (telnet_active) {
+        std::size_t iacs = 0;
+        while (iacs < at && static_cast<std::uint8_t>(line_wire[at - iacs - 1]) == 0xFF) ++iacs;
+        if (iacs % 2) ++at;
+    }
+    if (characters && line_charset == charset::utf8)
+        while (at < line_wire.size() && (static_cast<std::uint8_t>(line_wire[at]) & 0xC0) == 0x80)
+            ++at;
+    return std::min(at, line_wire.size());
+}
+
+bool replies_pending() { return line_replies_sent < line_replies.size(); }
+bool display_pending() { return line_batch_count > 0 || line_wire_sent < line_wire.size(); }
+
+// Telnet's answers go between two whole sequences of the display, ahead of what is left of
+// it: a display held by the caller's XOFF does not hold them back.
+void write_replies() {
+    if (!replies_pending()) return;
+    std::size_t boundary = wire_boundary(line_wire_sent, false);
+    if (!write_some(line_wire, line_wire_sent, boundary - line_wire_sent)) return;
+    if (!write_some(line_replies, line_replies_sent, SIZE_MAX)) return;
+    line_replies.clear();
+    line_replies_sent = 0;
+}
+
+void write_wire() {
+    if (!write_some(line_wire, line_wire_sent, kernel_room())) return;
+    if (line_wire_sent < line_wire.size()) return;
     line_wire.clear();
     line_wire_sent = 0;
 }
 
-// The batch into the wire buffer, encoded; only when the wire buffer has gone out, so
-// that a caller who stops reading holds the UART back rather than filling memory.
-// The character set's translation comes first, telnet's framing after it.
+// The batch onto the wire buffer, encoded: for the caller's terminal first (its character
+// set, the colours named), telnet's framing after it. What was sent of the wire goes first, as far
+// as the wire then still begins between two whole sequences.
 void encode_batch() {
-    if (line_wire_sent < line_wire.size() || line_batch_count == 0) return;
-    std::string_view bytes(line_batch.data(), line_batch_count);
-    if (line_charset == charset::utf8) {
-        translated.clear();
-        append_utf8(translated, bytes);
-        bytes = translated;
+    if (line_batch_count == 0) return;
+    if (line_wire_sent > 0) {
+        const std::size_t sent = line_wire_sent;
+        const std::size_t from = wire_boundary(sent, false) == sent ? sent : sent - 1;
+        line_wire.erase(0, from);
+        line_wire_sent = sent - from;
     }
-    if (telnet_active)
-        telnet_encode(bytes.data(), bytes.size());
+    const std::string_view bytes(line_batch.data(), line_batch_count);
+    std::string& encoded = telnet_active ? translated : line_wire;
+    if (telnet_active) translated.clear();
+    if (line_charset == charset::utf8)
+        append_utf8(encoded, bytes);
     else
-        line_wire.append(bytes);
+        append_for_cp437(encoded, bytes);
+    if (telnet_active) {
+        encoding = true;
+        telnet_encode(translated.data(), translated.size());
+        encoding = false;
+    }
     line_batch_count = 0;
 }
 
-bool output_pending() { return line_batch_count > 0 || line_wire_sent < line_wire.size(); }
+// Whether output waits for the descriptor: telnet's answers, and the display unless it is
+// held.
+bool output_pending() { return replies_pending() || (!line_held && display_pending()); }
 
 // Room to read: for the bytes themselves, and for what telnet may answer to them.
 bool input_room() {
     return line_input.size() - line_input_end + line_input_start >= line_read_size &&
-           line_wire.size() - line_wire_sent <= line_wire_limit;
+           line_replies.size() - line_replies_sent <= line_reply_limit;
 }
 
 std::int64_t real_ms() {
@@ -357,9 +476,8 @@ void line_close() {
     line_dtr = line_rts = true;
     line_modem = {};
     line_modem_read_ms = -1;
-    line_batch_count = 0;
-    line_wire.clear();
-    line_wire_sent = 0;
+    line_hang_up();
+    out_queue = kernel_queue::own_size;
     line_input_start = line_input_end = 0;
     line_after_cr = false;
 }
@@ -396,30 +514,62 @@ void line_accept_caller(int sysop_fd, bool (*sysop_gave_up)()) {
 }
 
 bool line_make_room() {
+    if (!kernel_full) line_flush_hearing_caller();
+    return line_batch_room() > 0;
+}
+
+void line_flush_hearing_caller() {
+    if (line_connected && !line_held && display_pending() && !caller_heard) {
+        const std::size_t had = line_input_end - line_input_start;
+        line_poll_input();
+        if (line_input_end - line_input_start > had) {
+            caller_heard = true;
+            write_replies();
+            return;
+        }
+    }
+    caller_heard = false;
     line_flush();
-    line_poll_input();  // a long display still hears the caller's Ctrl-S and Ctrl-K
-    return !line_connected || line_batch_count < line_batch.size();
 }
 
 void line_flush() {
     check_end_signal();
     if (!line_connected) {
-        line_batch_count = 0;
-        line_wire.clear();
-        line_wire_sent = 0;
+        line_hang_up();
         return;
     }
-    while (line_connected && output_pending()) {
+    write_replies();
+    if (line_connected && !line_held) {
         encode_batch();
-        std::size_t before = line_wire_sent;
         write_wire();
-        if (line_wire_sent == before && !line_wire.empty()) break;  // the descriptor is full
     }
     if (!line_connected) return;
+    kernel_full = !line_held && line_wire_sent < line_wire.size();
     if (!output_pending())
         line_progress_ms = monotonic_ms();
     else if (monotonic_ms() - line_progress_ms > line_stall_ms)
         line_hang_up();  // the caller stopped reading long ago
+}
+
+void line_hold(bool on) {
+    if (line_held && !on) line_progress_ms = monotonic_ms();  // held is not stalled
+    line_held = on;
+}
+
+void line_drop_output() {
+    line_batch_count = 0;
+    // A terminal's own queue goes too; what it held may end anywhere, so nothing is kept
+    // to complete it. Telnet's answers may stand in it, and they are kept.
+    if (line_connected && !telnet_active && ::isatty(line_out_fd)) {
+        ::tcflush(line_out_fd, TCOFLUSH);
+        line_wire.resize(line_wire_sent);
+    } else {
+        line_wire.resize(wire_boundary(line_wire_sent, true));
+    }
+    if (line_wire_sent == line_wire.size()) {
+        line_wire.clear();
+        line_wire_sent = 0;
+    }
 }
 
 std::uint8_t line_take() {
@@ -485,9 +635,13 @@ void line_set_control(bool dtr, bool rts) {
 
 void line_hang_up() {
     line_connected = false;
+    line_held = false;
+    kernel_full = caller_heard = false;
     line_batch_count = 0;
     line_wire.clear();
     line_wire_sent = 0;
+    line_replies.clear();
+    line_replies_sent = 0;
 }
 
 void line_watch_input(int& fd, short& events) {

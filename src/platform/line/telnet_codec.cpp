@@ -12,14 +12,22 @@ telnet_t* session = nullptr;
 telnet_sink data_sink = nullptr;
 telnet_sink wire_sink = nullptr;
 
-// What we agree to when the peer asks: we echo and suppress go-ahead; binary both ways;
-// everything else is refused by libtelnet.
+// What we agree to when the peer asks: we echo and suppress go-ahead; binary both ways; the
+// peer tells its window's size; everything else is refused by libtelnet.
 constexpr telnet_telopt_t options[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
+
+// NAWS: two bytes of width, two of height, high byte first.
+void window_told(const telnet_event_t* ev) {
+    if (ev->sub.telopt != TELNET_TELOPT_NAWS || ev->sub.size != 4) return;
+    const auto* b = reinterpret_cast<const unsigned char*>(ev->sub.buffer);
+    caller_window = {b[0] << 8 | b[1], b[2] << 8 | b[3]};
+}
 
 // libtelnet answers negotiations but says nothing when the peer refuses what we offered,
 // so the peer's DO ECHO and DONT ECHO are picked out of its bytes as they pass.
@@ -65,6 +73,7 @@ void on_event(telnet_t*, telnet_event_t* ev, void*) {
     switch (ev->type) {
         case TELNET_EV_DATA: data_sink(ev->data.buffer, ev->data.size); break;
         case TELNET_EV_SEND: wire_sink(ev->data.buffer, ev->data.size); break;
+        case TELNET_EV_SUBNEGOTIATION: window_told(ev); break;
         default: break;  // commands, negotiations and broken sequences: nothing for the caller
     }
 }
@@ -85,6 +94,7 @@ void telnet_start(bool offer, telnet_sink data, telnet_sink wire) {
     telnet_negotiate(session, TELNET_DO, TELNET_TELOPT_SGA);
     telnet_negotiate(session, TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(session, TELNET_DO, TELNET_TELOPT_BINARY);
+    telnet_negotiate(session, TELNET_DO, TELNET_TELOPT_NAWS);
 }
 
 void telnet_stop() {
@@ -92,6 +102,7 @@ void telnet_stop() {
     session = nullptr;
     telnet_active = false;
     telnet_peer_echoes = false;
+    caller_window = {};
 }
 
 void telnet_decode(const char* bytes, std::size_t n) {

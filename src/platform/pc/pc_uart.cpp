@@ -120,10 +120,10 @@ void hook_line() {
                          uart_pump();
                      }});
     // Before the main flow blocks: what the transmitter holds goes to the line and out,
-    // and whatever room that made is used at once.
+    // after the caller's bytes, and whatever room that made is used at once.
     add_flush_hook([] {
         uart_pump();
-        line_flush();
+        line_flush_hearing_caller();
         uart_pump();
     });
     add_due_hook(line_due_in_ms);
@@ -216,8 +216,7 @@ std::size_t uart_burst_room() {
     // Interrupts disabled: the handler runs and nothing enters between its steps. A THRE
     // interrupt, the highest pending on a quiet card, sends its loop round again.
     if (interrupts_enabled || !uart_quiet() || uart_pending_interrupt() != iir_thr_empty) return 0;
-    if (!line_connected) return SIZE_MAX;  // the line drops what it is given
-    return line_batch.size() - line_batch_count;
+    return line_batch_room();  // unbounded on a line that is gone, which drops it
 }
 
 void uart_write_burst(const std::uint8_t* bytes, std::size_t n) {

@@ -220,8 +220,7 @@ inline std::uint8_t uart_read_modem_status() {
 
 [[gnu::always_inline]] inline void uart_write(int offset, std::uint8_t value) {
     // A byte for an empty transmitter, which the line takes at once.
-    if (offset == uart_data && uart_quiet() &&
-        (!line_connected || line_batch_count < line_batch.size())) {
+    if (offset == uart_data && uart_quiet() && line_batch_room() > 0) {
         uart_tx_fifo[uart_tx_head] = value;
         uart_tx_head = (uart_tx_head + 1) % uart_fifo_size;
         line_put(value);
