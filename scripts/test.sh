@@ -23,10 +23,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON -DPORT
     -DPORTICO_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
-# No test depends on the time of day: the end-to-end tests once more, the wall clock begun
-# half a minute before midnight, so that their visits run across it (the clock that never
-# jumps is left as it is, as the system leaves it).
-FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$(date +%F) 23:59:30" \
+# No test depends on the time of day or the time zone: the end-to-end tests once more, in
+# a zone half a day from UTC, the wall clock begun half a minute before its midnight, so
+# that their visits run across it (the clock that never jumps is left as it is, as the
+# system leaves it).
+other_zone=Pacific/Auckland
+TZ=$other_zone FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$(TZ=$other_zone date +%F) 23:59:30" \
     ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L '^e2e$'
 
 # The Debian packages, from a Release build: each under 2 MB, the programs and the shared

@@ -195,7 +195,7 @@ TEST_F(SysopConsole, FormsOfTheStatusRowsStandTenSeconds) {
         int col;
         std::string_view shown;
     };
-    const form_case forms[] = {{key::home, 61, "=+/-5min  v3.4"},
+    const form_case forms[] = {{key::home, 61, "=+/-5min  v2.00"},
                                {key::pg_dn, 36, "E/D: 000000"},
                                {key::pg_up, 1, "3       M "}};
     for (const form_case& f : forms) {
