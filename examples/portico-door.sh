@@ -7,7 +7,11 @@
 #   portico-door.sh DROPFILE [LOCAL]
 #
 # PORTICO_BOARD names the board's directory (PORTICO.CFG, the display files, the door
-# list and the doors); copy /usr/share/doc/portico/demo-bbs there to start with.
+# list and the doors); unset, the board is the directory the host started the script in.
+# Copy /usr/share/doc/portico/demo-bbs there to start with. A host that gives its doors an
+# environment of their own (ENiGMA's env:) must set PATH there too, so that portico is
+# found. Callers on modern terminals (PuTTY, a Linux or macOS terminal) want
+# PORTICO_CHARSET=auto.
 #
 # The caller's line: a host that runs doors on a pty or redirects standard input and
 # output needs nothing more. A host that hands the caller's socket over as a descriptor
@@ -20,7 +24,7 @@ if [ $# -lt 1 ]; then
     echo "usage: $0 DROPFILE [LOCAL]" >&2
     exit 99
 fi
-board=${PORTICO_BOARD:-/srv/bbs/portico}
+board=${PORTICO_BOARD:-$(pwd)}
 # The drop file as an absolute path, before the working directory changes.
 case $1 in
     /*) drop=$1 ;;

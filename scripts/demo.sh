@@ -18,15 +18,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target portico
+# Only what building and running take: the tests and the benchmarks are test.sh's.
+scripts/install-deps.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_TESTS=OFF -DPORTICO_BENCH=OFF \
+    >/dev/null
+cmake --build build -j"${JOBS:-$(nproc)}" --target portico
 
 board=$(mktemp -d "${TMPDIR:-/tmp}/portico-demo-XXXXXX")
 trap 'rm -rf "$board"' EXIT
 cp -r examples/demo-bbs/. "$board"
 cd "$board"
-# The sample caller logs on now, so that the minutes used start from zero.
+# The sample caller logs on now (the copy's DOOR.SYS line 44 and PCBOARD.SYS), so that the
+# minutes used start from zero; the sample as installed says 14:05.
 now=$(date +%H:%M)
 minute=$((10#${now%:*} * 60 + 10#${now#*:}))
 sed -i "44s/.*/$now\r/" DOOR.SYS

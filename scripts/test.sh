@@ -19,20 +19,40 @@ jobs=${JOBS:-$(nproc)}  # JOBS: fewer, when the machine is shared
 scripts/check-layers.sh  # no include from a higher layer
 scripts/check-format.sh  # every source as clang-format makes it
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPORTICO_WERROR=ON -DPORTICO_TESTS=ON \
+    -DPORTICO_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+# No test depends on the time of day or the time zone: the end-to-end tests once more, in
+# a zone half a day from UTC, the wall clock begun half a minute before its midnight, so
+# that their visits run across it (the clock that never jumps is left as it is, as the
+# system leaves it).
+other_zone=Pacific/Auckland
+TZ=$other_zone FAKETIME_DONT_FAKE_MONOTONIC=1 faketime "$(TZ=$other_zone date +%F) 23:59:30" \
+    ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600 -L '^e2e$'
 
-# The Debian package builds, and the program it installs runs.
-if command -v dpkg-deb >/dev/null 2>&1; then
-    rm -f build/portico_*.deb
-    (cd build && cpack -G DEB >/dev/null)
-    unpacked=$(mktemp -d)
-    dpkg-deb -x build/portico_*.deb "$unpacked"
-    "$unpacked/usr/bin/portico" --version
-    MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/portico.1" | grep -q -- --run-doors
-    rm -rf "$unpacked"
-fi
+# The Debian packages, from a Release build: each under 2 MB, the programs and the shared
+# library stripped, the libraries in the multiarch directory, lintian without an error; the
+# program they install runs and its manual page renders.
+JOBS=$jobs scripts/package.sh
+unpacked=$(mktemp -d)
+for deb in build-package/*.deb; do
+    size=$(stat -c %s "$deb")
+    echo "$(basename "$deb"): $size bytes"
+    [ "$size" -lt 2000000 ] || { echo "$deb is larger than 2 MB"; exit 1; }
+    dpkg-deb -x "$deb" "$unpacked"
+done
+libdir="$unpacked/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+[ -e "$libdir/libwicket.so" ] && [ -e "$libdir/libwicket.a" ] ||
+    { echo "the libraries are not in $libdir"; exit 1; }
+for elf in "$unpacked/usr/bin/portico" "$unpacked/usr/libexec/portico/portico-web" \
+    "$libdir"/libwicket.so.*.*; do
+    if readelf -S "$elf" | grep -qE '\.symtab|\.debug_'; then echo "$elf is not stripped"; exit 1; fi
+done
+"$unpacked/usr/bin/portico" --version | grep -q '^portico .* (Release build)$'
+MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/portico.1.gz" | grep -q -- --run-doors
+rm -rf "$unpacked"
+lintian --fail-on error build-package/*.deb
 
 # Runs the function $1 on each further argument, $jobs at a time; fails when any run failed.
 run_parallel() {  # function argument...

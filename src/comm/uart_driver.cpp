@@ -17,6 +17,8 @@
 #include "platform/pc/io_ports.h"
 #include "platform/pc/pc_uart.h"
 #include "support/delays.h"
+#include "support/fatal.h"
+#include "support/message_args.h"
 #include "support/numbers.h"
 #include "support/standard_output.h"
 #include "support/strings.h"
@@ -183,9 +185,13 @@ void com_setup() {
     } else {
         caller::com_port = 0;
     }
-    // The caller's line is wired to the card where the port says it is.
-    if (port_usable() && !platform::uart_plug(port_base, port_irq))
-        support::standard_output_line("Can't open the caller's line " + platform::line_error);
+    platform::line_expected = port_usable();
+    // The caller's line is wired to the card where the port says it is. A line that cannot
+    // be opened (a port another program listens on, a device refused) leaves no visit.
+    if (port_usable() && !platform::uart_plug(port_base, port_irq)) {
+        support::msg_arg3 = platform::line_error;
+        support::fatal_error("Can't open the caller's line $3$");
+    }
     empty_rx_ring();
     empty_tx_ring();
     com_raise_dtr();

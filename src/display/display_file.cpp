@@ -9,6 +9,7 @@
 #include "display/macros.h"
 #include "support/dos_files.h"
 #include "support/dos_memory.h"
+#include "support/file_reports.h"
 #include "support/pstr.h"
 #include "term/hooks.h"
 #include "term/output.h"
@@ -302,7 +303,12 @@ void display_file(std::string_view name, display_mode mode) {
     file_name path;
     if (!find_display_file(name, path)) return;
     const int handle = support::dos_open(path, read_only);
-    if (handle < 0) return;
+    if (handle < 0) {
+        if (support::note_unusual_file(path, "Display file skipped"))
+            term::show_and_log_as_is(
+                "Display file skipped, not a regular file: " + std::string(path), false);
+        return;
+    }
     term::output_default_color();
     const std::uint32_t size = std::min(largest_buffer, support::dos_maxavail() / 4);
     if (size < 1) {

@@ -1,5 +1,6 @@
 #include "menu/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "menu/run_doors.h"
 #include "menu/startup.h"
 #include "platform/console/attach_client.h"
+#include "platform/line/host_note.h"
 #include "platform/os/process.h"
 
 namespace menu {
@@ -30,13 +32,19 @@ void write_out(std::FILE* to, std::string_view text) {
 }
 
 [[noreturn]] void show_version() {
-    write_out(stdout, "portico " PORTICO_VERSION "\n");
+    write_out(stdout, "portico " PORTICO_VERSION " (" PORTICO_BUILD_TYPE " build)\n");
     platform::exit_process(0);
 }
 
 // There is no caller yet: nothing to tell on a line, nobody to wait for at a console.
 [[noreturn]] void refuse() {
     write_out(stderr, usage_text());
+    platform::exit_process(usage_exit_code);
+}
+
+// What is wrong with the command line, in one line, and where the usage is.
+[[noreturn]] void refuse_because(std::string_view why) {
+    write_out(stderr, "portico: " + std::string(why) + "\nTry 'portico --help' for the usage.\n");
     platform::exit_process(usage_exit_code);
 }
 
@@ -83,6 +91,58 @@ constexpr option_row options[] = {
     {"--run-doors", run_doors_visit}, {"--attach", attach}, {"--web", web},
 };
 
+// The edits (a letter added, dropped or changed) that make one word the other.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known option a mistyped one is nearest to, empty when none is near enough to be
+// what was meant (at most two edits, and fewer than half the option's letters).
+std::string_view closest_option(std::string_view typed) {
+    std::string_view best;
+    std::size_t best_distance = 3;
+    for (const option_row& row : options) {
+        const std::size_t d = edit_distance(typed, row.name);
+        if (d < best_distance && 2 * d < row.name.size()) {
+            best = row.name;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+[[noreturn]] void refuse_unknown_option(std::string_view typed) {
+    std::string why = "unknown option '" + std::string(typed) + "'";
+    if (std::string_view near = closest_option(typed); !near.empty())
+        why += " (did you mean '" + std::string(near) + "'?)";
+    refuse_because(why);
+}
+
+// An option behind a visit's arguments would be taken for one of them (the exit mode,
+// say), and its form never run.
+void refuse_late_options(int first) {
+    for (int i = first; i <= platform::arg_count(); ++i) {
+        const std::string a = platform::arg(i);
+        if (!a.starts_with("--")) continue;
+        for (const option_row& row : options)
+            if (row.name == a)
+                refuse_because("the option '" + a +
+                               "' must come first, before CONFIG and DROPFILE");
+        refuse_unknown_option(a);
+    }
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -93,7 +153,7 @@ std::string usage_text() {
            "       portico --help | -h | --version\n"
            "\n"
            "The door menu for a caller of a BBS. CONFIG is the menu configuration file;\n"
-           "DROPFILE the host's drop file (DOOR.SYS, SFDOORS.DAT, CALLINFO.BBS,\n"
+           "DROPFILE the host's drop file (DOOR32.SYS, DOOR.SYS, SFDOORS.DAT, CALLINFO.BBS,\n"
            "USERINFO.DAT) or PCBoard's system directory; LOCAL a visit of the sysop at the\n"
            "console. The chosen door's batch file is copied for the host to run next;\n"
            "with --run-doors Portico runs it itself and shows the menu again after it.\n"
@@ -123,13 +183,21 @@ std::string usage_text() {
 }
 
 void run_command_line() {
+    // The notes for the host say portico, as this file's own messages do, whatever name
+    // the program was run by.
+    platform::host_note_name = "portico";
     if (platform::arg_count() == 0) refuse();
     const std::string first = platform::arg(1);
     if (first.starts_with('-')) {
         for (const option_row& row : options)
-            if (row.name == first) row.run();
-        refuse();
+            if (row.name == first) {
+                // A visit's arguments follow --run-doors; the other forms take options.
+                if (first == "--run-doors") refuse_late_options(2);
+                row.run();
+            }
+        refuse_unknown_option(first);
     }
+    refuse_late_options(2);
     init_modules();
     portico_main();
 }

@@ -11,12 +11,15 @@
 #include "menu/menu_config.h"
 #include "menu/startup.h"
 #include "platform/dos/dos_files.h"
+#include "platform/line/host_note.h"
 #include "platform/os/process.h"
 #include "support/dates.h"
 #include "support/dos_files.h"
+#include "support/file_reports.h"
 #include "support/numbers.h"
 #include "support/raw_file.h"
 #include "support/runtime_error.h"
+#include "support/standard_output.h"
 #include "support/text_file.h"
 #include "term/key_input.h"
 #include "term/output.h"
@@ -44,24 +47,38 @@ void close_launch_files() {
     door_handle = host_handle = -1;
 }
 
-// The copy of the door's batch file into the host's, whole or not at all: a short write
-// (a full disk) leaves the host's file as it was. True when the whole file was copied.
+// The file a copy failed on and why, for the sysop's console and whoever started the
+// program; the caller is told only that the door did not open.
+void report_copy_failure(std::string_view file, std::string_view reason) {
+    const std::string report = support::file_report(file, reason);
+    support::standard_output_line(report);
+    platform::note_for_host(report);
+}
+
+// The copy of the door's batch file into the host's, whole or not at all: a read error of
+// the door's file, a short write (a full disk) or a replacement that cannot take the old
+// file's place leaves the host's file as it was, and the door is not opened. True when
+// the whole file was copied.
 bool copy_door() {
     std::vector<char> buffer(copy_block);
     bool whole = true;
-    while (!end_requested) {
+    while (!end_requested && whole) {
         int got = support::raw_read(door_handle, buffer.data(), copy_block);
-        if (got < 0) support::run_time_error(100);
         if (got == 0) break;
-        int put = support::raw_write(host_handle, buffer.data(), static_cast<std::uint16_t>(got));
-        if (put < got) {
+        if (got < 0) {
+            report_copy_failure(door_batch, "read error");
             whole = false;
-            break;
+        } else if (support::raw_write(host_handle, buffer.data(), static_cast<std::uint16_t>(got)) <
+                   got) {
+            report_copy_failure(host_batch, "not written whole (disk full)");
+            whole = false;
         }
     }
     int host = host_handle;
     host_handle = -1;
-    const bool copied = support::raw_finish(host, whole && !end_requested) == 0;
+    const bool finish = whole && !end_requested;
+    const bool copied = support::raw_finish(host, finish) == 0;
+    if (finish && !copied) report_copy_failure(host_batch, "not replaced");
     if (!copied && !end_requested) {
         menu_done = false;
         term::show_macro_line("Error Opening door, Reenter your request!!");
@@ -201,7 +218,11 @@ door_check find_door() {
     support::text_file list;
     support::assign_text(list, door_list);
     visit::io_status = static_cast<std::int16_t>(support::reset_text_plain(list));
-    if (visit::io_status != 0) return door_check::not_found;
+    if (visit::io_status != 0) {
+        if (support::note_unusual_file(door_list, "Door list not read") && !visit::local_argument)
+            log("Door list not read, not a regular file: " + door_list.str());
+        return door_check::not_found;
+    }
     support::pstr<255> line;
     int read = 0;
     do {  // an empty file counts as one empty line

@@ -194,8 +194,9 @@ std::string dropfile_path() {
 void run_doors() {
     doors_run_here = true;
     start_visit();
-    sysop::serve_sysop_terminals();  // once: a sysop's terminal stays on through the doors
     support::dos_delete(host_batch);
+    check_board();
+    sysop::serve_sysop_terminals();  // once: a sysop's terminal stays on through the doors
     if (!caller::end_requested) show_title();
     while (true) {
         if (!caller::end_requested) menu_loop();

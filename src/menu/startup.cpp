@@ -7,9 +7,11 @@
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
 #include "menu/usage_log.h"
+#include "platform/dos/dos_files.h"
 #include "platform/os/checked_number.h"
 #include "platform/os/process.h"
 #include "support/delays.h"
+#include "support/fatal.h"
 #include "sysop/sysop_terminals.h"
 #include "term/output.h"
 #include "visit/fatal_end.h"
@@ -67,8 +69,18 @@ void start_visit() {
     visit::note_crash_identity();
 }
 
+void check_board() {
+    if (end_requested) return;
+    visit::check_write_back();
+    const std::string obstacle = platform::replacement_obstacle(host_batch);
+    if (obstacle.empty()) return;
+    support::note_failed_file(host_batch, obstacle);
+    support::report_error("Can't write the door batch file, no door can be opened");
+}
+
 void portico_main() {
     start_visit();
+    check_board();
     sysop::serve_sysop_terminals();
     if (!end_requested) show_title();
     if (!end_requested) menu_loop();

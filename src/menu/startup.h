@@ -18,6 +18,10 @@ void init_menu_state();
 // the line and the status rows up (the sysops' terminals are served apart, once a run).
 // A visit that ends before it has begun goes to shutdown.
 void start_visit();
+// Before the caller sees a menu: the host's file checked for its write-back (a warning),
+// and the host batch file's directory for a new file, without which no door opens (a
+// fatal error that names the directory).
+void check_board();
 // What the run ends with: the caller's level, or at a goodbye PORTICO_GOODBYE_EXIT when it
 // holds a number from 0 to 255, so that a host can tell a goodbye from a quit.
 std::uint16_t exit_code();

@@ -1,13 +1,11 @@
 #include "support/fatal.h"
 
-#include <cstring>
 #include <string>
 
-#include "platform/dos/dos_files.h"
-#include "platform/dos/dos_names.h"
 #include "platform/line/host_note.h"
 #include "platform/os/process.h"
 #include "support/dos_files.h"
+#include "support/file_reports.h"
 #include "support/message_args.h"
 #include "support/standard_output.h"
 #include "support/strings.h"
@@ -17,34 +15,24 @@ namespace support {
 namespace {
 // A failure inside the fatal path (a write to the log, say) must not start it again.
 bool ending = false;
-// "portico: NAME (PATH): REASON" of the file the fatal error concerns; empty for none.
-std::string failed_file_line;
+// The file the fatal error concerns, as file_report names it; empty for none.
+std::string failed_file;
 }  // namespace
 
 void init_fatal() {
     ending = false;
-    failed_file_line.clear();
+    failed_file.clear();
 }
 
 void note_failed_file(std::string_view file, std::string_view reason) {
-    std::string name(file);
-    platform::host_name host = platform::map_dos_name(name);
-    failed_file_line = "portico: " + name;
-    if (!host.error && host.path != name) failed_file_line += " (" + host.path + ")";
-    failed_file_line += ": ";
-    if (host.error)
-        failed_file_line +=
-            "no such drive (DRIVE_" + upcase_str(name.substr(0, 1)) + " is not set)";
-    else if (platform::last_host_error != 0 && platform::last_host_path == host.path)
-        failed_file_line += std::strerror(platform::last_host_error);
-    else
-        failed_file_line += reason;
+    failed_file = file_report(file, reason);
 }
 
+const std::string& failed_file_report() { return failed_file; }
+
 void note_fatal_for_host(std::string_view message) {
-    if (failed_file_line.empty()) return;
-    platform::note_for_host("portico: " + ltrim(message));
-    platform::note_for_host(failed_file_line);
+    platform::note_for_host(ltrim(message));
+    if (!failed_file.empty()) platform::note_for_host(failed_file);
 }
 
 void fatal_error(std::string_view text) {

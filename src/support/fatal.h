@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace support {
@@ -21,10 +22,12 @@ inline void (*fatal_hook)(std::string_view text) = nullptr;
 [[noreturn]] void fatal_error(std::string_view text);
 // Names the file that the next fatal error concerns, with the system's reason for its
 // last failure (or `reason` when the system gave none for that file), so that whoever
-// started the program reads both on standard error after the program has ended.
+// started the program reads both in the error log and on standard error (file_report).
 void note_failed_file(std::string_view file, std::string_view reason);
-// For the fatal end: the message (as shown) and the file named before, if one was, noted
-// for standard error.
+// That report, empty when no file was named.
+const std::string& failed_file_report();
+// For the fatal end: the message (as shown) and the report of the file, if one was named,
+// noted for standard error.
 void note_fatal_for_host(std::string_view message);
 // Two bells on the console, then fatal_error of "Error: " and the text.
 [[noreturn]] void report_error(std::string_view text);

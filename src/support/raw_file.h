@@ -1,5 +1,6 @@
 // Files read and written as raw bytes (a door's batch file, USERS.SYS), opened directly
 // on the DOS file functions: no retries and no diagnostics; the caller reads the result.
+// The opens name their file in current_file_name, as the file layer's do.
 #pragma once
 
 #include <cstdint>

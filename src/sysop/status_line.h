@@ -15,7 +15,8 @@ enum status_form_kind : std::uint8_t {
     caller_form = 3
 };
 
-constexpr std::string_view kit_short_version = "3.4";  // ends the help form
+// Ends the help form: the version the program and its package carry.
+constexpr std::string_view kit_short_version = PORTICO_VERSION;
 
 inline status_form_kind status_form = normal_form;  // the form drawn last
 // A form the sysop asked for stays this long (or until the next key) before the normal

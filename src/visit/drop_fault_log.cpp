@@ -4,8 +4,11 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/dos_errors.h"
-#include "platform/os/descriptors.h"
+#include "platform/dos/dos_files.h"
+#include "platform/line/host_note.h"
 #include "platform/os/process.h"
+#include "support/dos_files.h"
+#include "support/file_reports.h"
 #include "support/standard_output.h"
 #include "support/text_file.h"
 #include "term/local_screen.h"
@@ -79,6 +82,11 @@ std::string error_text(std::int16_t code) {
 
 bool log_drop_fault(std::string_view name, std::string_view kind) {
     if (io_status == 0) return true;
+    // The full name and the system's reason (for a write-back, the directory its new
+    // contents were to be made in) for the sysop, also when the log cannot be written.
+    if (kind == "2")
+        platform::note_for_host("Could not write back " +
+                                support::file_report(name, error_text(io_status)));
     support::text_file log;
     support::assign_text(log, drop_fault_log_name);
     // A log another node holds (or one on a mount without locks) is not written over.
@@ -97,7 +105,21 @@ bool log_drop_fault(std::string_view name, std::string_view kind) {
 void refuse_drop_file(std::string_view name, std::int16_t code, std::string_view reason) {
     io_status = code;
     log_drop_fault(name, "1");
-    if (!visit::last_argument_is_local()) drop_refusal = std::string(reason);
+    if (visit::last_argument_is_local()) return;
+    drop_refusal = std::string(reason);
+    drop_refusal_report = support::file_report(name, error_text(code));
+}
+
+void refuse_unknown_host(std::string_view argument) {
+    drop_refusal =
+        "Not a drop file Portico reads (DOOR32.SYS, DOOR.SYS, SFDOORS.DAT, "
+        "CALLINFO.BBS, USERINFO.DAT) nor a PCBoard directory: " +
+        std::string(argument);
+    const char* what = !support::dos_exists(argument) ? "does not exist"
+                       : platform::regular_file_size(argument) >= 0
+                           ? "a file of no kind read here"
+                           : "holds no PCBOARD.SYS or PCBOARD.DAT";
+    drop_refusal_report = support::file_report(argument, what);
 }
 
 std::string read_failure(std::string_view name, std::int16_t code) {
@@ -115,7 +137,8 @@ std::string read_failure(std::string_view name, std::int16_t code) {
 void end_refused_visit() {
     platform::console_attach();
     support::standard_output_line(drop_refusal);
-    if (platform::standard_error_apart()) platform::write_standard_error(drop_refusal + "\n");
+    platform::note_for_host(drop_refusal);
+    platform::note_for_host(drop_refusal_report);
     platform::exit_process(99);
 }
 

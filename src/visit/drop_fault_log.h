@@ -12,6 +12,8 @@ constexpr std::string_view drop_fault_log_name = "DRPFAULT.ERR";
 
 // Why the drop file was refused, for the console and standard error; empty while it is not.
 inline std::string drop_refusal;
+// The refused file as the host is told of it (support::file_report); empty for none.
+inline std::string drop_refusal_report;
 
 // With io_status 0 nothing is written and the result is on (no fault pending); otherwise
 // an entry is appended and the result is off. kind "1" reading, "2" writing.
@@ -25,9 +27,11 @@ void refuse_drop_file(std::string_view name, std::int16_t code, std::string_view
 // The reason a file that could not be opened or read gives, naming the DRIVE_X variable
 // to set when its drive is not mapped.
 std::string read_failure(std::string_view name, std::int16_t code);
+// The second argument names no drop file Portico reads and no PCBoard system directory
+// (one that holds PCBOARD.SYS or PCBOARD.DAT): the visit is not to begin, LOCAL or not.
+void refuse_unknown_host(std::string_view argument);
 // Ends a visit whose drop file was refused: the reason on the console and on standard
-// error (when that is a file of its own, not the caller's line), exit code 99. Nothing is
-// written back.
+// error (unless that is the caller's line), exit code 99. Nothing is written back.
 [[noreturn]] void end_refused_visit();
 
 }  // namespace visit

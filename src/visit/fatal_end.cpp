@@ -41,6 +41,9 @@ void fatal_end(std::string_view text) {
     if (support::append_text(log) == 0) {
         support::write_line(log, header);
         support::write_line(log, " " + message);
+        // The file's Linux path and the system's reason, which the caller is never shown.
+        if (!support::failed_file_report().empty())
+            support::write_line(log, " " + support::failed_file_report());
         support::close_text(log);
     }
 

@@ -1,6 +1,7 @@
 // The end of a visit that cannot go on, for support's fatal_error: the error log's entry
-// with its header, the message to the operator and the caller, the line and the capture
-// file closed, a pause for the operator to read it.
+// with its header (and, when a file failed, a third line that names it for the sysop), the
+// message to the operator and the caller, the line and the capture file closed, a pause
+// for the operator to read it.
 #pragma once
 
 #include <string_view>

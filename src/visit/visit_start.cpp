@@ -19,9 +19,11 @@
 #include "support/capture.h"
 #include "support/dos_files.h"
 #include "support/fatal.h"
+#include "support/file_reports.h"
 #include "support/kept_writes.h"
 #include "support/log_output.h"
 #include "support/message_args.h"
+#include "support/paths.h"
 #include "support/raw_file.h"
 #include "support/standard_output.h"
 #include "support/strings.h"
@@ -110,8 +112,10 @@ void init_visit_state() {
     callinfo_hosts_layout = false;
     userinfo_file = drop_file_text{};
     drop_refusal.clear();
+    drop_refusal_report.clear();
     // The line a DOOR32.SYS names is the platform's default line from its reading on.
     platform::line_default_name = "stdio";
+    platform::line_expected = true;
     users_sys = users_sys_image{};
     init_visit_end();
 }
@@ -139,6 +143,12 @@ void name_host() {
     drop_path = support::upcase_str(platform::arg(2));
     drop_kind = drop_kind_of(drop_path);
     pcb_version = pcboard_version::pcb_none;
+    platform::line_expected = !last_argument_is_local();
+}
+
+bool names_pcboard_directory() {
+    return support::dos_exists(pcbsys_path) ||
+           support::dos_exists(support::path_join(system_dir, "PCBOARD.DAT"));
 }
 
 void read_caller() {
@@ -148,14 +158,37 @@ void read_caller() {
         case drop_file_kind::sfdoors_dat: read_sfdoors(); break;
         case drop_file_kind::callinfo_bbs: read_callinfo(); break;
         case drop_file_kind::userinfo_dat: read_userinfo(); break;
-        case drop_file_kind::pcboard: check_pcboard_version(); break;
+        case drop_file_kind::pcboard:
+            // Without a second argument the toolkit's start shows its usage.
+            if (platform::arg(2).empty() || names_pcboard_directory())
+                check_pcboard_version();
+            else
+                refuse_unknown_host(platform::arg(2));
+            break;
     }
+    if (com_port == -1) platform::line_expected = false;  // the caller is at the console
     if (!drop_refusal.empty()) end_refused_visit();
 }
 
 void open_toolkit(bool interrupt_driver) {
     start_host_toolkit(interrupt_driver);
+    check_write_back();
     sysop::serve_sysop_terminals();
+}
+
+void check_write_back() {
+    if (end_requested || local_argument || drop_kind == drop_file_kind::door32_sys) return;
+    std::string file = platform::arg(2);
+    if (drop_kind == drop_file_kind::pcboard) {
+        if (pcb_version == pcboard_version::pcb_none) return;
+        file = pcbsys_path.str();
+    }
+    const std::string obstacle = platform::replacement_obstacle(file);
+    if (obstacle.empty()) return;
+    const std::string warning =
+        "The caller's data cannot be written back: " + support::file_report(file, obstacle);
+    support::standard_output_line(warning);
+    platform::note_for_host(warning);
 }
 
 void start_host_toolkit(bool interrupt_driver) {

@@ -40,6 +40,8 @@ drop_file_kind drop_kind_of(std::string_view path);
 // drop_path and drop_kind from the second argument; the host's files are opened denying
 // others the right to write.
 void name_host();
+// The second argument is a PCBoard system directory: PCBOARD.SYS or PCBOARD.DAT is in it.
+bool names_pcboard_directory();
 // Reads the caller from the host's file (for PCBoard, the version check); a drop file that
 // is refused ends the run here, with exit code 99. Each call reads the file afresh.
 void read_caller();
@@ -56,6 +58,10 @@ void start_host_toolkit(bool interrupt_driver);
 constexpr std::int16_t default_idle_minutes = 5;
 constexpr std::int16_t max_idle_minutes = 166;
 std::int16_t idle_minutes();
+// Tells the sysop before the visit begins when the host's file cannot be written back at
+// its end (a read-only drop file, a directory that takes no new file), on the console and
+// on standard error. A LOCAL start, and DOOR32.SYS, write none back.
+void check_write_back();
 // The start-up for the hosts other than PCBoard.
 void start_generic(bool interrupt_driver);
 // The caller state of a LOCAL start with another host's drop file.

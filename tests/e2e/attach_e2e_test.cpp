@@ -234,7 +234,7 @@ TEST_F(AttachedSysop, SmallOrResizedTerminalIsDrawnForItsSize) {
 TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
     board.write("shell.sh",
                 "#!/bin/sh\necho \"SHELL ON A TERMINAL: $(test -t 0 && echo yes)\"\nread line\n"
-                "echo \"GOT $line\"\nls /proc/$$/fd > FDS.TXT\nread done\n");
+                "echo \"GOT $line\"\nls -l /proc/$$/fd > FDS.TXT\nread done\n");
     ::chmod(board.at("shell.sh").c_str(), 0755);
     auto c = caller_at_menu({{"COMSPEC", board.at("shell.sh")}});
     fixtures::pty_console s(attach());
@@ -251,8 +251,8 @@ TEST_F(AttachedSysop, F5RunsTheShellOnTheAttachedTerminal) {
         return shows(s, "Sysop back from DOS at") && !shows(s, "GOT");
     })) << s.screen_text();
     EXPECT_TRUE(c->caller_sees("Sysop back from DOS at", wait_ms)) << c->screen().screen_text();
-    // The shell had its terminal and not the caller's line (descriptor 3 of the visit).
-    EXPECT_EQ(board.read("FDS.TXT").find("\n3\n"), std::string::npos) << board.read("FDS.TXT");
+    // The shell had its terminal and not the caller's line (a socket, descriptor 3 of the visit).
+    EXPECT_EQ(board.read("FDS.TXT").find("socket:"), std::string::npos) << board.read("FDS.TXT");
     s.type(detach);
     EXPECT_EQ(s.wait_exit(wait_ms), 0);
     c->type("1\r");

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,11 +15,17 @@
 
 namespace {
 
+// The minutes of the call before the file was written.
+constexpr int minutes_on = 30;
+
 // A caller at the console (COM0:) on a board of one node, with level 50 and 60 minutes
-// left; the call began at 00:00.
+// left; the call began half an hour ago (yesterday, shortly after midnight).
 samples::door_sys_caller at_console(std::string graphics = "GR") {
-    return {
-        .port = "COM0:", .node = "", .name = "JOHN DOE", .graphics = graphics, .logon = "00:00"};
+    return {.port = "COM0:",
+            .node = "",
+            .name = "JOHN DOE",
+            .graphics = graphics,
+            .logon = fixtures::hh_mm(fixtures::minute_now() - minutes_on)};
 }
 
 class DoorMenuVisit : public testing::Test {
@@ -80,35 +85,26 @@ class DoorMenuVisit : public testing::Test {
 };
 
 TEST_F(DoorMenuVisit, MenuVariantPromptAndExitCode) {
-    auto minute_now = [] {
-        std::time_t t = std::time(nullptr);
-        std::tm local{};
-        ::localtime_r(&t, &local);
-        return local.tm_hour * 60 + local.tm_min;
-    };
-    const int minute_before = minute_now();
     start();
     ASSERT_TRUE(console->wait_until([&] { return visible("Enter the Door to open"); }, 10000));
-    const int minute_after = minute_now();
     EXPECT_EQ(console->row_text(1), "colour menu");  // graphics: the G variant
     EXPECT_EQ(console->cell(1, 1).background, 4);    // blue, as @X1F asks
-    // Row 23 from column 2: the time prefix (the call began at 00:00), then the prompt.
+    // Row 23 from column 2: the time prefix, then the prompt.
     std::string prompt_row = console->row_text(23);
     EXPECT_EQ(prompt_row.substr(0, 2), " (") << prompt_row;
-    // The file gave 60 minutes left at the minute it was read, somewhere between the
-    // start and the prompt (a minute may turn meanwhile): used and left make that minute's
-    // minutes since 00:00, and the hour.
+    // The file gave 60 minutes left as of its reading, half an hour into the call; a minute
+    // may turn between writing it, reading it and the prompt.
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
         prompt_row, m,
         std::regex(
             R"(\((\d+) used, (-?\d+) left\) Enter the Door to open: \(Q\)uit,\(G\)oodbye\?)")))
         << prompt_row;
-    int read_minute = std::stoi(m[1]) + std::stoi(m[2]) - 60;
-    if (minute_after >= minute_before) {
-        EXPECT_GE(read_minute, minute_before) << prompt_row;
-        EXPECT_LE(read_minute, minute_after) << prompt_row;
-    }
+    const int used = std::stoi(m[1]), left = std::stoi(m[2]);
+    EXPECT_GE(used, minutes_on) << prompt_row;
+    EXPECT_LE(used, minutes_on + 1) << prompt_row;
+    EXPECT_GE(left, 59) << prompt_row;
+    EXPECT_LE(left, 60) << prompt_row;
     console->type("q\r");
     EXPECT_EQ(finish(), 50);  // the caller's level from line 15
     EXPECT_NE(screen.find("the closing screen"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -166,13 +167,22 @@ TEST_F(DropFileVisits, ReadOnlyFileIsKeptAndTheFailureLogged) {
     // why, and the visit ends as usual.
     board.write("SFDOORS.DAT", joined(sfdoors_caller()));
     ASSERT_EQ(::chmod(board.at("SFDOORS.DAT").c_str(), 0444), 0);
-    fixtures::visit_result v = run({"PORTICO.CFG", "C:\\SFDOORS.DAT"});
+    fixtures::run_options o = options({"PORTICO.CFG", "C:\\SFDOORS.DAT"});
+    o.stderr_path = board.at("stderr.txt");
+    fixtures::visit_result v = fixtures::run_visit(o, {{"Enter the Door to open", "Q\r"}});
     EXPECT_EQ(v.exit_code, 50) << v.screen;
     EXPECT_EQ(board.read("SFDOORS.DAT"), joined(sfdoors_caller()));
     EXPECT_EQ(
         board.read("DRPFAULT.ERR"),
         "Could not write C:\\SFDOORS.DAT\r\nFilename = C:\\SFDOORS.DAT\r\nError is = DOS: File "
         "access denied, (Trying to write to an RO file or directory full)\r\n");
+    // The sysop reads it before the menu, and again once the write-back failed, with the
+    // file's full name and why.
+    const std::string named =
+        "C:\\SFDOORS.DAT (" + board.at("SFDOORS.DAT") + "): the file is read-only";
+    EXPECT_EQ(board.read("stderr.txt"),
+              "portico: The caller's data cannot be written back: " + named +
+                  "\nportico: Could not write back " + named + "\n");
 }
 
 TEST_F(DropFileVisits, LocalStartWithoutItsFileGoesOn) {
@@ -244,7 +254,9 @@ TEST_F(DropFileVisits, RefusalGoesToStandardErrorApartFromTheCallersLine) {
     fixtures::run_result r = fixtures::run_portico(o);  // the caller on standard output
     EXPECT_EQ(r.exit_code, 99);
     EXPECT_EQ(board.read("stderr.txt"),
-              "Can't read the drop file C:\\DOOR.SYS (DOS: File not found)\n");
+              "portico: Can't read the drop file C:\\DOOR.SYS (DOS: File not found)\n"
+              "portico: C:\\DOOR.SYS (" +
+                  board.at("DOOR.SYS") + "): No such file or directory\n");
     EXPECT_EQ(r.output.find("DOOR.SYS"), std::string::npos) << r.output;
     // Standard error on the caller's line too: nothing goes there.
     o.stderr_path.clear();
@@ -344,6 +356,11 @@ TEST_F(DropFileVisits, Door32CallerOnTheHandlesSocket) {
 // A DOOR32.SYS handle that is no line the host handed over: the caller stays on standard
 // input and output (the pty here), and the error log says why.
 TEST_F(DropFileVisits, Door32HandleThatIsNoLineLeavesTheCallerOnStandardInputAndOutput) {
+    // faketime's preload library (the run across midnight) holds descriptor 3 in every
+    // program it starts, where the program's console would be.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && std::string_view(preload).find("faketime") != std::string_view::npos)
+        GTEST_SKIP() << "descriptor 3 is faketime's own";
     // A descriptor 3 that the test's own runner left open is not handed on to the program.
     if (::fcntl(3, F_GETFD) != -1) ::fcntl(3, F_SETFD, FD_CLOEXEC);
     fixtures::pty_pair console;  // the sysop's terminal, which the program opens first

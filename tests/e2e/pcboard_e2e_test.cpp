@@ -202,13 +202,15 @@ TEST_F(PcboardVisit, MultiNodeQuickLogOffAndLinuxPaths) {
 }
 
 TEST_F(PcboardVisit, DueEventMovesEventSys) {
-    // An event due five minutes ago, on a call that began ten minutes ago; no time cut.
-    int now = minute_now();
-    if (now < 10) GTEST_SKIP() << "too close to midnight";
-    dat({{112, "-1"}, {113, hh_mm(now - 5)}, {116, "-1"}});
-    board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2, "JOHN DOE", now - 10));
+    // At noon, an event due five minutes ago, on a call that began ten minutes ago; no time
+    // cut.
+    const int noon = 12 * 60;
+    dat({{112, "-1"}, {113, hh_mm(noon - 5)}, {116, "-1"}});
+    board.write("pcb/PCBOARD.SYS", pcbsys_file(144, 2, "JOHN DOE", noon - 10));
     board.write("pcb/EVENT.SYS", "the event's batch\r\n");
-    visit({"PORTICO.CFG", "C:\\PCB"});
+    fixtures::visit_result v = fixtures::run_visit(
+        fixtures::at_clock(board.start({"PORTICO.CFG", "C:\\PCB"}), "2026-12-20 12:00:00"), "G\r");
+    EXPECT_EQ(v.exit_code, 12) << v.screen;
     EXPECT_FALSE(board.exists("pcb/EVENT.SYS"));
     EXPECT_EQ(board.read("pcb/EVENT.BAT"), "the event's batch\r\n");
     std::string log = board.read("pcb/CALLER");

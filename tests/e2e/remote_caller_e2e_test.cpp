@@ -1,7 +1,11 @@
 // A remote DOOR.SYS caller served by the real binary: on a pty as standard input and
 // output (how most hosts run a door), over a socketpair (COMLINK=fd:N) and over telnet.
 // The caller's terminal and the sysop's console are rendered with libvterm.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +25,13 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr std::string_view prompt = "Enter the Door to open";
 
-// DOOR.SYS of a caller on COM1 of node 1 with security level 50; the local screen shows
-// the visit.
+// DOOR.SYS of a caller on COM1 of node 1 with security level 50, who logged on this
+// minute; the local screen shows the visit.
 void write_door_sys(const fixtures::test_board& board) {
-    board.write_door_sys({.port = "COM1:", .node = "1", .name = "DEMO CALLER", .logon = "14:05"});
+    board.write_door_sys({.port = "COM1:",
+                          .node = "1",
+                          .name = "DEMO CALLER",
+                          .logon = fixtures::hh_mm(fixtures::minute_now())});
 }
 
 class RemoteCaller : public testing::Test {
@@ -602,6 +609,36 @@ TEST_F(RemoteCaller, SysopsCtrlCEndsTheWaitForATelnetCaller) {
     console.type("\x03");
     EXPECT_EQ(console.wait_exit(10000), 50) << console.screen_text();
     EXPECT_EQ(console.mode_now(), console.original_mode());
+}
+
+// A port another program listens on leaves no line for a caller: a fatal error, told on
+// the console and on standard error, and exit code 99 (not the caller's level, as if the
+// visit had gone well).
+TEST_F(RemoteCaller, TakenListenPortIsAFatalError) {
+    int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string line = "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    fixtures::run_options o = visit();
+    o.env["COMLINK"] = line;
+    o.stderr_path = board.at("stderr.txt");
+    fixtures::pty_console console(o);
+    ASSERT_TRUE(
+        console.wait_until([&] { return has(console.screen_text(), "(15 second delay)"); }, 10000))
+        << console.screen_text();
+    console.type("\r");
+    EXPECT_EQ(console.wait_exit(10000), 99) << console.screen_text();
+    const std::string said = "Can't open the caller's line " + line + ": Address already in use";
+    EXPECT_TRUE(has(console.screen_text(), said)) << console.screen_text();
+    EXPECT_FALSE(has(console.screen_text(), "Carrier Lost")) << console.screen_text();
+    EXPECT_EQ(board.read("stderr.txt"), "portico: " + said + "\n");
+    EXPECT_NE(board.read("$door.err").find("\r\n " + said + "\r\n"), std::string::npos);
+    ::close(taken);
 }
 
 }  // namespace

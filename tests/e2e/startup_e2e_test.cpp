@@ -1,9 +1,13 @@
 // The real portico binary, started the way hosts start it, with its console on a pty.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "fixtures/drop_file_test.h"
+#include "fixtures/pty_console.h"
 #include "fixtures/test_board.h"
 #include "fixtures/visit.h"
 
@@ -56,6 +60,8 @@ TEST_F(Startup, SecondArgumentDecidesTheHost) {
         // A LOCAL start takes a drop file as it is: the files that show their reader are of
         // callers on a line.
         if (!c.file.empty()) board.write(c.file, "ONE LINE\r\n");
+        // PCBoard's directory, which PCBOARD.SYS makes one, without its PCBOARD.DAT.
+        if (c.drop == "C:\\PCB") board.write("pcb/PCBOARD.SYS", "");
         std::vector<std::string> args = {"PORTICO.CFG", c.drop};
         if (c.file.empty()) args.push_back("LOCAL");
         visit r = run(args);
@@ -104,18 +110,20 @@ TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
         std::string error;
         std::string note;  // for the sysop's shell, once the console is given back
     };
-    const missing_case cases[] = {{{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"},
-                                   "Runtime error: 2 PC=",
-                                   "portico: NOSUCH.CFG: No such file or directory"},
-                                  {{"NONE", "DOOR.SYS", "LOCAL"},
-                                   "Runtime error: 2 PC=",
-                                   "portico: NONE: No such file or directory"},
-                                  {{"/no/such/dir/portico.cfg", "DOOR.SYS", "LOCAL"},
-                                   "Runtime error: 3 PC=",
-                                   "portico: /no/such/dir/portico.cfg: No such file or directory"},
-                                  {{"Q:\\PORTICO.CFG", "DOOR.SYS", "LOCAL"},
-                                   "Runtime error: 15 PC=",
-                                   "portico: Q:\\PORTICO.CFG: no such drive (DRIVE_Q is not set)"}};
+    // A relative name: the full name looked for, and the directory it was taken in.
+    auto looked_for = [&](std::string_view name) {
+        return "portico: " + std::string(name) + " (" + board.at(std::string(name)) +
+               ", in the working directory " + board.path() + "): No such file or directory";
+    };
+    const missing_case cases[] = {
+        {{"NOSUCH.CFG", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC=", looked_for("NOSUCH.CFG")},
+        {{"NONE", "DOOR.SYS", "LOCAL"}, "Runtime error: 2 PC=", looked_for("NONE")},
+        {{"/no/such/dir/portico.cfg", "DOOR.SYS", "LOCAL"},
+         "Runtime error: 3 PC=",
+         "portico: /no/such/dir/portico.cfg: No such file or directory"},
+        {{"Q:\\PORTICO.CFG", "DOOR.SYS", "LOCAL"},
+         "Runtime error: 15 PC=",
+         "portico: Q:\\PORTICO.CFG: no such drive (DRIVE_Q is not set)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         std::remove(board.at("$door.err").c_str());
@@ -124,7 +132,10 @@ TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
         EXPECT_TRUE(has(r, c.error)) << r.screen;
         EXPECT_FALSE(has(r, "Version 2.00"));
         EXPECT_TRUE(has(r, "portico: " + c.error)) << r.screen;
-        EXPECT_TRUE(has(r, c.note)) << r.screen;
+        // The note as it stands, however the terminal wraps it.
+        std::string unwrapped = r.screen;
+        std::erase(unwrapped, '\n');
+        EXPECT_NE(unwrapped.find(c.note), std::string::npos) << r.screen;
         // The error log: the header (date, time, node, no caller yet, the program), then the
         // message; the console shows both.
         std::string log = board.read("$door.err");
@@ -135,6 +146,85 @@ TEST_F(Startup, MissingConfigurationIsAFatalRunTimeError) {
         EXPECT_EQ(log.substr(header_end + 2, 1 + c.error.size()), " " + c.error);
         EXPECT_TRUE(has(r, header)) << r.screen;
     }
+}
+
+// A host that starts the program in another directory than the board's. The caller, on
+// the host's pty, reads the fatal error as it stands, with no Linux path and none of the
+// notes for the sysop, whether standard error is that pty too or apart; the error log (in
+// that directory) and standard error name the file, the full name looked for and the
+// working directory.
+TEST_F(Startup, WrongWorkingDirectoryIsNamedForTheSysopAlone) {
+    board.write_door_sys({.port = "COM1:", .node = ""});
+    board.write("elsewhere/.keep", "");
+    const std::string elsewhere = board.at("elsewhere");
+    const std::string looked_for = "PORTICO.CFG (" + elsewhere +
+                                   "/PORTICO.CFG, in the working directory " + elsewhere +
+                                   "): No such file or directory";
+    constexpr auto npos = std::string::npos;
+    for (bool stderr_apart : {false, true}) {
+        SCOPED_TRACE(stderr_apart ? "standard error apart" : "standard error on the pty");
+        std::remove((elsewhere + "/$door.err").c_str());
+        fixtures::run_options o = board.start({"--run-doors", "PORTICO.CFG", board.at("DOOR.SYS")});
+        o.cwd = elsewhere;
+        if (stderr_apart) o.stderr_path = board.at("stderr.txt");
+        fixtures::pty_console caller(o);
+        ASSERT_TRUE(caller.wait_until(
+            [&] { return caller.screen_text().find("(15 second delay)") != npos; }, 10000))
+            << caller.screen_text();
+        caller.type("\r");
+        EXPECT_EQ(caller.wait_exit(10000), 99);
+        const std::string screen = caller.screen_text();
+        EXPECT_NE(screen.find("Runtime error: 2 PC="), npos) << screen;
+        EXPECT_EQ(screen.find("portico:"), npos) << screen;
+        EXPECT_EQ(screen.find(board.path()), npos) << screen;
+        const std::string log = board.read("elsewhere/$door.err");
+        EXPECT_NE(log.find("\r\n Runtime error: 2 PC="), npos) << log;
+        EXPECT_NE(log.find("\r\n " + looked_for + "\r\n"), npos) << log;
+        if (!stderr_apart) continue;
+        const std::string errors = board.read("stderr.txt");
+        EXPECT_EQ(errors.find("portico: Runtime error: 2 PC="), 0u) << errors;
+        EXPECT_NE(errors.find("\nportico: " + looked_for + "\n"), npos) << errors;
+    }
+}
+
+// A board directory the program's user cannot write in (another user's, or one made
+// read-only) is reported before the caller sees a menu: no door could be opened there.
+// The sysop reads which directory and why; the caller, that the door menu cannot go on.
+TEST_F(Startup, BoardDirectoryThatTakesNoFileIsReportedAtStart) {
+    board.write_door_sys({.port = "COM1:", .node = ""});
+    fixtures::run_options o = board.start({"--run-doors", "PORTICO.CFG", "DOOR.SYS"});
+    o.stderr_path = board.at("run/stderr.txt");
+    board.write("run/.keep", "");
+    // Root writes anywhere: the visit is another user's. Anyone else: a read-only board.
+    const bool as_root = ::geteuid() == 0;
+    if (as_root) o.uid = 65534;
+    ::chmod(board.path().c_str(), as_root ? 0755 : 0555);
+    ::chmod(board.at("run").c_str(), 0777);
+    fixtures::pty_console caller(o);
+    ASSERT_TRUE(caller.wait_until(
+        [&] { return caller.screen_text().find("Fatal Error!") != std::string::npos; }, 15000))
+        << caller.screen_text();
+    caller.hang_up();
+    EXPECT_EQ(caller.wait_exit(15000), 99);
+    ::chmod(board.path().c_str(), 0700);
+    const std::string screen = caller.screen_text();
+    EXPECT_NE(screen.find("Error: Can't write the door batch file, no door can be opened"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Enter the Door to open"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find(board.path()), std::string::npos) << screen;
+    const std::string errors = board.read("run/stderr.txt");
+    const std::string in_board =
+        " (" + board.at("DOOR.BAT") + ", in the working directory " + board.path() + "): ";
+    EXPECT_NE(errors.find("portico: The caller's data cannot be written back: DOOR.SYS (" +
+                          board.at("DOOR.SYS") + ", in the working directory " + board.path() +
+                          "): " + (as_root ? "the file is read-only\n" : "no new file")),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("portico: DOOR.BAT" + in_board + "no new file can be made in " +
+                          board.path() + ": Permission denied\n"),
+              std::string::npos)
+        << errors;
 }
 
 TEST_F(Startup, ShortLongAndBinaryConfigurationsRun) {

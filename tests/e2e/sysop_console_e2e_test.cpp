@@ -77,7 +77,7 @@ TEST_F(SysopConsole, StatusRowsAndFlagKeysReachPcboardSys) {
     // Home: the legend, with the PC's arrows; PgDn: the caller's record; PgUp: conferences.
     c.type(key::home);
     EXPECT_TRUE(c.wait_until(
-        [&] { return c.text_at(status_1, 59, 16) == "\u2191\u2193=+/-5min  v3.4"; }, wait_ms))
+        [&] { return c.text_at(status_1, 59, 17) == "\u2191\u2193=+/-5min  v2.00"; }, wait_ms))
         << c.screen_text();
     EXPECT_EQ(c.text_at(status_2, 1, 34), "  F2=Lkout F3=Print F4=Page F5=DOS");
     EXPECT_TRUE(press(c, key::pg_dn, status_1, 36, "E/D: 000000  P/W: ******      "))
@@ -195,7 +195,7 @@ TEST_F(SysopConsole, FormsOfTheStatusRowsStandTenSeconds) {
         int col;
         std::string_view shown;
     };
-    const form_case forms[] = {{key::home, 61, "=+/-5min  v3.4"},
+    const form_case forms[] = {{key::home, 61, "=+/-5min  v2.00"},
                                {key::pg_dn, 36, "E/D: 000000"},
                                {key::pg_up, 1, "3       M "}};
     for (const form_case& f : forms) {
@@ -585,8 +585,8 @@ TEST_F(RemoteSysop, ChatWithTheCallerWhoseEscDoesNotEndIt) {
 }
 
 TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
-    // The shell has the console, not the caller's line (descriptor 3 of this program).
-    board.write("shell.sh", "#!/bin/sh\ntouch MARKER\nls /proc/$$/fd > FDS.TXT\n");
+    // The shell has the console, not the caller's line (a socket, descriptor 3 of this program).
+    board.write("shell.sh", "#!/bin/sh\ntouch MARKER\nls -l /proc/$$/fd > FDS.TXT\n");
     ::chmod(board.at("shell.sh").c_str(), 0755);
     fixtures::socket_caller c(visit({{"COMSPEC", board.at("shell.sh")}}), false);
     ASSERT_TRUE(c.caller_sees("Enter the Door to open", wait_ms))
@@ -595,7 +595,7 @@ TEST_F(RemoteSysop, CallerStaysConnectedThroughTheShell) {
     EXPECT_TRUE(c.caller_sees("Sysop exited to DOS at", wait_ms)) << c.screen().screen_text();
     EXPECT_TRUE(c.caller_sees("Sysop back from DOS at", wait_ms)) << c.screen().screen_text();
     EXPECT_TRUE(board.exists("MARKER"));
-    EXPECT_EQ(board.read("FDS.TXT").find("\n3\n"), std::string::npos) << board.read("FDS.TXT");
+    EXPECT_EQ(board.read("FDS.TXT").find("socket:"), std::string::npos) << board.read("FDS.TXT");
     EXPECT_EQ(c.received().find("Type EXIT"), std::string::npos);  // for the sysop only
     c.type("1\r");
     EXPECT_EQ(c.wait_exit(wait_ms), 50);

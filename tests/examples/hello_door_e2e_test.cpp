@@ -107,8 +107,12 @@ TEST_F(HelloDoor, DropFileThatCannotBeReadEndsTheDoorAt99) {
         o.stderr_path = board.at("stderr.txt");
         fixtures::run_result r = fixtures::run_portico(o);
         EXPECT_EQ(r.exit_code, 99) << r.output;
+        // Named as the door is, with the file's full name for its sysop.
         EXPECT_EQ(board.read("stderr.txt"),
-                  "Can't read the drop file DOOR.SYS (DOS: File not found)\n");
+                  "hello-door: Can't read the drop file DOOR.SYS (DOS: File not found)\n"
+                  "hello-door: DOOR.SYS (" +
+                      board.at("DOOR.SYS") + ", in the working directory " + board.path() +
+                      "): No such file or directory\n");
         EXPECT_FALSE(board.exists("HELLO.LOG"));
     }
 }

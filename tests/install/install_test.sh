@@ -12,7 +12,7 @@ fail() {
     echo "install: $*" >&2
     exit 1
 }
-for f in bin/portico libexec/portico/portico-web share/man/man1/portico.1 share/doc/portico/README.md \
+for f in bin/portico libexec/portico/portico-web share/man/man1/portico.1.gz share/doc/portico/README.md \
     share/doc/portico/portico-door.sh share/doc/portico/portico-web.service \
     share/doc/portico/xterm.js-LICENSE share/doc/portico/demo-bbs/PORTICO.CFG \
     share/doc/portico/demo-bbs/DOOR.SYS share/doc/portico/demo-bbs/doors/TRADE.SH; do
@@ -21,12 +21,15 @@ done
 for f in bin/portico libexec/portico/portico-web share/doc/portico/portico-door.sh share/doc/portico/demo-bbs/doors/TRADE.SH; do
     [ -x "$prefix/$f" ] || fail "$f is not executable"
 done
-[ "$("$prefix/bin/portico" --version)" = "portico 2.00" ] || fail "the installed program does not run"
+case "$("$prefix/bin/portico" --version)" in
+    "portico 2.00 ("*" build)") ;;
+    *) fail "the installed program does not run" ;;
+esac
 # --web finds the web console's program where the install put it.
 "$prefix/bin/portico" --web 1.2.3.4:0 2>"$prefix/web.err" && fail "--web took a non-loopback address"
 grep -q "is not a loopback address" "$prefix/web.err" || fail "--web did not run portico-web: $(cat "$prefix/web.err")"
 
-MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/portico.1" >"$prefix/man.txt" 2>"$prefix/man.err"
+MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/portico.1.gz" >"$prefix/man.txt" 2>"$prefix/man.err"
 [ ! -s "$prefix/man.err" ] || fail "man: $(cat "$prefix/man.err")"
 for text in "portico --run-doors CONFIG DROPFILE" "PORTICO_IDLE" "EXIT STATUS" \
     "--web-cert FILE | --web-insecure" "PORTICO_WEB_TOKEN_FILE"; do

@@ -15,6 +15,8 @@
 #include "menu/door_menu.h"
 #include "menu/menu_config.h"
 #include "menu/startup.h"
+#include "platform/line/host_note.h"
+#include "platform/line/serial_line.h"
 #include "platform/os/clock.h"
 
 using namespace menu;
@@ -59,6 +61,9 @@ class DoorMenu : public testing::Test {
     void start(std::vector<std::string> args) {
         keys.reset();
         fixtures::reset_modules(std::move(args));
+        // The caller at the console: standard error is the sysop's, and takes notes.
+        platform::line_expected = false;
+        platform::init_host_note();
         fixtures::start_visit(45);
         caller::exit_mode = 'K';
         caller::user.security = 50;
@@ -72,6 +77,15 @@ class DoorMenu : public testing::Test {
         keys.reset();
         ASSERT_EQ(::chdir("/"), 0);
         platform::use_real_clock();
+        platform::line_expected = true;
+        platform::init_host_note();
+    }
+    // What the program has noted for whoever started it, without its name.
+    static std::string host_note() {
+        std::string note = platform::host_note;
+        for (std::size_t at = 0; (at = note.find("test_menu: ", at)) != std::string::npos;)
+            note.erase(at, 11);
+        return note;
     }
     // The menu run with these keys; what it showed.
     std::string run(std::string_view typed) {
@@ -220,6 +234,33 @@ TEST_F(DoorMenu, ShortWriteRemovesThePartialBatchFile) {
     EXPECT_FALSE(dir.exists("DOOR.BAT"));
     EXPECT_FALSE(dir.exists("CALLER"));  // the door was not opened, and the log says nothing
     EXPECT_EQ(count(shown, "THE MENU"), 2);
+    // Whoever started the program reads which file and why.
+    EXPECT_EQ(host_note(), dir.at("DOOR.BAT") + ": File too large\n");
+}
+
+// A door's batch file that cannot be read is that door's failure, not the visit's: the
+// menu comes back, and the file and the reason are named for the sysop.
+TEST_F(DoorMenu, ReadErrorOfADoorsBatchFileFailsThatDoorAlone) {
+    dir.write("DOORS.LST", "/proc/self/mem\r\ndoors/d2.bat\r\n");  // its first page: EIO
+    std::string shown = run("1\r2\r");
+    EXPECT_NE(shown.find("Error Opening door, Reenter your request!!\r\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(count(shown, "THE MENU"), 2);
+    EXPECT_EQ(dir.read("DOOR.BAT"), "door 2\r\n");  // the next choice opens
+    EXPECT_EQ(host_note(), "/proc/self/mem: Input/output error\n");
+}
+
+// A host batch file that cannot be made ends the program, naming that file and the
+// directory its new contents were to be made in, not the door list read before.
+TEST_F(DoorMenu, HostBatchThatCannotBeMadeIsNamedWithItsDirectory) {
+    host_batch = dir.at("gone/DOOR.BAT");
+    EXPECT_EXIT(run("1\r"), testing::ExitedWithCode(99), "");
+    const std::string log = dir.read("$door.err");
+    EXPECT_NE(log.find("\r\n " + dir.at("gone/DOOR.BAT") + ": no new file can be made in " +
+                       dir.at("gone") + ": No such file or directory\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("DOORS.LST"), std::string::npos) << log;
 }
 
 TEST_F(DoorMenu, DoorListOddities) {

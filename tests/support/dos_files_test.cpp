@@ -1,5 +1,11 @@
 // The DOS file layer: retries, diagnostics, pauses, names, locks between processes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 
@@ -262,6 +268,54 @@ TEST_F(DosFiles, FullDiskIsAShortWriteNotAnError) {
     out = stdout_of([&] { EXPECT_EQ(dos_write(h, "abc", 3), -1); });
     EXPECT_NE(out.find("DOS error [6]"), std::string::npos);
     EXPECT_TRUE(write_failed);
+}
+
+// What is no regular file is never opened for reading, and nothing that could wait on
+// another program (a FIFO, a socket) for writing either; the refusal is a missing file at
+// once, without a diagnostic or a pause, and says why for the sysop.
+TEST_F(DosFiles, OnlyRegularFilesAreReadAndNoOpenWaits) {
+    dir.write("REGULAR", "text");
+    ASSERT_EQ(::mkfifo(dir.at("FIFO").c_str(), 0644), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", dir.at("SOCKET").c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct kind_case {
+        std::string name;
+        bool read, write, create;  // opened
+    };
+    const kind_case cases[] = {
+        {dir.at("REGULAR"), true, true, true},
+        {dir.at("FIFO"), false, false, false},
+        {dir.at("SOCKET"), false, false, false},
+        {"/dev/null", false, true, true},  // a device takes what is written, as a capture
+    };
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct open_case {
+            int mode;
+            bool opened;
+        };
+        for (open_case o : {open_case{0, c.read}, open_case{2, c.write}}) {
+            platform::last_host_error = 0;
+            const std::string out = stdout_of([&] {
+                int h = dos_open(c.name, o.mode);
+                EXPECT_EQ(h >= 0, o.opened) << "mode " << o.mode;
+                if (h >= 0) dos_close(h);
+            });
+            EXPECT_EQ(out, "");  // no diagnostic
+            if (!o.opened) {
+                EXPECT_EQ(last_open_error, platform::dos_file_not_found);
+                EXPECT_EQ(platform::last_host_reason, "not a regular file");
+            }
+        }
+        platform::dos_result created = platform::create_file(c.name, false);
+        EXPECT_EQ(created.ok(), c.create);
+        if (created.ok()) platform::close_file(static_cast<int>(created.value));
+    }
+    EXPECT_EQ(dir.read("REGULAR"), "text");
+    ::close(listener);
 }
 
 TEST_F(DosFiles, SeekRecordPositionsAtIndexTimesSize) {

@@ -27,13 +27,20 @@ class Fatal : public testing::Test {
         ASSERT_EQ(::chdir("/"), 0);
         platform::use_real_clock();
     }
-    // The error log's second line: a blank and the message.
-    std::string logged_message() {
+    // Line n of the error log with its line end: 2 is a blank and the message, 3 (when a
+    // file failed) a blank and the file's report for the sysop.
+    std::string logged_line(int n) {
         std::string log = dir.read("$door.err");
-        std::size_t first_end = log.find("\r\n");
-        if (first_end == std::string::npos) return "(no log: " + log + ")";
-        return log.substr(first_end + 2);
+        std::size_t start = 0;
+        for (int i = 1; i < n; ++i) {
+            std::size_t end = log.find("\r\n", start);
+            if (end == std::string::npos) return "(no line " + std::to_string(n) + ": " + log + ")";
+            start = end + 2;
+        }
+        return log.substr(start, log.find("\r\n", start) + 2 - start);
     }
+    std::string logged_message() { return logged_line(2); }
+    std::string logged_report() { return logged_line(3); }
 
     fixtures::temp_dir dir;
 };
@@ -54,6 +61,7 @@ TEST_F(Fatal, CantOpenShowsTheCodeWithSeparators) {
     current_file_name = "C:\\PORTICO.CFG";
     EXPECT_EXIT(cant_open(10000), testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: [10,000] Can't open: C:\\PORTICO.CFG\r\n");
+    EXPECT_EQ(logged_report(), " C:\\PORTICO.CFG: no such drive (DRIVE_C is not set)\r\n");
 }
 
 TEST_F(Fatal, ValuesInTheMessageAreShownAndLoggedAsTheyStand) {
@@ -82,6 +90,7 @@ TEST_F(Fatal, RecordsAtAndBeyondTheEnd) {
     EXPECT_EQ(record[0], 'r');
     EXPECT_EXIT(read_record(users, 3, record), testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: READ FAILURE, FN=" + users + " B=400 N=0 P=1,200\r\n");
+    EXPECT_EQ(logged_report(), " " + users + ": read failed or came short\r\n");
     std::remove(dir.at("$door.err").c_str());
     EXPECT_EXIT(read_record(users, 4, record), testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(),
@@ -107,6 +116,7 @@ TEST_F(Fatal, MissingRecordFileCannotBeOpened) {
         },
         testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: [9,999] Can't open: " + dir.at("NOUSERS") + "\r\n");
+    EXPECT_EQ(logged_report(), " " + dir.at("NOUSERS") + ": No such file or directory\r\n");
 }
 
 TEST_F(Fatal, ShortWriteNamesTheFile) {
@@ -117,12 +127,14 @@ TEST_F(Fatal, ShortWriteNamesTheFile) {
         },
         testing::ExitedWithCode(99), "");
     EXPECT_EQ(logged_message(), " Error: WRITE FAILURE, FN=/dev/full AX=0 CX=4\r\n");
+    EXPECT_EQ(logged_report(), " /dev/full: No space left on device\r\n");  // the system's reason
 }
 
 TEST_F(Fatal, WithoutTheToolkitsEndTheTextGoesToStandardOutput) {
     // A program of the lower layers alone, which never started the toolkit's end, still
     // stops with 99 and says why (on standard output, bound here to the death test's
-    // standard error); nothing else of the fatal end runs.
+    // standard error, which gets its note at the end as well); nothing else of the fatal
+    // end runs.
     EXPECT_EXIT(
         {
             support::fatal_hook = nullptr;
@@ -131,7 +143,8 @@ TEST_F(Fatal, WithoutTheToolkitsEndTheTextGoesToStandardOutput) {
             };
             fatal_error("no toolkit: $3$");
         },
-        testing::ExitedWithCode(99), "^no toolkit: \\$3\\$\r\n$");
+        testing::ExitedWithCode(99),
+        "^no toolkit: \\$3\\$\r\ntest_support: no toolkit: \\$3\\$\n$");
     EXPECT_FALSE(dir.exists("$door.err"));
 }
 

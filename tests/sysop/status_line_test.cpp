@@ -139,8 +139,8 @@ TEST_F(StatusLine, HelpFormEndsWithTheVersion) {
     draw_status_line(help_form);
     const auto& s = screen();
     EXPECT_EQ(
-        s.text_at(row_1, 1, 74),
-        "  Alt-  N=Next  X=Exit  F=File-Out  I=File-In  P=Prt-On   \u2191\u2193=+/-5min  v3.4");
+        s.text_at(row_1, 1, 75),
+        "  Alt-  N=Next  X=Exit  F=File-Out  I=File-In  P=Prt-On   \u2191\u2193=+/-5min  v2.00");
     EXPECT_EQ(s.text_at(row_2, 1, 80),
               "  F2=Lkout F3=Print F4=Page F5=DOS           F7=Alarm F8=Dump F9=Disp F10=Chat  ");
     EXPECT_EQ(s.cell(row_2, 40).background, light_grey);

@@ -13,8 +13,23 @@ ask() {
     IFS= read -r answer || true
 }
 
-# The caller's name: line 10 of DOOR.SYS, else whoever calls.
+# The caller's name from the drop file PORTICO_DROPFILE names, on the line its kind of
+# file holds it; else whoever calls (a PCBoard system directory holds no such line).
 caller_name() {
-    name=$(sed -n '10p' "${PORTICO_DROPFILE:-}" 2>/dev/null | tr -d '\r')
+    file=${PORTICO_DROPFILE:-}
+    case $(printf '%s' "$file" | tr '[:lower:]' '[:upper:]') in
+        *SFDOORS.DAT*) line=2 ;;
+        *DOOR32.SYS*) line=6 ;;
+        *DOOR.SYS*) line=10 ;;
+        *CALLINFO.BBS*)
+            # Line 1 is the caller's record number in one layout, the name in the other.
+            line=1
+            sed -n 1p "$file" 2>/dev/null | tr -d '\r ' | grep -q '^[0-9][0-9]*$' && line=2
+            ;;
+        *USERINFO.DAT*) line=1 ;;
+        *) line= ;;
+    esac
+    name=
+    [ -n "$line" ] && name=$(sed -n "${line}p" "$file" 2>/dev/null | tr -d '\r')
     echo "${name:-caller}"
 }

@@ -49,9 +49,16 @@ bool parent_exists(const std::string& path) {
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::uint16_t dos_error(int e, const std::string& path) {
+// A failure's reason, for the report to the host: the system's error (-1 for a reason of
+// the program's own), the file and the words.
+void note_reason(const std::string& path, std::string reason, int e = -1) {
     last_host_error = e;
     last_host_path = path;
+    last_host_reason = std::move(reason);
+}
+
+std::uint16_t dos_error(int e, const std::string& path) {
+    note_reason(path, std::strerror(e), e);
     switch (e) {
         case ENOENT: return parent_exists(path) ? dos_file_not_found : dos_path_not_found;
         case ENOTDIR:
@@ -93,8 +100,7 @@ int free_handle() {
 // reason, rather than a file shared without locks.
 std::uint16_t lock_failure(const slot& s, int e) {
     if (e == EAGAIN || e == EACCES) return dos_access_denied;
-    last_host_error = e;
-    last_host_path = s.path;
+    note_reason(s.path, std::strerror(e), e);
     return dos_sharing_buffer_exceeded;
 }
 
@@ -151,6 +157,23 @@ dos_result refuse(const slot& opened, std::uint16_t error) {
     return {0, error};
 }
 
+// The refusal of a name that is no regular file.
+dos_result not_a_file(const std::string& path, std::uint16_t error) {
+    note_reason(path, "not a regular file");
+    return {0, error};
+}
+
+// What a descriptor just opened may be: a regular file; for writing, also a device (a
+// capture file on a terminal); never a FIFO or a socket, whose reads and writes wait on
+// another program. A file taken is blocking again.
+bool usable_file(int fd, bool writing) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) && !(writing && S_ISCHR(st.st_mode))) return false;
+    int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 // A replacement still open when the process ends (a fatal error during the write) was
 // never completed: its file goes.
 void abandon_all_replacements() {
@@ -160,6 +183,13 @@ void abandon_all_replacements() {
 
 bool read_only(const std::string& path, const struct stat& st) {
     return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Why an existing file may not be replaced, empty when it may.
+std::string existing_obstacle(const std::string& path, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (read_only(path, st)) return "the file is read-only";
+    return {};
 }
 
 // The file a name stands for: a symbolic link is followed, so that the file it names is
@@ -178,6 +208,17 @@ std::string directory_of(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory a replacement of the file is made in, as the host names it.
+std::string full_directory_of(const std::string& path) {
+    std::string dir = directory_of(path);
+    if (dir == ".") return current_directory();
+    return dir.starts_with('/') ? dir : current_directory() + "/" + dir;
+}
+
+std::string no_new_file_in(const std::string& path, int e) {
+    return "no new file can be made in " + full_directory_of(path) + ": " + std::strerror(e);
 }
 
 // ".portico-HOST-": the start of the names of this machine's replacements, then the
@@ -226,12 +267,17 @@ dos_result open_file(std::string_view name, std::uint8_t mode) {
         default: return {0, dos_invalid_access_code};
     }
     slot opened;
-    opened.fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    opened.fd = ::open(host.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (opened.fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_file_not_found);
     if (opened.fd < 0) return {0, dos_error(errno, host.path)};
     opened.path = host.path;
     struct stat st {};
     if (::fstat(opened.fd, &st) == 0 && S_ISDIR(st.st_mode))
         return refuse(opened, dos_access_denied);
+    if (!usable_file(opened.fd, (mode & 0x07) != access_read)) {
+        refuse(opened, 0);
+        return not_a_file(host.path, dos_file_not_found);
+    }
 
     // Another open's sharing mode: a deny-all refuses every open, a deny-write one that
     // writes.
@@ -257,9 +303,15 @@ dos_result create_file(std::string_view name, bool truncate) {
     host_name host = map_dos_name(name);
     if (host.error) return {0, host.error};
     slot opened;
-    opened.fd = ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    opened.fd =
+        ::open(host.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (opened.fd < 0 && errno == ENXIO) return not_a_file(host.path, dos_access_denied);
     if (opened.fd < 0) return {0, dos_error(errno, host.path)};
     opened.path = host.path;
+    if (!usable_file(opened.fd, true)) {
+        refuse(opened, 0);
+        return not_a_file(host.path, dos_access_denied);
+    }
     // Truncating a file that another node holds open with a sharing lock is refused, as
     // DOS refuses to create over a file open in a deny mode.
     if (std::uint16_t e = sharing_conflict(opened, F_WRLCK)) return refuse(opened, e);
@@ -316,7 +368,9 @@ dos_result write_file(int handle, const void* buffer, std::uint16_t count) {
         }
     }
     if (range_lock) set_lock(*s, s->whole_file_lock, pos, count);
-    if (error && error != ENOSPC && error != EFBIG && put == 0)
+    if (error == ENOSPC || error == EFBIG)  // a short count, as DOS gives it
+        note_reason(s->target.empty() ? s->path : s->target, std::strerror(error), error);
+    else if (error && put == 0)
         return {0, dos_error(error, s->path)};
     return {static_cast<std::int64_t>(put), 0};
 }
@@ -446,21 +500,31 @@ dos_result create_replacement(std::string_view name) {
     bool existed = ::stat(target.c_str(), &st) == 0;
     if (existed) {
         // Only a regular file is replaced: a device or a pipe that a host names stays.
-        if (!S_ISREG(st.st_mode) || read_only(target, st)) return {0, 5};
+        if (std::string obstacle = existing_obstacle(target, st); !obstacle.empty()) {
+            note_reason(target, obstacle);
+            return {0, dos_access_denied};
+        }
         slot old;
         old.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         old.path = target;
         std::uint16_t held = old.fd >= 0 ? sharing_conflict(old, F_WRLCK) : 0;
         if (old.fd >= 0) ::close(old.fd);
+        if (held == dos_access_denied) note_reason(target, "another node has it open");
         if (held) return {0, held};
     } else if (!parent_exists(target)) {
-        return {0, 3};
+        note_reason(target, no_new_file_in(target, ENOENT), ENOENT);
+        return {0, dos_path_not_found};
     }
     std::string temp = directory_of(target) + "/" + replacement_prefix(machine_name()) +
                        std::to_string(::getpid()) + "-XXXXXX";
     slot fresh;
     fresh.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fresh.fd < 0) return {0, dos_error(errno, target)};
+    if (fresh.fd < 0) {
+        const int e = errno;
+        const std::uint16_t error = dos_error(e, target);
+        note_reason(target, no_new_file_in(target, e), e);
+        return {0, error};
+    }
     fresh.path = temp;
     fresh.private_file = true;
     dos_result r = install(std::move(fresh));
@@ -506,10 +570,30 @@ std::uint16_t commit_replacement(int handle) {
     }
     std::string target = s->target;
     close_file(handle);
-    return error ? dos_error(error, target) : 0;
+    if (!error) return 0;
+    const std::uint16_t code = dos_error(error, target);
+    note_reason(target, "the new file could not take its place: " + last_host_reason, error);
+    return code;
 }
 
 void abandon_replacement(int handle) { close_file(handle); }
+
+std::string replacement_obstacle(std::string_view name) {
+    host_name host = map_dos_name(name);
+    if (host.error) return {};
+    std::string target = replaced_path(host.path);
+    struct stat st {};
+    std::string obstacle;
+    if (::stat(target.c_str(), &st) == 0) obstacle = existing_obstacle(target, st);
+    if (obstacle.empty() &&
+        ::faccessat(AT_FDCWD, directory_of(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int e = errno;
+        note_reason(target, no_new_file_in(target, e), e);
+        return last_host_reason;
+    }
+    if (!obstacle.empty()) note_reason(target, obstacle);
+    return obstacle;
+}
 
 int remove_dead_replacements(std::string_view dir_name) {
     host_name host = map_dos_name(dir_name.empty() ? "." : dir_name);

@@ -43,17 +43,23 @@ struct dos_result {
     bool ok() const { return error == 0; }
 };
 
-// The system's reason for the last failure that had one, and the Linux path it concerned
-// (empty when the call named none), for a report to whoever started the program.
+// The last failure on a file that had a reason, for a report to whoever started the
+// program: the system's error (-1 for a reason of the program's own, 0 for none yet or
+// one set aside), the Linux path of that file, and the reason in words ("Permission
+// denied", "not a regular file").
 inline int last_host_error = 0;
 inline std::string last_host_path;
+inline std::string last_host_reason;
 // Whether that reason says the file or its directory has gone (no such file, a stale
 // handle of a network file system, an I/O error of its server).
 bool last_error_means_gone();
 
+// A name that is no regular file (a FIFO, a socket, a device; for writing, a device is
+// taken) is refused at once as a missing file, and no open waits.
 dos_result open_file(std::string_view name, std::uint8_t mode);
 // Creates or truncates with normal attributes, read/write access. Without `truncate` an
-// existing file keeps its bytes (an append that raced another node's create).
+// existing file keeps its bytes (an append that raced another node's create). A FIFO or a
+// socket of that name is refused (error 5).
 dos_result create_file(std::string_view name, bool truncate = true);
 // Without `check_locks` the read takes no range lock: for text, which no node writes in
 // place by records.
@@ -101,6 +107,10 @@ dos_result create_replacement(std::string_view name);
 std::uint16_t commit_replacement(int handle);
 // Closes the handle and removes the new file (close_file does the same).
 void abandon_replacement(int handle);
+// Why create_replacement would refuse the name (not a regular file, read-only, a directory
+// no new file can be made in), noted as last_host_reason; empty when nothing stands in the
+// way that can be seen without trying.
+std::string replacement_obstacle(std::string_view name);
 // Removes from the directory the new files of replacements that processes of this machine
 // left when they died (killed while they wrote); those of live processes and of other
 // machines stay. How many were removed.

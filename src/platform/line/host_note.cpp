@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/line/serial_line.h"
 #include "platform/os/descriptors.h"
 #include "platform/os/process.h"
@@ -11,10 +13,6 @@ namespace platform {
 namespace {
 
 bool writer_registered = false;
-
-bool stderr_is_callers_line() {
-    return same_open_file(STDERR_FILENO, line_in_fd) || same_open_file(STDERR_FILENO, line_out_fd);
-}
 
 void write_note() {
     write_standard_error(host_note);
@@ -31,7 +29,10 @@ void init_host_note() {
 }
 
 void note_for_host(std::string_view line) {
-    if (stderr_is_callers_line()) return;
+    if (line_is_on(STDERR_FILENO)) return;
+    // Named as the shell names a program: portico, or the door built on the toolkit.
+    host_note.append(host_note_name.empty() ? program_invocation_short_name : host_note_name);
+    host_note += ": ";
     host_note.append(line);
     host_note += '\n';
 }

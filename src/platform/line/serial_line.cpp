@@ -25,6 +25,7 @@
 #include "platform/os/checked_number.h"
 #include "platform/os/clock.h"
 #include "platform/os/crash_signals.h"
+#include "platform/os/descriptors.h"
 #include "platform/os/end_signals.h"
 #include "platform/os/process.h"
 
@@ -448,6 +449,24 @@ bool line_open() {
     }
     line_progress_ms = monotonic_ms();
     return true;
+}
+
+bool line_is_on(int fd) {
+    if (line_type != line_kind::none)
+        return same_open_file(fd, line_in_fd) || same_open_file(fd, line_out_fd);
+    if (!line_expected) return false;
+    std::string name = get_env("COMLINK");
+    if (name.empty()) name = line_default_name;
+    std::string_view target = name;
+    if (target.starts_with(telnet_prefix)) target.remove_prefix(telnet_prefix.size());
+    if (target.starts_with(listen_prefix)) return false;
+    if (target == "stdio")
+        return same_open_file(fd, STDIN_FILENO) || same_open_file(fd, STDOUT_FILENO);
+    if (target.starts_with(descriptor_prefix)) {
+        std::optional<int> line_fd = parse_number<int>(target.substr(descriptor_prefix.size()));
+        return line_fd && same_open_file(fd, *line_fd);
+    }
+    return open_on_path(fd, std::string(target));
 }
 
 void line_close() {

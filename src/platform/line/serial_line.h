@@ -81,6 +81,7 @@ inline bool line_after_cr = false;  // the last byte received was CR (a NUL afte
 inline std::string line_error;      // why the line could not be opened, when it could not
 inline std::string line_default_name = "stdio";  // the line when COMLINK is unset (a drop
                                                  // file may name the host's)
+inline bool line_expected = true;  // a caller may come on the line: off for one at the console
 // The descriptors' own modes, to restore, are kept in serial_line.cpp with the termios
 // headers.
 
@@ -89,6 +90,10 @@ inline std::string line_default_name = "stdio";  // the line when COMLINK is uns
 bool line_open();
 // Restores the descriptors' modes and closes what the line opened, after a last flush.
 void line_close();
+// Whether the descriptor is the caller's line, by device and inode; before the line is
+// open, whether it is the file the line COMLINK names would be, unless no caller is
+// expected on a line.
+bool line_is_on(int fd);
 // listen: the address waited on ("127.0.0.1:2323"), empty for other lines.
 std::string line_listen_address();
 // listen: waits until a caller connects (or an end signal arrives, or sysop_gave_up says so,

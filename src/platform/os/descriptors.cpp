@@ -85,6 +85,13 @@ bool same_open_file(int a, int b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool open_on_path(int fd, const std::string& path) {
+    struct stat sf {
+    }, sp{};
+    return fd >= 0 && ::fstat(fd, &sf) == 0 && ::stat(path.c_str(), &sp) == 0 &&
+           sf.st_dev == sp.st_dev && sf.st_ino == sp.st_ino;
+}
+
 bool standard_error_apart() {
     struct stat err {};
     if (::fstat(STDERR_FILENO, &err) != 0) return false;

@@ -16,6 +16,8 @@ void note_inherited_descriptors();
 std::string handed_line_refusal(int fd);
 // Both descriptors are open on the same file (device, socket, pipe).
 bool same_open_file(int a, int b);
+// The descriptor is open on the file the path names (a terminal's device, say).
+bool open_on_path(int fd, const std::string& path);
 // Standard error is open and is not the file standard input or output is: a door on a
 // host's pty or socket has all three on the caller's line, a host that keeps a log of its
 // doors' errors gives standard error a file apart.
