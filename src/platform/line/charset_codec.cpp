@@ -59,8 +59,10 @@ std::size_t read_parameters(std::string_view in, std::size_t limit, colours& c) 
     const char* const first = in.data();
     const char* const end = first + std::min(limit, in.size());
     const char* at = first;
-    unsigned state = (c.reset ? resets : 0) | (c.foreground ? sets_foreground : 0) |
-                     (c.background ? sets_background : 0);
+    unsigned state = 0;
+    if (c.reset) state |= resets;
+    if (c.foreground) state |= sets_foreground;
+    if (c.background) state |= sets_background;
     bool empty = c.empty;
     while (true) {
         const char* const digits = at;
@@ -68,7 +70,7 @@ std::size_t read_parameters(std::string_view in, std::size_t limit, colours& c) 
         for (; at < end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
             if (at - digits < 4) value = value * 10 + static_cast<unsigned>(*at - '0');
         empty |= at == digits;
-        const unsigned effect = value < colour_effects.size() ? colour_effects[value] : 0;
+        const unsigned effect = value < colour_effects.size() ? colour_effects[value] : 0u;
         // A reset forgets the colours set before it; once extended, nothing changes.
         const unsigned next = (effect & resets) ? unsigned{resets} : (state | effect);
         state = (state & extends) ? state : next;
