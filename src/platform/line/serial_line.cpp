@@ -527,6 +527,9 @@ bool line_make_room() {
 
 void line_flush_hearing_caller() {
     if (line_connected && !line_held && display_pending() && !caller_heard) {
+        // Encoded first, so that the caller is heard just before the write and not a
+        // batch's encoding earlier: what a stop then drops is dropped encoded or not.
+        encode_batch();
         const std::size_t had = line_input_end - line_input_start;
         line_poll_input();
         if (line_input_end - line_input_start > had) {
