@@ -187,7 +187,8 @@ void ansi_command(char letter) {
 void ansi_attributes() {
     // Worked on as a PC attribute: colours, bright (bit 3) and blink (bit 7) together, each
     // parameter keeping some bits and setting others.
-    unsigned attr = ansi_foreground | ansi_background << 4u | (text_attr() & 0x88u);
+    unsigned attr =
+        unsigned{ansi_foreground} | unsigned{ansi_background} << 4 | (text_attr() & 0x88u);
     const int count = ansi_param_count;
     for (int i = 1; i <= count; ++i) {
         const colour_step& step = colour_steps[ansi_params[static_cast<std::size_t>(i)]];
