@@ -1,14 +1,14 @@
 #include "platform/dos/lock_reach.h"
 
+#include "platform/os/local_store.h"
+
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -95,9 +95,12 @@ std::string existing_part(std::string path) {
 }  // namespace
 
 std::optional<mount_entry> parse_mountinfo_line(std::string_view line) {
-    std::istringstream in{std::string(line)};
-    std::vector<std::string> fields{std::istream_iterator<std::string>(in),
-                                    std::istream_iterator<std::string>()};
+    std::vector<std::string> fields;
+    for (std::size_t at = line.find_first_not_of(" \t"); at != std::string_view::npos;) {
+        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        fields.emplace_back(line.substr(at, end - at));
+        at = line.find_first_not_of(" \t", end);
+    }
     // id, parent, device, root, mount point, options, optional fields..., "-", type,
     // source, the file system's options.
     std::size_t dash = 6;
@@ -116,9 +119,10 @@ std::optional<mount_entry> parse_mountinfo_line(std::string_view line) {
 std::optional<mount_entry> mount_of(std::string_view mountinfo, std::string_view device,
                                     std::string_view path) {
     std::optional<mount_entry> by_device, by_path;
-    std::istringstream in{std::string(mountinfo)};
-    for (std::string line; std::getline(in, line);) {
-        std::optional<mount_entry> m = parse_mountinfo_line(line);
+    for (std::size_t at = 0; at < mountinfo.size();) {
+        const std::size_t end = std::min(mountinfo.find('\n', at), mountinfo.size());
+        std::optional<mount_entry> m = parse_mountinfo_line(mountinfo.substr(at, end - at));
+        at = end + 1;
         if (!m) continue;
         if (m->device == device) by_device = m;
         if (within(path, m->mount_point) &&
@@ -149,15 +153,15 @@ lock_reach lock_reach_of(const std::string& path) {
     struct stat st {};
     struct statfs fs {};
     if (::stat(existing.c_str(), &st) != 0) return {};
-    std::ifstream in("/proc/self/mountinfo");
-    std::stringstream text;
-    text << in.rdbuf();
+    // A table of mounts past its bound is read as none: the file system's kind decides.
+    const std::string mountinfo =
+        read_file_whole("/proc/self/mountinfo", 4 << 20).value_or(std::string());
     const std::string device =
         std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
     char* real = ::realpath(existing.c_str(), nullptr);
     const std::string resolved = real ? real : existing;
     std::free(real);
-    if (std::optional<mount_entry> m = mount_of(text.str(), device, resolved))
+    if (std::optional<mount_entry> m = mount_of(mountinfo, device, resolved))
         return classify_mount(*m);
     // Without mountinfo only the file system's kind tells: an NFS mount's options are not
     // known, so it is not taken to lock for every machine.
