@@ -5,7 +5,8 @@
 // (its exec counted); bench_visit measures what a caller gets of the real program. The
 // caller's side is drained by a thread; a run ends when the caller has every byte.
 // cpu_ms_per_MiB counts the sender's own CPU (the program's thread, or cat),
-// with_reader_ms_per_MiB the caller's reading as well.
+// with_reader_ms_per_MiB the caller's reading as well. BM_display_fast_and_byte_paths shows
+// both kinds of file with the fast paths on, and byte by byte as the reference.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -34,6 +35,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/waits.h"
 #include "support/dates.h"
+#include "term/ansi_screen.h"
 #include "term/output.h"
 
 namespace {
@@ -74,16 +76,17 @@ bool drain(int fd, std::size_t bytes) {
     return got >= bytes;
 }
 
-// The art as a display file, in a directory of its own for the whole run.
+// A file of the kind (ansi_file_lines) as a display file, in a directory of its own for the
+// whole run.
 struct art_file {
     std::string dir, path;
     std::size_t bytes = 0;
-    art_file() {
+    explicit art_file(int kind) {
         dir = (std::filesystem::temp_directory_path() / "portico-bench-XXXXXX").string();
         if (!::mkdtemp(dir.data())) return;
         path = dir + "/ART.ANS";
         std::ofstream out(path, std::ios::binary);
-        for (const std::string& l : ansi_art_lines(1 << 20)) {
+        for (const std::string& l : ansi_file_lines(kind, 1 << 20)) {
             out << l;
             bytes += l.size();
         }
@@ -93,9 +96,9 @@ struct art_file {
     }
 };
 
-const art_file& art() {
-    static const art_file file;
-    return file;
+const art_file& art(int kind = 0) {
+    static const art_file long_lines(0), within_80(1);
+    return kind == 0 ? long_lines : within_80;
 }
 
 // The sender's own CPU (the program's thread, or cat) per MiB, and with the caller's
@@ -112,8 +115,8 @@ void report(benchmark::State& state, double sender_cpu, std::size_t bytes) {
 // first, then the file with each line end as CR LF (the file's own line ends are CR LF
 // already), as its terminal is sent it: each CP437 glyph as UTF-8 for a UTF-8 caller, the
 // colours of a reset named. Worked out once, before anything is timed.
-std::size_t received_bytes(bool utf8) {
-    std::ifstream in(art().path, std::ios::binary);
+std::size_t received_bytes(bool utf8, int kind = 0) {
+    std::ifstream in(art(kind).path, std::ios::binary);
     const std::string text = "\x1b[0m" + std::string(std::istreambuf_iterator<char>(in), {});
     std::string out;
     platform::init_charset_codec();
@@ -153,11 +156,11 @@ line_pair start_remote_caller(int kind, const char* charset = "cp437", bool thro
 }
 
 // The display non-stop, until the caller has every byte.
-bool show_art(const line_pair& line, std::size_t bytes = display_bytes()) {
+bool show_art(const line_pair& line, std::size_t bytes = display_bytes(), int kind = 0) {
     bool complete = false;
     std::thread reader([&] { complete = drain(line.caller, bytes); });
     term::line_count = -30000;
-    display::show_display_file(art().path);
+    display::show_display_file(art(kind).path);
     comm::com_drain();
     // What the line still batches goes out at the program's next wait, as at the prompt
     // that follows a display (a wait that would sleep on once it is out, which is no cost
@@ -176,11 +179,11 @@ bool show_art(const line_pair& line, std::size_t bytes = display_bytes()) {
 // The display shown over the line once an iteration, `received` bytes reaching the caller
 // each time; the CPU of both ends reported per MiB of `reported` bytes, then the line closed.
 void measure_displays(benchmark::State& state, line_pair line, std::size_t received,
-                      std::size_t reported) {
+                      std::size_t reported, int kind = 0) {
     reader_cpu = 0;
     const double cpu_before = thread_cpu();
     for (auto _ : state) {
-        if (!show_art(line, received)) {
+        if (!show_art(line, received, kind)) {
             state.SkipWithError("the caller did not receive the whole display");
             break;
         }
@@ -210,6 +213,24 @@ void BM_display_to_remote_caller_charset(benchmark::State& state) {
     measure_displays(state, start_remote_caller(socketpair_line, utf8 ? "utf8" : "cp437"), bytes,
                      art().bytes);
     state.counters["bytes_received"] = static_cast<double>(bytes);
+}
+
+// Each kind of file over a socketpair with the fast paths on (the reader's runs, the
+// local screen's runs and whole sequences, the ring moved in runs), and with all of them
+// off: byte by byte, the reference they are measured against. The caller gets the same
+// bytes either way.
+void BM_display_fast_and_byte_paths(benchmark::State& state) {
+    const bool fast = state.range(0) != 0;
+    const int kind = static_cast<int>(state.range(1));
+    static const std::size_t long_bytes = received_bytes(false, 0),
+                             within_80_bytes = received_bytes(false, 1);
+    const std::size_t bytes = kind == 0 ? long_bytes : within_80_bytes;
+    line_pair line = start_remote_caller(socketpair_line);
+    display::read_in_runs = fast;
+    term::screen_in_runs = fast;
+    comm::bulk_transfer = fast;
+    measure_displays(state, line, bytes, art(kind).bytes, kind);
+    display::read_in_runs = term::screen_in_runs = true;
 }
 
 // A hundred displays over a pty, timed one by one: none may stall, so the slowest is
@@ -290,6 +311,13 @@ BENCHMARK(BM_display_to_remote_caller_charset)
     ->ArgName("utf8")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// fast: 1 the fast paths, 0 byte by byte; file: 0 long coloured lines, 1 art within 80
+// columns.
+BENCHMARK(BM_display_fast_and_byte_paths)
+    ->ArgNames({"fast", "file"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_display_runs_over_pty_spread)

@@ -6,9 +6,11 @@
 // then waits on the line for input, as a door waits for its caller.
 //
 // The figures: the start (exec to the first byte, to the prompt; the caller's Q, for cat
-// the end of its input, to the exit); a 1 MiB ANSI display timed from the first byte the
-// caller gets after its key (the echo and the display come together) to the prompt, cat
-// from its first byte to its last, both without their exec; peak resident memory of a
+// the end of its input, to the exit); a 1 MiB ANSI display, of long coloured lines that
+// wrap on the screen and of art within 80 columns, timed from the first byte the caller
+// gets after its key (the echo and the display come together) to the prompt, cat from its
+// first byte to its last, both without their exec, and on a socketpair beside a cat whose
+// line keeps as little in the kernel as Portico's; peak resident memory of a
 // visit with that display and a door, for the program as built and for the same program
 // linked with shared libraries, with their maps (smaps_rollup); the wake-ups, CPU and
 // memory of 64 idle nodes; and 32 of them showing the display at once beside 32 cats.
@@ -52,7 +54,7 @@ using time_point = clock_type::time_point;
 
 constexpr std::string_view prompt = "Enter the Door to open";
 constexpr int start_rounds = 5;
-constexpr int display_rounds = 20;
+constexpr int display_rounds = 100;
 constexpr int idle_nodes = 64;
 constexpr int displaying_nodes = 32;
 constexpr int idle_seconds = 30;
@@ -120,7 +122,7 @@ void write_file(const std::string& path, std::string_view text) {
 
 struct bench_board {
     std::string dir, run_dir, menu_path, empty_path;
-    std::size_t menu_bytes = 0;
+    mutable std::size_t menu_bytes = 0;
 
     bench_board() {
         dir = (std::filesystem::temp_directory_path() / "portico-visit-XXXXXX").string();
@@ -135,10 +137,7 @@ struct bench_board {
                    "#!/bin/sh\nprintf 'A door that returns at once\\r\\n'\n");
         ::chmod((dir + "/DOORS/QUICK.SH").c_str(), 0755);
         menu_path = dir + "/MENU";
-        std::string menu;
-        for (const std::string& l : ansi_art_lines(1 << 20)) menu += l;
-        write_file(menu_path, menu);
-        menu_bytes = menu.size();
+        use_menu(0);
         empty_path = dir + "/EMPTY";
         write_file(empty_path, "");
         run_dir = dir + "/run";
@@ -146,6 +145,15 @@ struct bench_board {
     }
     ~bench_board() {
         if (!menu_path.empty()) std::filesystem::remove_all(dir);
+    }
+
+    // The menu as a 1 MiB file of the given kind (ansi_file_lines): the long coloured lines
+    // unless a benchmark asks for the other.
+    void use_menu(int kind) const {
+        std::string menu;
+        for (const std::string& l : ansi_file_lines(kind, 1 << 20)) menu += l;
+        write_file(menu_path, menu);
+        menu_bytes = menu.size();
     }
 
     // DOOR32.SYS of node n's caller on descriptor `handle` (0: standard input and output),
@@ -366,9 +374,16 @@ process visit_at_prompt(const std::string& program, const line_pair& line, int k
 }
 
 // A line for cat: a pty is raw, as cat's terminal would be for the bytes to pass as they are.
-line_pair open_cat_line(int kind) {
+// Bounded, a socketpair keeps as little in the kernel as Portico's line does (the send
+// buffer it sets), to tell what that bound alone allows.
+line_pair open_cat_line(int kind, bool bounded = false) {
     line_pair line = open_line(kind);
     if (kind == pty_line) make_raw(line.program);
+    if (bounded) {
+        constexpr int portico_send_buffer = 4160;
+        ::setsockopt(line.program, SOL_SOCKET, SO_SNDBUF, &portico_send_buffer,
+                     sizeof portico_send_buffer);
+    }
     return line;
 }
 
@@ -450,10 +465,32 @@ void BM_start_and_quit(benchmark::State& state) {
 
 // ---- The display: rounds of the 1 MiB menu in one visit, each beside a cat.
 
+// cat's copy of the menu on a fresh line of the kind: the first copy's ms, and the CPU per
+// copy; false when the caller never got it all.
+bool time_cat(int kind, bool bounded, double& ms, double& cpu) {
+    const std::size_t bytes = board().menu_bytes;
+    line_pair line = open_cat_line(kind, bounded);
+    caller_end c(line.caller);
+    process cat = start_cat(board().menu_path, line, cat_copies);
+    const bool whole = read_until(c, {}, bytes);
+    if (whole) ms = ms_between(*c.first, *c.done);
+    c.done.reset();
+    const bool all = whole && read_until(c, {}, bytes * cat_copies);
+    if (all) cpu = (cpu_ms(cat.pid) - cat_start_cpu_ms()) / cat_copies;
+    close_line(line);
+    wait_exit(cat.pid);
+    return all;
+}
+
 void BM_display(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
+    const int file = static_cast<int>(state.range(1));
+    board().use_menu(file);
     const std::size_t bytes = board().menu_bytes;
-    std::vector<double> ms, cpu, cat_ms, cat_cpu;
+    const double file_mib = static_cast<double>(bytes) / (1 << 20);
+    // cat on a socketpair bounded as Portico's line is: what the bound alone allows.
+    const bool bounded_cat = kind == socketpair_line;
+    std::vector<double> ms, cpu, cat_ms, cat_cpu, bounded_ms, bounded_cpu;
     for (auto _ : state) {
         line_pair line = open_line(kind);
         caller_end c(line.caller);
@@ -472,36 +509,49 @@ void BM_display(benchmark::State& state) {
             cpu.push_back(cpu_ms(p.pid) - cpu_before);
 
             // Its first copy timed, all copies for the CPU.
-            line_pair cat_line = open_cat_line(kind);
-            caller_end cc(cat_line.caller);
-            process cat = start_cat(board().menu_path, cat_line, cat_copies);
-            bool whole = read_until(cc, {}, bytes);
-            if (whole) cat_ms.push_back(ms_between(*cc.first, *cc.done));
-            cc.done.reset();
-            if (!whole || !read_until(cc, {}, bytes * cat_copies)) {
+            double m = 0, u = 0;
+            if (!time_cat(kind, false, m, u)) {
                 state.SkipWithError("the caller never got cat's whole file");
                 return;
             }
-            cat_cpu.push_back((cpu_ms(cat.pid) - cat_start_cpu_ms()) / cat_copies);
-            close_line(cat_line);
-            wait_exit(cat.pid);
+            cat_ms.push_back(m);
+            cat_cpu.push_back(u);
+            if (bounded_cat) {
+                if (!time_cat(kind, true, m, u)) {
+                    state.SkipWithError("the caller never got the bounded cat's whole file");
+                    return;
+                }
+                bounded_ms.push_back(m);
+                bounded_cpu.push_back(u);
+            }
         }
         send(line.caller, "Q\r");
         wait_exit(p.pid);
         close_line(line);
     }
+    board().use_menu(0);  // the other benchmarks show the long lines
     const double p_rate = mb_per_s(bytes, median(ms)), c_rate = mb_per_s(bytes, median(cat_ms));
     state.counters["MB_per_s"] = p_rate;
-    state.counters["cpu_ms_per_MiB"] = median(cpu) / mib();
+    state.counters["cpu_ms_per_MiB"] = median(cpu) / file_mib;
     state.counters["cat_MB_per_s"] = c_rate;
-    state.counters["cat_cpu_ms_per_MiB"] = median(cat_cpu) / mib();
-    const std::string on = std::string("1 MiB ANSI display on a ") + line_name(kind);
+    state.counters["cat_cpu_ms_per_MiB"] = median(cat_cpu) / file_mib;
+    const std::string on =
+        std::string("1 MiB ANSI display (") + ansi_file_name(file) + ") on a " + line_name(kind);
     add_row(on + ", MB/s (median of " + std::to_string(display_rounds) + ")", fixed(p_rate, 1),
             fixed(c_rate, 1), ratio(p_rate, c_rate));
-    add_row(on + ", CPU ms per MiB", fixed(median(cpu) / mib(), 2),
-            fixed(median(cat_cpu) / mib(), 2), ratio(median(cpu), median(cat_cpu), 1));
+    add_row(on + ", CPU ms per MiB", fixed(median(cpu) / file_mib, 2),
+            fixed(median(cat_cpu) / file_mib, 2), ratio(median(cpu), median(cat_cpu), 1));
     add_row(on + ", slowest of " + std::to_string(display_rounds) + " / median",
             fixed(largest(ms) / median(ms), 2), fixed(largest(cat_ms) / median(cat_ms), 2), "-");
+    if (bounded_cat) {
+        const double b_rate = mb_per_s(bytes, median(bounded_ms));
+        add_row(
+            "The same, cat's line keeping as little in the kernel as Portico's (a send "
+            "buffer of 4160 bytes): MB/s, CPU ms per MiB",
+            fixed(p_rate, 1) + ", " + fixed(median(cpu) / file_mib, 2),
+            fixed(b_rate, 1) + ", " + fixed(median(bounded_cpu) / file_mib, 2),
+            ratio(p_rate, b_rate) + ", " + ratio(median(cpu), median(bounded_cpu), 1));
+    }
 }
 
 // ---- Memory: a visit with the display and a door, at its end.
@@ -854,7 +904,13 @@ void on_every_line(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_start_and_quit)->Apply(on_every_line);
-BENCHMARK(BM_display)->Apply(on_every_line);
+// On each kind of line, with each kind of file (ansi_file_lines).
+BENCHMARK(BM_display)
+    ->ArgNames({"line", "file"})
+    ->ArgsProduct({{socketpair_line, pty_line, tcp_line}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_memory)->Apply(once);
 BENCHMARK(BM_idle_with_console)->Apply(once);
 BENCHMARK(BM_many_nodes)->Apply(once);

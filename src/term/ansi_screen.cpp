@@ -1,6 +1,6 @@
 #include "term/ansi_screen.h"
 
-#include <cstring>
+#include <array>
 
 #include "platform/pc/pc_screen.h"
 #include "term/local_screen.h"
@@ -62,9 +62,66 @@ const char* read_sequence(const char* p, const char* end) {
     return p;
 }
 
+// What a colour parameter does to the attribute: the bits it keeps, then the bits it sets.
+// 0 is grey on black, 1 bright, 5 blink, 30-37 and 40-47 the colours; others do nothing.
+struct colour_step {
+    std::uint8_t keep = 0xFF, set = 0;
+};
+constexpr std::array<colour_step, 256> colour_steps = [] {
+    std::array<colour_step, 256> t{};
+    t[0] = {0x00, 0x07};
+    t[1] = {0xFF, 0x08};
+    t[5] = {0xFF, 0x80};
+    for (std::size_t c = 0; c < 8; ++c) {
+        t[30 + c] = {0xF8, ansi_color_map[c]};
+        t[40 + c] = {0x8F, static_cast<std::uint8_t>(ansi_color_map[c] << 4)};
+    }
+    return t;
+}();
+
+// A whole ESC [ sequence of digits and ';' at p (an ESC) with its command letter, within
+// the text: its command run as read_sequence would run it, and the byte after it. Anything
+// else (another byte in it, or the text ending first) is left to read_sequence: nullptr.
+// The parameters are read straight into the module's: read_sequence starts them afresh at
+// the ESC should the sequence turn out to be none of these.
+const char* whole_command(const char* p, const char* end) {
+    if (end - p < 3 || p[1] != '[') return nullptr;
+    ansi_params.fill(1);
+    int count = 0;
+    std::uint8_t value = 0;
+    bool digit_seen = false;
+    for (const char* at = p + 2; at < end; ++at) {
+        const char c = *at;
+        if (static_cast<unsigned char>(c - '0') <= 9) {
+            value = static_cast<std::uint8_t>(value * 10 + (c - '0'));
+            digit_seen = true;
+        } else if (c == ';') {
+            if (count < ansi_max_params) {
+                ++count;
+                if (digit_seen) ansi_params[static_cast<std::size_t>(count)] = value;
+                digit_seen = false;
+                value = 0;
+            }
+        } else if (static_cast<unsigned char>((c | 0x20) - 'a') < 26) {
+            if (count < ansi_max_params && digit_seen)
+                ansi_params[static_cast<std::size_t>(++count)] = value;
+            ansi_param_count = count;
+            ansi_value = value;
+            ansi_digit_seen = digit_seen;
+            ansi_skip_next = false;
+            ansi_command(c);
+            return at + 1;
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void init_ansi_screen() {
+    screen_in_runs = true;
     in_sequence = false;
     ansi_skip_next = false;
     ansi_params.fill(1);
@@ -79,16 +136,29 @@ void init_ansi_screen() {
 void ansi_flush(std::string_view s) {
     const char* p = s.data();
     const char* const end = p + s.size();
+    if (!screen_in_runs) {
+        for (; p < end; ++p) {
+            if (!in_sequence && *p != esc) {
+                platform::screen_write(std::string_view(p, 1));
+                continue;
+            }
+            in_sequence = true;
+            read_sequence(p, p + 1);
+        }
+        return;
+    }
     while (p < end) {
         if (in_sequence) {
             p = read_sequence(p, end);
             continue;
         }
-        const void* found = std::memchr(p, esc, static_cast<std::size_t>(end - p));
-        const char* plain_end = found ? static_cast<const char*>(found) : end;
-        platform::screen_write(std::string_view(p, static_cast<std::size_t>(plain_end - p)));
-        p = plain_end;
-        if (p < end) in_sequence = true;
+        p += platform::screen_write_until(std::string_view(p, static_cast<std::size_t>(end - p)),
+                                          esc);
+        if (p == end) break;
+        if (const char* after = whole_command(p, end))
+            p = after;
+        else
+            in_sequence = true;
     }
 }
 
@@ -115,34 +185,19 @@ void ansi_command(char letter) {
 }
 
 void ansi_attributes() {
-    bool bright = text_attr() & 0x08;
-    bool blink = text_attr() & 0x80;
-    // In locals: the stores of byte-wide colours would otherwise make every round read the
-    // count again.
-    std::uint8_t foreground = ansi_foreground, background = ansi_background;
+    // Worked on as a PC attribute: colours, bright (bit 3) and blink (bit 7) together, each
+    // parameter keeping some bits and setting others.
+    unsigned attr =
+        unsigned{ansi_foreground} | unsigned{ansi_background} << 4 | (text_attr() & 0x88u);
     const int count = ansi_param_count;
     for (int i = 1; i <= count; ++i) {
-        int p = ansi_params[static_cast<std::size_t>(i)];
-        if (p == 0) {
-            foreground = 7;
-            background = 0;
-            bright = blink = false;
-        } else if (p == 1) {
-            bright = true;
-        } else if (p == 5) {
-            blink = true;
-        } else if (p >= 30 && p <= 37) {
-            foreground = ansi_color_map[static_cast<std::size_t>(p - 30)];
-        } else if (p >= 40 && p <= 47) {
-            background = ansi_color_map[static_cast<std::size_t>(p - 40)];
-        }
+        const colour_step& step = colour_steps[ansi_params[static_cast<std::size_t>(i)]];
+        attr = (attr & step.keep) | step.set;
     }
-    ansi_foreground = foreground;
-    ansi_background = background;
-    int attr = foreground + 16 * background;
-    if (background != 0 && platform::video_mode == platform::video_mode_mono) attr &= 0xF0;
-    if (bright) attr += 8;
-    if (blink) attr += 0x80;
+    ansi_foreground = static_cast<std::uint8_t>(attr & 7);
+    ansi_background = static_cast<std::uint8_t>(attr >> 4 & 7);
+    // A monochrome adapter shows a coloured background without its foreground.
+    if (ansi_background != 0 && platform::video_mode == platform::video_mode_mono) attr &= 0xF8;
     set_text_attr(static_cast<std::uint8_t>(attr));
 }
 

@@ -13,6 +13,8 @@ constexpr int ansi_max_params = 10;
 // ANSI colour number to PC colour.
 inline constexpr std::array<std::uint8_t, 8> ansi_color_map = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Text and whole sequences are taken in runs; off, byte by byte (kept to compare with).
+inline bool screen_in_runs = true;
 inline bool in_sequence = false;     // an escape sequence is being read, perhaps over writes
 inline bool ansi_skip_next = false;  // the byte after ESC (normally '[') is still to come
 inline std::array<std::uint8_t, ansi_max_params + 1> ansi_params{};  // p[1..10]; p[0] unused

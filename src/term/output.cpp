@@ -48,12 +48,17 @@ int x_digit(char c) {
 // show the next screen from the top, as a BBS terminal does, only when told so.
 void send_to_caller(std::string_view text) {
     constexpr std::string_view clear = "\x1b[2J", home = "\x1b[H";
-    for (std::size_t at; (at = text.find(clear)) != std::string_view::npos;) {
-        comm::com_send(text.substr(0, at + clear.size()));
+    // Looked for by its last byte, which text and art hold far less often than ESC.
+    std::size_t sent = 0;
+    for (std::size_t at = clear.size() - 1;
+         (at = text.find(clear.back(), at)) != std::string_view::npos; ++at) {
+        const std::size_t after = at + 1;
+        if (text.substr(after - clear.size(), clear.size()) != clear) continue;
+        comm::com_send(text.substr(sent, after - sent));
         comm::com_send(home);
-        text.remove_prefix(at + clear.size());
+        sent = after;
     }
-    if (!text.empty()) comm::com_send(text);
+    if (sent < text.size()) comm::com_send(text.substr(sent));
 }
 
 // The characters a line shows: its text without control sequences and controls.
@@ -150,8 +155,9 @@ void output_char(char c) { output_text(std::string_view(&c, 1)); }
 void new_line() {
     comm::com_throttle();
     comm::carrier_check();
-    output_text("\r");
-    output_text("\n");
+    // One text, one trip down the output path; the line then holds what follows its CR.
+    output_text("\r\n");
+    current_line = "\n";
     // Where nothing pauses the count would run on into the stopped range and end the
     // display: it starts again below it. The stopped and aborted ranges stay as they are.
     if (line_count == line_count_stopped - 1)

@@ -10,6 +10,7 @@
 #include "fixtures/module_state.h"
 #include "platform/os/clock.h"
 #include "platform/pc/pc_screen.h"
+#include "term/ansi_screen.h"
 #include "term/local_screen.h"
 
 using namespace term;
@@ -173,32 +174,37 @@ TEST_F(AnsiScreen, BrokenSequenceFollowedByOkStillShowsOk) {
     }
 }
 
+// A chunk of up to 20 pieces of sequences, controls and random bytes.
+std::string random_chunk(std::mt19937& random) {
+    static const std::string pieces[] = {"\x1b",        "[",
+                                         ";",           "0",
+                                         "1",           "5",
+                                         "9",           "H",
+                                         "f",           "A",
+                                         "B",           "C",
+                                         "D",           "J",
+                                         "K",           "m",
+                                         "s",           "u",
+                                         "\r",          "\n",
+                                         "\b",          "\a",
+                                         "\x1b[2J",     "\x1b[31;44m",
+                                         "\x1b[24;80H", "\x1b[255;255H"};
+    std::string chunk;
+    for (int i = static_cast<int>(random() % 20); i > 0; --i)
+        chunk += random() % 2 ? pieces[random() % std::size(pieces)]
+                              : std::string(1, static_cast<char>(random()));
+    return chunk;
+}
+
 TEST_F(AnsiScreen, RandomBytesAndCutSequencesNeverLeaveTheScreen) {
     std::mt19937 random(20261221);
-    const std::string pieces[] = {"\x1b",        "[",
-                                  ";",           "0",
-                                  "1",           "5",
-                                  "9",           "H",
-                                  "f",           "A",
-                                  "B",           "C",
-                                  "D",           "J",
-                                  "K",           "m",
-                                  "s",           "u",
-                                  "\r",          "\n",
-                                  "\b",          "\a",
-                                  "\x1b[2J",     "\x1b[31;44m",
-                                  "\x1b[24;80H", "\x1b[255;255H"};
     for (int round = 0; round < 3000; ++round) {
         if (round % 100 == 0) {
             int x1 = 1 + static_cast<int>(random() % 80), y1 = 1 + static_cast<int>(random() % 25);
             set_window(x1, y1, x1 + static_cast<int>(random() % static_cast<unsigned>(81 - x1)),
                        y1 + static_cast<int>(random() % static_cast<unsigned>(26 - y1)));
         }
-        std::string chunk;
-        for (int i = static_cast<int>(random() % 20); i > 0; --i)
-            chunk += random() % 2 ? pieces[random() % std::size(pieces)]
-                                  : std::string(1, static_cast<char>(random()));
-        ansi_flush(chunk);
+        ansi_flush(random_chunk(random));
         ASSERT_GE(where_x(), 1);
         ASSERT_GE(where_y(), 1);
         ASSERT_LE(where_x(), platform::window_x2 - platform::window_x1 + 1);
@@ -244,6 +250,32 @@ TEST_F(AnsiScreen, ArtWrittenAtOnceOrByteByByteLeavesTheSameScreen) {
         EXPECT_EQ(cursor[0][1], cursor[1][1]);
         EXPECT_EQ(attr[0], attr[1]);
     }
+}
+
+TEST_F(AnsiScreen, RandomChunksInRunsLeaveTheScreenAsTheBytePathDoes) {
+    // Cut sequences, broken ones, an ESC inside one, more than ten parameters: whatever the
+    // runs take whole or leave to the byte-by-byte reader ends as the byte path ends.
+    std::string screens[2];
+    for (bool in_runs : {true, false}) {
+        std::mt19937 random(20270101);
+        fixtures::reset_modules();
+        screen_in_runs = in_runs;
+        for (int round = 0; round < 3000; ++round) {
+            // Ten parameters and an eleventh that is not taken, after the random ones.
+            ansi_flush(random_chunk(random) + "\x1b[0;1;5;0;1;5;0;1;0;" +
+                       std::to_string(30 + random() % 18) + ";4" + std::to_string(random() % 8) +
+                       (random() % 2 ? "m" : "H") + random_chunk(random));
+            std::string& s = screens[in_runs];
+            if (round % 100 != 99) continue;
+            for (int row = 1; row <= platform::screen_rows; ++row) s += screen_row(row);
+            for (int n : {int{where_x()}, int{where_y()}, int{text_attr()}, int{in_sequence},
+                          ansi_param_count, int{ansi_foreground}, int{ansi_background},
+                          ansi_saved_x, ansi_saved_y})
+                s += " " + std::to_string(n);
+        }
+    }
+    screen_in_runs = true;
+    EXPECT_EQ(screens[true], screens[false]);
 }
 
 }  // namespace

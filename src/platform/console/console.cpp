@@ -255,8 +255,10 @@ bool line_on_console() {
 }
 
 void console_update() {
-    if ((screen_changed || size_changed) && monotonic_ms() - last_frame_ms >= frame_interval_ms &&
-        (console_state == console_mode::attached || viewers_attached()))
+    // The clock last: nothing is read for a screen that nobody watches.
+    if ((screen_changed || size_changed) &&
+        (console_state == console_mode::attached || viewers_attached()) &&
+        monotonic_ms() - last_frame_ms >= frame_interval_ms)
         console_flush();
 }
 

@@ -36,33 +36,52 @@ struct colours {
     bool empty = false;  // an empty parameter, which must be written as its 0
 };
 
+// What a parameter does to the colours, by its value (one beyond the table does nothing).
+enum colour_effect : std::uint8_t {
+    sets_foreground = 1,
+    sets_background = 2,
+    resets = 4,
+    extends = 8,  // an extended colour: the parameters after it are not looked at
+};
+constexpr std::array<std::uint8_t, 108> colour_effects = [] {
+    std::array<std::uint8_t, 108> t{};
+    t[0] = resets;
+    for (std::size_t v = 30; v <= 37; ++v) t[v] = t[v + 60] = sets_foreground;
+    for (std::size_t v = 40; v <= 47; ++v) t[v] = t[v + 60] = sets_background;
+    t[38] = sets_foreground | extends;
+    t[48] = sets_background | extends;
+    return t;
+}();
+
 // The parameters (digits and ';') at the front of `in`, at most `limit` of them: how many
 // there are, and what they do as a colour change.
 std::size_t read_parameters(std::string_view in, std::size_t limit, colours& c) {
     const char* const first = in.data();
     const char* const end = first + std::min(limit, in.size());
     const char* at = first;
-    bool extended = false;  // an extended colour's parameters follow: not looked at
+    unsigned state = 0;
+    if (c.reset) state |= resets;
+    if (c.foreground) state |= sets_foreground;
+    if (c.background) state |= sets_background;
+    bool empty = c.empty;
     while (true) {
         const char* const digits = at;
-        int value = 0;
+        unsigned value = 0;
         for (; at < end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
-            if (at - digits < 4) value = value * 10 + (*at - '0');
-        c.empty |= at == digits;
-        if (!extended) {
-            if (value == 0) {
-                c.reset = true;
-                c.foreground = c.background = false;
-            } else if ((value >= 30 && value <= 38) || (value >= 90 && value <= 97)) {
-                c.foreground = true;
-            } else if ((value >= 40 && value <= 48) || (value >= 100 && value <= 107)) {
-                c.background = true;
-            }
-            extended = value == 38 || value == 48;
-        }
-        if (at == end || *at != ';') return static_cast<std::size_t>(at - first);
+            if (at - digits < 4) value = value * 10 + static_cast<unsigned>(*at - '0');
+        empty |= at == digits;
+        const unsigned effect = value < colour_effects.size() ? colour_effects[value] : 0u;
+        // A reset forgets the colours set before it; once extended, nothing changes.
+        const unsigned next = (effect & resets) ? unsigned{resets} : (state | effect);
+        state = (state & extends) ? state : next;
+        if (at == end || *at != ';') break;
         ++at;
     }
+    c.reset = state & resets;
+    c.foreground = state & sets_foreground;
+    c.background = state & sets_background;
+    c.empty = empty;
+    return static_cast<std::size_t>(at - first);
 }
 
 // Whether a colour change must be written other than it stands.

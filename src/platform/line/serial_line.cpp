@@ -254,16 +254,19 @@ bool open_listener(std::string_view where) {
     return true;
 }
 
-// Bytes of a buffer to the descriptor, at most `limit`: how many went; false when the
-// line went with the write.
+// Bytes of a buffer to the descriptor, at most `limit`, until the kernel takes no more:
+// `sent` counts them; false when a write was refused or the line went with it.
 bool write_some(const std::string& bytes, std::size_t& sent, std::size_t limit) {
     while (sent < bytes.size() && limit > 0) {
-        ssize_t n = ::write(line_out_fd, bytes.data() + sent, std::min(bytes.size() - sent, limit));
+        const std::size_t asked = std::min(bytes.size() - sent, limit);
+        ssize_t n = ::write(line_out_fd, bytes.data() + sent, asked);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             limit -= static_cast<std::size_t>(n);
             bytes_written += static_cast<std::uint64_t>(n);
             line_progress_ms = monotonic_ms();
+            // The kernel took what it had room for: another write now would only be refused.
+            if (static_cast<std::size_t>(n) < asked) return true;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -297,8 +300,12 @@ bool display_pending() { return line_batch_count > 0 || line_wire_sent < line_wi
 void write_replies() {
     if (!replies_pending()) return;
     std::size_t boundary = wire_boundary(line_wire_sent, false);
-    if (!write_some(line_wire, line_wire_sent, boundary - line_wire_sent)) return;
-    if (!write_some(line_replies, line_replies_sent, SIZE_MAX)) return;
+    if (!write_some(line_wire, line_wire_sent, boundary - line_wire_sent) ||
+        line_wire_sent < boundary)
+        return;
+    if (!write_some(line_replies, line_replies_sent, SIZE_MAX) ||
+        line_replies_sent < line_replies.size())
+        return;
     line_replies.clear();
     line_replies_sent = 0;
 }
@@ -520,6 +527,9 @@ bool line_make_room() {
 
 void line_flush_hearing_caller() {
     if (line_connected && !line_held && display_pending() && !caller_heard) {
+        // Encoded first, so that the caller is heard just before the write and not a
+        // batch's encoding earlier: what a stop then drops is dropped encoded or not.
+        encode_batch();
         const std::size_t had = line_input_end - line_input_start;
         line_poll_input();
         if (line_input_end - line_input_start > had) {

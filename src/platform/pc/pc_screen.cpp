@@ -1,6 +1,7 @@
 #include "platform/pc/pc_screen.h"
 
 #include <algorithm>
+#include <array>
 
 namespace platform {
 
@@ -40,8 +41,14 @@ void scroll_window_up() {
     blank_span(window_y2, window_x1, window_x2);
 }
 
-// The bytes the console acts on; every other byte is shown as its glyph.
-constexpr bool acts_on(std::uint8_t b) { return b == cr || b == lf || b == bs || b == bel; }
+// The bytes the console acts on are CR, LF, BS and BEL; every other byte is shown as its
+// glyph.
+constexpr std::array<bool, 256> shown_as_glyph = [] {
+    std::array<bool, 256> t{};
+    t.fill(true);
+    for (std::uint8_t b : {cr, lf, bs, bel}) t[b] = false;
+    return t;
+}();
 
 void line_feed() {
     if (cursor_y < window_y2 - window_y1 + 1)
@@ -91,11 +98,13 @@ bool screen_goto(int x, int y) {
     return true;
 }
 
-void screen_write(std::string_view bytes) {
+std::size_t screen_write_until(std::string_view bytes, int stop) {
     const int width = window_x2 - window_x1 + 1;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto* const start = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto* b = start;
     const auto* const end = b + bytes.size();
-    while (b < end) {
+    const std::uint8_t attr = screen_attr;
+    while (b < end && *b != stop) {
         switch (*b) {
             case cr: cursor_x = 1; break;
             case lf: line_feed(); break;
@@ -106,13 +115,13 @@ void screen_write(std::string_view bytes) {
             default: {
                 // Characters up to the window's right edge in one row.
                 const int row = window_y1 + cursor_y - 1;
-                screen_cell* cell = &screen_cell_at(window_x1 + cursor_x - 1, row);
-                const auto* const stop =
-                    b + std::min<std::ptrdiff_t>(end - b, width - cursor_x + 1);
-                const auto* const first = b;
-                const std::uint8_t attr = screen_attr;
-                for (; b < stop && (*b > cr || !acts_on(*b)); ++b) *cell++ = {*b, attr};
-                cursor_x += static_cast<int>(b - first);
+                screen_cell* const first_cell = &screen_cell_at(window_x1 + cursor_x - 1, row);
+                const std::ptrdiff_t room = std::min<std::ptrdiff_t>(end - b, width - cursor_x + 1);
+                std::ptrdiff_t n = 0;
+                for (; n < room && shown_as_glyph[b[n]] && b[n] != stop; ++n)
+                    first_cell[n] = {b[n], attr};
+                b += n;
+                cursor_x += static_cast<int>(n);
                 mark_row(row);
                 if (cursor_x > width) {
                     cursor_x = 1;
@@ -124,7 +133,10 @@ void screen_write(std::string_view bytes) {
         ++b;
     }
     mark_cursor();
+    return static_cast<std::size_t>(b - start);
 }
+
+void screen_write(std::string_view bytes) { screen_write_until(bytes, no_stop); }
 
 void screen_clear_window() {
     for (int row = window_y1; row <= window_y2; ++row) blank_span(row, window_x1, window_x2);

@@ -49,6 +49,10 @@ bool screen_goto(int x, int y);
 // Characters at the cursor, advancing and wrapping; CR, LF, BS and BEL as the console
 // treats them. Every other byte is shown as its glyph.
 void screen_write(std::string_view bytes);
+// The same up to the first `stop` byte, which is not written: how many bytes were. A stop
+// of no_stop writes them all.
+constexpr int no_stop = 256;
+std::size_t screen_write_until(std::string_view bytes, int stop);
 // Blanks in the current attribute: the whole window (cursor to its top left corner), or
 // from the cursor to the window's right edge.
 void screen_clear_window();
