@@ -450,14 +450,32 @@ void BM_start_and_quit(benchmark::State& state) {
             close_line(line);
         }
     }
+    // The title screen is held 900 ms, and a title display as long again: the prompt once
+    // more on the board without its title display file.
+    const std::string title = board().dir + "/TITLE";
+    std::vector<double> untitled_prompt;
+    ::rename(title.c_str(), (title + ".OFF").c_str());
+    for (int round = 0; round < start_rounds; ++round) {
+        line_pair line = open_line(kind);
+        caller_end c(line.caller);
+        process p = visit_at_prompt(PORTICO_PROGRAM, line, kind, c, state);
+        if (p.pid >= 0) {
+            untitled_prompt.push_back(ms_between(p.started, *c.done));
+            send(line.caller, "Q\r");
+            wait_exit(p.pid);
+        }
+        close_line(line);
+    }
+    ::rename((title + ".OFF").c_str(), title.c_str());
     state.counters["first_byte_ms"] = median(first_byte);
     state.counters["prompt_ms"] = median(to_prompt);
+    state.counters["untitled_prompt_ms"] = median(untitled_prompt);
     state.counters["exit_after_Q_ms"] = median(to_exit);
     add_row(std::string("Start on a ") + line_name(kind) +
-                ", ms: exec to the first byte / to the prompt / the caller's Q (cat: the end "
-                "of its input) to the exit",
-            fixed(median(first_byte), 1) + " / " + fixed(median(to_prompt), 0) + " / " +
-                fixed(median(to_exit), 1),
+                ", ms: exec to the first byte / to the prompt (a board with a title display "
+                "file, one without) / the caller's Q (cat: the end of its input) to the exit",
+            fixed(median(first_byte), 1) + " / " + fixed(median(to_prompt), 0) + ", " +
+                fixed(median(untitled_prompt), 0) + " / " + fixed(median(to_exit), 1),
             fixed(median(cat_first_byte), 1) + " / - / " + fixed(median(cat_exit), 1),
             ratio(median(first_byte), median(cat_first_byte), 1) + " / - / " +
                 ratio(median(to_exit), median(cat_exit), 1));
