@@ -99,13 +99,16 @@ bool standard_error_apart() {
            !same_open_file(STDERR_FILENO, STDOUT_FILENO);
 }
 
-void write_standard_error(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
 }
+
+void write_standard_error(std::string_view text) { write_all(STDERR_FILENO, text); }
 
 }  // namespace platform

@@ -22,6 +22,9 @@ bool open_on_path(int fd, const std::string& path);
 // host's pty or socket has all three on the caller's line, a host that keeps a log of its
 // doors' errors gives standard error a file apart.
 bool standard_error_apart();
+// The bytes to the descriptor, as far as it takes them (a write interrupted by a signal is
+// made again); false when it took less than all.
+bool write_all(int fd, std::string_view bytes);
 // The text to standard error, as far as it takes it.
 void write_standard_error(std::string_view text);
 

@@ -8,23 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/os/descriptors.h"
 #include "platform/os/process.h"
 
 namespace platform {
-
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string state_directory() {
     std::string state = get_env("XDG_STATE_HOME");
