@@ -92,6 +92,14 @@ std::string existing_part(std::string path) {
     return path;
 }
 
+// The process's table of mounts, read once for all the board's files that are looked up in
+// it. A table past its bound is read as none: the file system's kind decides.
+const std::string& mount_table() {
+    static const std::string table =
+        read_file_whole("/proc/self/mountinfo", 4 << 20).value_or(std::string());
+    return table;
+}
+
 }  // namespace
 
 std::optional<mount_entry> parse_mountinfo_line(std::string_view line) {
@@ -153,15 +161,12 @@ lock_reach lock_reach_of(const std::string& path) {
     struct stat st {};
     struct statfs fs {};
     if (::stat(existing.c_str(), &st) != 0) return {};
-    // A table of mounts past its bound is read as none: the file system's kind decides.
-    const std::string mountinfo =
-        read_file_whole("/proc/self/mountinfo", 4 << 20).value_or(std::string());
     const std::string device =
         std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
     char* real = ::realpath(existing.c_str(), nullptr);
     const std::string resolved = real ? real : existing;
     std::free(real);
-    if (std::optional<mount_entry> m = mount_of(mountinfo, device, resolved))
+    if (std::optional<mount_entry> m = mount_of(mount_table(), device, resolved))
         return classify_mount(*m);
     // Without mountinfo only the file system's kind tells: an NFS mount's options are not
     // known, so it is not taken to lock for every machine.
