@@ -5,10 +5,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstddef>
+#include <string>
 
 enum line_kind : int { socketpair_line = 0, pty_line = 1, tcp_line = 2 };
 
@@ -68,4 +72,30 @@ inline void close_line(line_pair& l) {
     if (l.program >= 0) ::close(l.program);
     if (l.caller >= 0) ::close(l.caller);
     l = {};
+}
+
+// Reads the caller's end until `bytes` arrived; false when the line went quiet for five
+// seconds before.
+inline bool drain(int fd, std::size_t bytes) {
+    char buf[65536];
+    std::size_t got = 0;
+    while (got < bytes) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) break;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got >= bytes;
+}
+
+// cat of the file with its standard output on the descriptor: its pid.
+inline pid_t start_cat_onto(int fd, const std::string& file) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::execlp("cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
 }

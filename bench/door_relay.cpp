@@ -24,6 +24,7 @@
 #include "ansi_art.h"
 #include "caller/caller_state.h"
 #include "caller/pcboard_dat.h"
+#include "caller_lines.h"
 #include "comm/uart_driver.h"
 #include "menu/startup.h"
 #include "platform/line/serial_line.h"
@@ -73,10 +74,6 @@ const door_files& files() {
     return f;
 }
 
-struct line_pair {
-    int program = -1, caller = -1;
-};
-
 // The program with a remote caller on a socketpair, the sysop's screen showing the visit.
 line_pair start_remote_caller() {
     files();  // made before anything is timed
@@ -101,20 +98,6 @@ void stop(line_pair& line) {
     comm::init_com();
     ::close(line.program);
     ::close(line.caller);
-}
-
-// Reads until `bytes` arrived; false when the line went quiet before.
-bool drain(int fd, std::size_t bytes) {
-    char buf[65536];
-    std::size_t got = 0;
-    while (got < bytes) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) break;
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got >= bytes;
 }
 
 void report_rate(benchmark::State& state, std::size_t bytes) {
@@ -143,13 +126,7 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
     for (auto _ : state) {
         bool complete = false;
         std::thread reader([&] { complete = drain(sv[1], files().bytes); });
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(sv[0], STDOUT_FILENO);
-            ::execlp("cat", "cat", files().art.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::waitpid(pid, nullptr, 0);
+        ::waitpid(start_cat_onto(sv[0], files().art), nullptr, 0);
         reader.join();
         if (!complete) {
             state.SkipWithError("the caller did not receive the whole file");
@@ -174,12 +151,7 @@ void BM_cat_through_bare_pty(benchmark::State& state) {
         const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
         bool complete = false;
         std::thread reader([&] { complete = drain(sv[1], files().relayed); });
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(slave, STDOUT_FILENO);
-            ::execlp("cat", "cat", files().art.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        const pid_t pid = start_cat_onto(slave, files().art);
         ::close(slave);
         char buf[term::door_read_size];
         for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) {

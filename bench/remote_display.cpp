@@ -60,20 +60,12 @@ double children_cpu() {
 // What the caller's side (the reader threads) spent, kept apart from the sender's own.
 double reader_cpu = 0;
 
-// Reads until `bytes` arrived; false when the line went quiet before.
-bool drain(int fd, std::size_t bytes) {
+// drain, its CPU counted as the caller's side.
+bool drain_counted(int fd, std::size_t bytes) {
     const double cpu_before = thread_cpu();
-    char buf[65536];
-    std::size_t got = 0;
-    while (got < bytes) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) break;
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const bool complete = drain(fd, bytes);
     reader_cpu += thread_cpu() - cpu_before;  // read by the main thread after the join
-    return got >= bytes;
+    return complete;
 }
 
 // A file of the kind (ansi_file_lines) as a display file, in a directory of its own for the
@@ -158,7 +150,7 @@ line_pair start_remote_caller(int kind, const char* charset = "cp437", bool thro
 // The display non-stop, until the caller has every byte.
 bool show_art(const line_pair& line, std::size_t bytes = display_bytes(), int kind = 0) {
     bool complete = false;
-    std::thread reader([&] { complete = drain(line.caller, bytes); });
+    std::thread reader([&] { complete = drain_counted(line.caller, bytes); });
     term::line_count = -30000;
     display::show_display_file(art(kind).path);
     comm::com_drain();
@@ -270,14 +262,8 @@ void BM_cat_to_remote_caller(benchmark::State& state) {
     const double cpu_before = children_cpu();
     for (auto _ : state) {
         bool complete = false;
-        std::thread reader([&] { complete = drain(line.caller, bytes); });
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(line.program, STDOUT_FILENO);
-            ::execlp("cat", "cat", art().path.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::waitpid(pid, nullptr, 0);
+        std::thread reader([&] { complete = drain_counted(line.caller, bytes); });
+        ::waitpid(start_cat_onto(line.program, art().path), nullptr, 0);
         reader.join();
         if (!complete) {
             state.SkipWithError("the caller did not receive the whole file");
